@@ -1,0 +1,100 @@
+/*
+ * ini.h - look up and replace key values in INI text files.
+ *
+ * An INI file is read line by line in MS-DOS text mode: CR LF reads as a
+ * newline, a CR on its own is an ordinary character, and a Ctrl-Z byte
+ * (0x1A) ends the file. Each line is read in pieces of at most 99
+ * characters, so a line buffer of INI_LINE_SIZE bytes holds one piece and
+ * its terminating zero (99 + 1). A longer line arrives as several pieces,
+ * and every piece is classified and matched as if it were a line of its own.
+ *
+ * Line rules, decided by the first character of a piece (no blanks are
+ * skipped before it):
+ *   ';'  comment (LINE_COMMENT)
+ *   '['  section header (LINE_SECTION); its name is the first run of
+ *        characters other than '[' and ']'
+ *   else a key line (LINE_KEY) if it holds any character other than '=',
+ *        otherwise LINE_INVALID (an empty text, or only '=' and no newline)
+ * The key of a key line runs from its first character to the end of its
+ * first token over "= \n\t", so an indented key never matches; its value is
+ * the second token over the same set. There is no quoting, escaping or
+ * trailing-comment syntax. Names are compared without regard to ASCII case.
+ * A wanted section ends at its first line that is not a key line.
+ *
+ * The functions keep no state between calls, open and close their files
+ * within the call, and use no dynamic memory. The strings passed in are
+ * only read.
+ */
+#ifndef INI_INI_H
+#define INI_INI_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Result codes of ini_get_value and ini_set_value. */
+#define INI_FOUND 3      /* the key was found and its value delivered */
+#define INI_NOT_FOUND 4  /* the section or the key is absent */
+#define INI_FILE_ERROR 5 /* a file could not be opened, read or written */
+#define INI_UPDATED 6    /* the new value was written back */
+
+/* Kinds of line returned by ini_line_kind. */
+#define LINE_KEY 0
+#define LINE_COMMENT 1
+#define LINE_SECTION 2
+#define LINE_INVALID (-1)
+
+/* One line piece: at most 99 characters and the terminating zero. */
+#define INI_LINE_SIZE 100
+
+/*
+ * Looks up `key` in the first occurrence of `section` of the INI file
+ * `file_name` and copies its value, upper-cased, into `value_out`, which
+ * must hold INI_LINE_SIZE bytes (a value never exceeds 97 characters).
+ * A key line without a value yields the empty string. The file is never
+ * written.
+ *
+ * Returns INI_FOUND with the value in `value_out`; INI_NOT_FOUND when the
+ * section is absent or its first occurrence ends before the key; or
+ * INI_FILE_ERROR when the file cannot be opened or a read fails. On every
+ * result but INI_FOUND, `value_out` is left untouched.
+ */
+int16_t ini_get_value(const char *file_name, const char *section,
+                      const char *key, char *value_out);
+
+/*
+ * Replaces, in every occurrence of `section` of the INI file `file_name`,
+ * the first key line whose key is `key` by the line "key=value" (both as
+ * passed, ending in a newline). Nothing is ever added: an absent section or
+ * key leaves the file as it was.
+ *
+ * The new text is written to "tmp.ini" in the current directory first
+ * (overwriting any file of that name) and copied back over the INI file
+ * only once it is complete; "tmp.ini" is then removed. The rewritten file
+ * has CR LF line ends and ends at the first Ctrl-Z byte of the old one;
+ * every line but the replaced ones keeps its bytes.
+ *
+ * Returns INI_UPDATED once the new text is in the INI file; INI_NOT_FOUND
+ * when the section or key is absent or an occurrence of the section ends
+ * before the key (the file is not rewritten); INI_FILE_ERROR when a file
+ * cannot be opened, read or written, when `key` or `value` holds a newline
+ * or a Ctrl-Z byte, or when `file_name` is "tmp.ini" itself. When the result
+ * is not INI_UPDATED but a line had been replaced, "tmp.ini" is left behind:
+ * it holds the new text that did not reach the INI file.
+ */
+int16_t ini_set_value(const char *file_name, const char *section,
+                      const char *key, const char *value);
+
+/*
+ * Returns the kind of the line piece `line` (zero-terminated, at most 99
+ * characters). The piece is only read.
+ */
+int16_t ini_line_kind(const char *line);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

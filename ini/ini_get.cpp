@@ -1,0 +1,43 @@
+#include "ini/ini.h"
+#include "ini_line.h"
+#include "plat.h"
+
+// Reads the file once from the start and stops at the first match or at
+// the end of the section's first occurrence. The format upper-cases each
+// piece before it is split; since names are compared without regard to
+// case, only the delivered value needs it, and it is upper-cased as it is
+// copied.
+int16_t ini_get_value(const char *file_name, const char *section,
+                      const char *key, char *value_out)
+{
+    struct plat_file file;
+    if (plat_open(&file, file_name, "rt") != 0)
+        return INI_FILE_ERROR;
+
+    int16_t result = INI_NOT_FOUND;
+    int in_section = 0;
+    char line[INI_LINE_SIZE];
+    for (;;) {
+        int n = plat_read_piece(&file, line, INI_LINE_SIZE);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            result = INI_FILE_ERROR;
+            break;
+        }
+        int16_t kind = ini_line_kind(line);
+        if (!in_section) {
+            in_section = kind == LINE_SECTION && ini_section_is(line, section);
+            continue;
+        }
+        if (kind != LINE_KEY)
+            break; // the section ended without the key
+        if (ini_key_is(line, key)) {
+            ini_value(line, value_out, INI_LINE_SIZE);
+            result = INI_FOUND;
+            break;
+        }
+    }
+    plat_close(&file);
+    return result;
+}

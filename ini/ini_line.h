@@ -1,0 +1,23 @@
+// ini_line.h - how a line piece is split and matched. Every function takes
+// a zero-terminated piece and ignores ASCII letter case, so the pieces need
+// not be upper-cased first.
+#ifndef INI_LINE_H
+#define INI_LINE_H
+
+#include <stddef.h>
+
+// Returns 1 when the header `line` names `section`: its first token over
+// "[]" equals it. A header without such a token ("[" alone) names nothing.
+int ini_section_is(const char *line, const char *section);
+
+// Returns 1 when the key field of `line` equals `key`: the text from the
+// first character to the end of the first token over "= \n\t", or the
+// whole line when it has no token.
+int ini_key_is(const char *line, const char *key);
+
+// Copies the value of the key line `line` (its second token over
+// "= \n\t", upper-cased) into `value_out` of `size` bytes; a line without
+// one gives the empty string.
+void ini_value(const char *line, char *value_out, size_t size);
+
+#endif

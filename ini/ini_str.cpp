@@ -1,0 +1,59 @@
+#include "ini_str.h"
+
+void ini_upper(char *text)
+{
+    for (; *text; text++)
+        *text = ini_upper_char(*text);
+}
+
+size_t ini_length(const char *text)
+{
+    size_t n = 0;
+    while (text[n])
+        n++;
+    return n;
+}
+
+// Returns 1 when `c` is one of the characters of `delims`.
+static int ini_is_delim(char c, const char *delims)
+{
+    for (; *delims; delims++)
+        if (*delims == c)
+            return 1;
+    return 0;
+}
+
+const char *ini_token(const char *text, const char *delims, int n, size_t *len)
+{
+    const char *p = text;
+    for (;;) {
+        while (*p && ini_is_delim(*p, delims))
+            p++;
+        if (!*p)
+            return NULL;
+        const char *start = p;
+        while (*p && !ini_is_delim(*p, delims))
+            p++;
+        if (--n == 0) {
+            *len = (size_t)(p - start);
+            return start;
+        }
+    }
+}
+
+int ini_span_ieq(const char *span, size_t len, const char *name)
+{
+    for (size_t i = 0; i < len; i++, name++)
+        if (!*name || ini_upper_char(span[i]) != ini_upper_char(*name))
+            return 0;
+    return *name == 0;
+}
+
+void ini_copy_upper(char *dst, size_t size, const char *src, size_t len)
+{
+    if (len > size - 1)
+        len = size - 1;
+    for (size_t i = 0; i < len; i++)
+        dst[i] = ini_upper_char(src[i]);
+    dst[len] = 0;
+}

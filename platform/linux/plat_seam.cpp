@@ -1,0 +1,22 @@
+// The test seam's counters: which call fails, and where the process dies.
+#include <signal.h>
+#include <string.h>
+
+#include "plat_seam.h"
+
+struct plat_seam_state plat_seam;
+
+void plat_seam_reset(void)
+{
+    memset(&plat_seam, 0, sizeof plat_seam);
+}
+
+int plat_seam_fails(enum plat_op op)
+{
+    plat_seam.total++;
+    if (plat_seam.kill_at != 0 && plat_seam.total == plat_seam.kill_at)
+        raise(SIGKILL);
+    plat_seam.calls[op]++;
+    return plat_seam.fail_at[op] != 0 &&
+           plat_seam.calls[op] == plat_seam.fail_at[op];
+}

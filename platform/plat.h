@@ -1,0 +1,83 @@
+/*
+ * plat.h - what the module and the driver need from the system: buffered
+ * text-mode file streams, console output and formatted scanning.
+ *
+ * The streams are the same on every build (plat_stream.cpp); each backend
+ * supplies only the raw file calls below, the console and the formatting.
+ *
+ * Text mode: on reading, CR LF reads as LF, a CR not followed by LF is kept
+ * and a Ctrl-Z byte (0x1A) ends the file; on writing, every LF is written
+ * as CR LF.
+ */
+#ifndef PLAT_PLAT_H
+#define PLAT_PLAT_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "plat_config.h" /* the backend's plat_handle and PLAT_BUF_SIZE */
+
+/* A stream. It lives in the caller's frame; plat_open fills it in. */
+struct plat_file {
+    plat_handle handle;
+    uint8_t flags; /* PLAT_F_* bits, private to plat_stream.cpp */
+    unsigned pos;  /* next unread byte in buf */
+    unsigned len;  /* bytes held in buf (read) or waiting (write) */
+    unsigned char buf[PLAT_BUF_SIZE];
+};
+
+/*
+ * Opens `name` with `mode` "rt" (reading), "wt" (writing, created or
+ * truncated) or "w+t" (reading and writing, created or truncated; never
+ * through a symbolic link). Returns 0, or -1 when the file cannot be
+ * opened; `f` is then not open and needs no close.
+ */
+int plat_open(struct plat_file *f, const char *name, const char *mode);
+
+/*
+ * Reads one line piece: the characters up to and including the next
+ * newline, but at most size - 1 of them, into `piece`, followed by a zero
+ * byte. Returns the number of characters read (zero bytes inside the piece
+ * count), 0 at the end of the file, or -1 on a read error.
+ */
+int plat_read_piece(struct plat_file *f, char *piece, int size);
+
+/* Writes `len` bytes of `text`. Returns 0, or -1 when a write failed. */
+int plat_write(struct plat_file *f, const char *text, size_t len);
+
+/* Writes what is buffered and asks the system to put the file on disk. */
+int plat_sync(struct plat_file *f);
+
+/* Writes what is buffered and goes back to the start for reading. */
+int plat_rewind(struct plat_file *f);
+
+/* Writes what is buffered and closes `f`. Returns -1 if either failed;
+   the file is closed in any case. */
+int plat_close(struct plat_file *f);
+
+/* Removes the file `name`. Returns 0 or -1. */
+int plat_remove(const char *name);
+
+/* Returns 1 when the names `a` and `b` both name one existing file. */
+int plat_same_file(const char *a, const char *b);
+
+/* Formatted printing to standard output: "%s", "%x" and "%u". */
+void plat_printf(const char *format, ...);
+
+/* Formatted scanning of `text`: "%x" and "%u" into unsigned int. Returns
+   the number of values stored. */
+int plat_sscanf(const char *text, const char *format, ...);
+
+/* The raw calls that each backend supplies for the streams. */
+enum plat_open_mode { PLAT_OPEN_READ, PLAT_OPEN_WRITE, PLAT_OPEN_UPDATE };
+int plat_raw_open(plat_handle *h, const char *name, enum plat_open_mode mode);
+/* Both return the number of bytes moved, or -1 on an error. */
+long plat_raw_read(plat_handle h, void *buf, unsigned size);
+long plat_raw_write(plat_handle h, const void *buf, unsigned size);
+int plat_raw_seek_start(plat_handle h);
+int plat_raw_sync(plat_handle h);
+int plat_raw_close(plat_handle h);
+int plat_raw_remove(const char *name);
+int plat_raw_same_file(const char *a, const char *b);
+
+#endif

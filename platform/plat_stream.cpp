@@ -1,0 +1,240 @@
+// Buffered text-mode streams over the backend's raw file calls.
+//
+// Reading keeps at least one piece and one byte more (100 bytes) in the
+// buffer whenever the file has them, so a CR LF pair or a piece never
+// straddles a refill: the unread rest is moved to the front first.
+#include "plat.h"
+
+#ifdef PLAT_TEST_SEAM
+#include "plat_seam.h"
+#define PLAT_SEAM(op)                                                          \
+    do {                                                                       \
+        if (plat_seam_fails(op))                                               \
+            return -1;                                                         \
+    } while (0)
+#define PLAT_SEAM_OPENED(delta) (plat_seam.open_streams += (delta))
+#define PLAT_SEAM_CLOSE_FAILS() plat_seam_fails(PLAT_OP_CLOSE)
+#else
+#define PLAT_SEAM(op) ((void)0)
+#define PLAT_SEAM_OPENED(delta) ((void)0)
+#define PLAT_SEAM_CLOSE_FAILS() 0
+#endif
+
+enum {
+    PLAT_F_READ = 1,    // may be read
+    PLAT_F_WRITE = 2,   // may be written
+    PLAT_F_WRITING = 4, // buf holds output not yet written
+    PLAT_F_EOF = 8,     // the raw file (or a Ctrl-Z) has ended
+    PLAT_F_ERROR = 16   // a raw call failed; the stream is unusable
+};
+
+static const unsigned char PLAT_CTRL_Z = 0x1A;
+
+int plat_open(struct plat_file *f, const char *name, const char *mode)
+{
+    PLAT_SEAM(PLAT_OP_OPEN);
+    enum plat_open_mode raw;
+    uint8_t flags;
+    if (mode[0] == 'r' && mode[1] == 't' && mode[2] == 0) {
+        raw = PLAT_OPEN_READ;
+        flags = PLAT_F_READ;
+    } else if (mode[0] == 'w' && mode[1] == 't' && mode[2] == 0) {
+        raw = PLAT_OPEN_WRITE;
+        flags = PLAT_F_WRITE;
+    } else if (mode[0] == 'w' && mode[1] == '+' && mode[2] == 't' &&
+               mode[3] == 0) {
+        raw = PLAT_OPEN_UPDATE;
+        flags = PLAT_F_READ | PLAT_F_WRITE;
+    } else {
+        return -1;
+    }
+    if (plat_raw_open(&f->handle, name, raw) != 0)
+        return -1;
+    f->flags = flags;
+    f->pos = 0;
+    f->len = 0;
+    PLAT_SEAM_OPENED(1);
+    return 0;
+}
+
+// Writes out what the buffer holds for writing.
+static int plat_flush(struct plat_file *f)
+{
+    if (!(f->flags & PLAT_F_WRITING))
+        return (f->flags & PLAT_F_ERROR) ? -1 : 0;
+    unsigned done = 0;
+    while (done < f->len) {
+        long n = plat_raw_write(f->handle, f->buf + done, f->len - done);
+        if (n <= 0) {
+            f->flags |= PLAT_F_ERROR;
+            return -1;
+        }
+        done += (unsigned)n;
+    }
+    f->len = 0;
+    f->flags &= (uint8_t)~PLAT_F_WRITING;
+    return (f->flags & PLAT_F_ERROR) ? -1 : 0;
+}
+
+// Moves the unread rest to the front and reads until the buffer holds
+// `want` bytes or the file ends. Data past a Ctrl-Z is cut off for good.
+static int plat_fill(struct plat_file *f, unsigned want)
+{
+    unsigned rest = f->len - f->pos;
+    if (f->pos != 0) {
+        __builtin_memmove(f->buf, f->buf + f->pos, rest);
+        f->pos = 0;
+        f->len = rest;
+    }
+    while (f->len < want && !(f->flags & PLAT_F_EOF)) {
+        long n = plat_raw_read(f->handle, f->buf + f->len,
+                               (unsigned)sizeof f->buf - f->len);
+        if (n < 0) {
+            f->flags |= PLAT_F_ERROR;
+            return -1;
+        }
+        if (n == 0) {
+            f->flags |= PLAT_F_EOF;
+            break;
+        }
+        const void *z =
+            __builtin_memchr(f->buf + f->len, PLAT_CTRL_Z, (size_t)n);
+        if (z) {
+            f->len = (unsigned)((const unsigned char *)z - f->buf);
+            f->flags |= PLAT_F_EOF;
+        } else {
+            f->len += (unsigned)n;
+        }
+    }
+    return 0;
+}
+
+int plat_read_piece(struct plat_file *f, char *piece, int size)
+{
+    PLAT_SEAM(PLAT_OP_READ);
+    if (!(f->flags & PLAT_F_READ) ||
+        (f->flags & (PLAT_F_ERROR | PLAT_F_WRITING)) || size < 2)
+        return -1;
+    unsigned max = (unsigned)size - 1;
+    // One byte beyond the piece shows whether a CR ending it is half of a
+    // CR LF pair.
+    if (f->len - f->pos <= max && plat_fill(f, max + 1) != 0)
+        return -1;
+    unsigned avail = f->len - f->pos;
+    if (avail == 0)
+        return 0;
+    const unsigned char *p = f->buf + f->pos;
+    unsigned scan = avail < max + 1 ? avail : max + 1;
+    const unsigned char *nl =
+        (const unsigned char *)__builtin_memchr(p, '\n', scan);
+    unsigned take, chars;
+    if (nl && nl > p && nl[-1] == '\r') {
+        // CR LF: a newline in place of the pair; at most max characters
+        // since the LF lies within max + 1 bytes.
+        take = (unsigned)(nl - p) + 1;
+        chars = take - 1;
+        __builtin_memcpy(piece, p, chars - 1);
+        piece[chars - 1] = '\n';
+    } else {
+        if (nl && (unsigned)(nl - p) < max)
+            take = (unsigned)(nl - p) + 1;
+        else
+            take = avail < max ? avail : max;
+        chars = take;
+        __builtin_memcpy(piece, p, chars);
+    }
+    piece[chars] = 0;
+    f->pos += take;
+    return (int)chars;
+}
+
+// Appends bytes to the output buffer, writing it out whenever it is full.
+static int plat_put(struct plat_file *f, const char *text, size_t len)
+{
+    while (len > 0) {
+        if (f->len == sizeof f->buf && plat_flush(f) != 0)
+            return -1;
+        size_t room = sizeof f->buf - f->len;
+        size_t n = len < room ? len : room;
+        __builtin_memcpy(f->buf + f->len, text, n);
+        f->len += (unsigned)n;
+        f->flags |= PLAT_F_WRITING;
+        text += n;
+        len -= n;
+    }
+    return 0;
+}
+
+int plat_write(struct plat_file *f, const char *text, size_t len)
+{
+    PLAT_SEAM(PLAT_OP_WRITE);
+    if (!(f->flags & PLAT_F_WRITE) || (f->flags & PLAT_F_ERROR))
+        return -1;
+    // Buffered input would put the output in the wrong place: a stream
+    // that has been read is written only after a rewind.
+    if (!(f->flags & PLAT_F_WRITING) && f->len != 0)
+        return -1;
+    while (len > 0) {
+        const char *nl = (const char *)__builtin_memchr(text, '\n', len);
+        size_t run = nl ? (size_t)(nl - text) : len;
+        if (plat_put(f, text, run) != 0)
+            return -1;
+        if (nl && plat_put(f, "\r\n", 2) != 0)
+            return -1;
+        if (!nl)
+            break;
+        text += run + 1;
+        len -= run + 1;
+    }
+    return 0;
+}
+
+int plat_sync(struct plat_file *f)
+{
+    PLAT_SEAM(PLAT_OP_SYNC);
+    if (plat_flush(f) != 0)
+        return -1;
+    if (plat_raw_sync(f->handle) != 0) {
+        f->flags |= PLAT_F_ERROR;
+        return -1;
+    }
+    return 0;
+}
+
+int plat_rewind(struct plat_file *f)
+{
+    PLAT_SEAM(PLAT_OP_REWIND);
+    if (plat_flush(f) != 0)
+        return -1;
+    if (plat_raw_seek_start(f->handle) != 0) {
+        f->flags |= PLAT_F_ERROR;
+        return -1;
+    }
+    f->pos = 0;
+    f->len = 0;
+    f->flags &= (uint8_t)~PLAT_F_EOF;
+    return 0;
+}
+
+int plat_close(struct plat_file *f)
+{
+    // A close that fails (in the test seam) loses what was buffered, as the
+    // worst real failure would; the handle is released all the same.
+    int failed = PLAT_SEAM_CLOSE_FAILS();
+    int flushed = failed ? -1 : plat_flush(f);
+    int closed = plat_raw_close(f->handle);
+    f->flags = 0;
+    PLAT_SEAM_OPENED(-1);
+    return (flushed == 0 && closed == 0) ? 0 : -1;
+}
+
+int plat_remove(const char *name)
+{
+    PLAT_SEAM(PLAT_OP_REMOVE);
+    return plat_raw_remove(name);
+}
+
+int plat_same_file(const char *a, const char *b)
+{
+    return plat_raw_same_file(a, b);
+}
