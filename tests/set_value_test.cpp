@@ -1,0 +1,195 @@
+// Replacing a key's value through "tmp.ini": the rewritten bytes, the
+// refusals, and what is left behind.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "ini/ini.h"
+#include "plat_seam.h"
+#include "test_util.h"
+
+namespace
+{
+
+class SetValue : public ScratchDir
+{
+};
+
+struct UpdateCase {
+    const char *what;
+    std::string before;
+    const char *section;
+    const char *key;
+    std::string value;
+    int16_t result;
+    std::string after; // the INI file afterwards
+    bool tmp_left;     // "tmp.ini" remains
+};
+
+const std::string L99(99, 'x');
+
+TEST_F(SetValue, RewritesTheMatchingLines)
+{
+    const UpdateCase cases[] = {
+        {"the old line gives way", "[header1]\nA = 1 ; old\n", "header1", "a",
+         "9", INI_UPDATED, "[header1]\r\na=9\r\n", false},
+        {"other lines keep their bytes",
+         "; Note\n[header1]\nb = x\na = 1\n\n[other]\nz = Q\n", "header1", "a",
+         "9", INI_UPDATED,
+         "; Note\r\n[header1]\r\nb = x\r\na=9\r\n\r\n[other]\r\nz = Q\r\n",
+         false},
+        {"key and value as passed", "[s]\na=1\n", "S", "A", "Nine", INI_UPDATED,
+         "[s]\r\nA=Nine\r\n", false},
+        {"last line without newline", "[s]\na = 1", "s", "a", "9", INI_UPDATED,
+         "[s]\r\na=9\r\n", false},
+        {"same value", "[s]\na = 9\n", "s", "a", "9", INI_UPDATED,
+         "[s]\r\na=9\r\n", false},
+        {"first key of the occurrence only", "[s]\na=1\na=2\n", "s", "a", "9",
+         INI_UPDATED, "[s]\r\na=9\r\na=2\r\n", false},
+        {"every occurrence", "[s]\na=1\n[t]\na=1\n[s]\na=2\n", "s", "a", "9",
+         INI_UPDATED, "[s]\r\na=9\r\n[t]\r\na=1\r\n[s]\r\na=9\r\n", false},
+        {"long line passes through whole",
+         "[t]\n" + std::string(250, 'y') + "\n[s]\na=1\n", "s", "a", "9",
+         INI_UPDATED, "[t]\r\n" + std::string(250, 'y') + "\r\n[s]\r\na=9\r\n",
+         false},
+        {"long key line gives way whole",
+         "[s]\na=" + std::string(250, 'v') + "\nb=2\n", "s", "a", "9",
+         INI_UPDATED, "[s]\r\na=9\r\nb=2\r\n", false},
+        {"99-character key line and its newline piece",
+         "[s]\na=" + std::string(97, 'v') + "\nb=1\n", "s", "a", "9",
+         INI_UPDATED, "[s]\r\na=9\r\nb=1\r\n", false},
+        {"a continuing piece is never replaced", "[s]\n" + L99 + "a=1\na=2\n",
+         "s", "a", "9", INI_UPDATED, "[s]\r\n" + L99 + "a=1\r\na=9\r\n", false},
+        {"a continuing piece still ends the section",
+         "[s]\n" + L99 + ";c\na=2\n", "s", "a", "9", INI_NOT_FOUND,
+         "[s]\n" + L99 + ";c\na=2\n", false},
+        {"zero bytes are kept", std::string("[s]\nx\0y\na=1\0z\n", 14), "s",
+         "a", "9", INI_UPDATED, std::string("[s]\r\nx\0y\r\na=9\r\n", 15),
+         false},
+        {"lone CR is kept", "[s]\nb=1\r\r\na=1\n", "s", "a", "9", INI_UPDATED,
+         "[s]\r\nb=1\r\r\na=9\r\n", false},
+        {"nothing after Ctrl-Z", "[s]\na=1\n\x1a junk\n", "s", "a", "9",
+         INI_UPDATED, "[s]\r\na=9\r\n", false},
+        {"long value written whole", "[s]\na=1\n", "s", "a",
+         std::string(300, 'w'), INI_UPDATED,
+         "[s]\r\na=" + std::string(300, 'w') + "\r\n", false},
+        {"value with a lone CR", "[s]\na=1\n", "s", "a", "x\ry", INI_UPDATED,
+         "[s]\r\na=x\ry\r\n", false},
+        {"section absent", "[t]\na=1\n", "s", "a", "9", INI_NOT_FOUND,
+         "[t]\na=1\n", false},
+        {"key absent", "[s]\nb=1\n", "s", "a", "9", INI_NOT_FOUND, "[s]\nb=1\n",
+         false},
+        {"empty file", "", "s", "a", "9", INI_NOT_FOUND, "", false},
+        {"indented key", "[s]\n  a=1\n", "s", "a", "9", INI_NOT_FOUND,
+         "[s]\n  a=1\n", false},
+        {"comment between header and key", "[s]\n;x\na=1\n", "s", "a", "9",
+         INI_NOT_FOUND, "[s]\n;x\na=1\n", false},
+        {"later occurrence ends without the key", "[s]\na=1\n[s]\nb=2\n[t]\n",
+         "s", "a", "9", INI_NOT_FOUND, "[s]\na=1\n[s]\nb=2\n[t]\n", true},
+    };
+    for (const UpdateCase &c : cases) {
+        write_file("test.ini", c.before);
+        int16_t result =
+            ini_set_value("test.ini", c.section, c.key, c.value.c_str());
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(quoted(read_file("test.ini")), quoted(c.after)) << c.what;
+        EXPECT_EQ(file_exists("tmp.ini"), c.tmp_left) << c.what;
+        unlink("tmp.ini");
+    }
+}
+
+TEST_F(SetValue, LeftOverTmpIsOverwrittenThenRemoved)
+{
+    write_file("tmp.ini", std::string(40000, 's'));
+    write_file("test.ini", "[s]\na=1\n");
+    EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_UPDATED);
+    EXPECT_EQ(read_file("test.ini"), "[s]\r\na=9\r\n");
+    EXPECT_FALSE(file_exists("tmp.ini"));
+}
+
+TEST_F(SetValue, RefusesALineItCannotWrite)
+{
+    const char *bad[][2] = {{"a\n", "9"},
+                            {"a", "9\n"},
+                            {"a\x1a", "9"},
+                            {"a", "9\x1a"
+                                  "0"}};
+    write_file("test.ini", "[s]\na=1\n");
+    for (auto &kv : bad) {
+        EXPECT_EQ(ini_set_value("test.ini", "s", kv[0], kv[1]), INI_FILE_ERROR)
+            << quoted(kv[0]) << "=" << quoted(kv[1]);
+        EXPECT_EQ(read_file("test.ini"), "[s]\na=1\n");
+        EXPECT_FALSE(file_exists("tmp.ini"));
+    }
+}
+
+TEST_F(SetValue, RefusesTheTemporaryFileItself)
+{
+    const std::string text = "[s]\na=1\n";
+    write_file("tmp.ini", text);
+    EXPECT_EQ(ini_set_value("tmp.ini", "s", "a", "9"), INI_FILE_ERROR);
+    EXPECT_EQ(ini_set_value("./tmp.ini", "s", "a", "9"), INI_FILE_ERROR);
+    ASSERT_EQ(link("tmp.ini", "test.ini"), 0);
+    EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_FILE_ERROR);
+    EXPECT_EQ(read_file("tmp.ini"), text);
+}
+
+TEST_F(SetValue, NeverFollowsATmpLink)
+{
+    write_file("target.ini", "precious\n");
+    ASSERT_EQ(symlink("target.ini", "tmp.ini"), 0);
+    write_file("test.ini", "[s]\na=1\n");
+    EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_FILE_ERROR);
+    EXPECT_EQ(read_file("target.ini"), "precious\n");
+    EXPECT_EQ(read_file("test.ini"), "[s]\na=1\n");
+    char target[64] = {0};
+    EXPECT_EQ(readlink("tmp.ini", target, sizeof target - 1), 10);
+    EXPECT_STREQ(target, "target.ini");
+}
+
+TEST_F(SetValue, MissingIniFile)
+{
+    EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_FILE_ERROR);
+    EXPECT_FALSE(file_exists("tmp.ini"));
+    EXPECT_FALSE(file_exists("test.ini"));
+}
+
+TEST_F(SetValue, TmpCannotBeCreated)
+{
+    write_file("test.ini", "[s]\na=1\n");
+    ASSERT_EQ(mkdir("tmp.ini", 0755), 0);
+    EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_FILE_ERROR);
+    EXPECT_EQ(read_file("test.ini"), "[s]\na=1\n");
+    struct stat st;
+    ASSERT_EQ(stat("tmp.ini", &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+// The INI file opens for reading but not again for writing: the new text
+// stays in "tmp.ini". Root may write a read-only file, so the seam makes
+// the third open (the reopen) fail there.
+TEST_F(SetValue, IniCannotBeReopenedForWriting)
+{
+    write_file("test.ini", "[s]\na=1\n");
+    plat_seam_reset();
+    if (geteuid() == 0)
+        plat_seam.fail_at[PLAT_OP_OPEN] = 3;
+    else
+        ASSERT_EQ(chmod("test.ini", 0444), 0);
+    EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_FILE_ERROR);
+    plat_seam_reset();
+    EXPECT_EQ(read_file("test.ini"), "[s]\na=1\n");
+    EXPECT_EQ(read_file("tmp.ini"), "[s]\r\na=9\r\n");
+}
+
+TEST_F(SetValue, DirectoryAsIniFile)
+{
+    ASSERT_EQ(mkdir("test.ini", 0755), 0);
+    EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_FILE_ERROR);
+    EXPECT_FALSE(file_exists("tmp.ini"));
+}
+
+} // namespace

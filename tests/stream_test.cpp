@@ -1,0 +1,207 @@
+// The text-mode streams: pieces, CR LF, Ctrl-Z and zero bytes, also where
+// they fall across the stream's buffer refills.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "plat.h"
+#include "plat_seam.h"
+#include "test_util.h"
+
+namespace
+{
+
+class Stream : public ScratchDir
+{
+};
+
+// What text mode should make of `raw`, piece by piece: a plain second
+// reading of the rules, one character at a time.
+std::vector<std::string> model_pieces(const std::string &raw, size_t max)
+{
+    std::string text;
+    for (size_t i = 0; i < raw.size() && raw[i] != 0x1A; i++) {
+        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')
+            continue;
+        text += raw[i];
+    }
+    std::vector<std::string> pieces;
+    std::string piece;
+    for (char c : text) {
+        piece += c;
+        if (c == '\n' || piece.size() == max) {
+            pieces.push_back(piece);
+            piece.clear();
+        }
+    }
+    if (!piece.empty())
+        pieces.push_back(piece);
+    return pieces;
+}
+
+std::vector<std::string> read_pieces(const std::string &name, int size)
+{
+    std::vector<std::string> pieces;
+    struct plat_file f;
+    EXPECT_EQ(plat_open(&f, name.c_str(), "rt"), 0);
+    std::vector<char> buf((size_t)size + 1, '#');
+    for (;;) {
+        int n = plat_read_piece(&f, buf.data(), size);
+        EXPECT_GE(n, 0);
+        if (n <= 0)
+            break;
+        EXPECT_LT(n, size);
+        EXPECT_EQ(buf[(size_t)n], 0);
+        EXPECT_EQ(buf[(size_t)size], '#'); // nothing past the buffer
+        pieces.push_back(std::string(buf.data(), (size_t)n));
+    }
+    EXPECT_EQ(plat_close(&f), 0);
+    return pieces;
+}
+
+TEST_F(Stream, ReadsTextModePieces)
+{
+    struct Case {
+        std::string raw;
+        std::vector<std::string> pieces;
+    };
+    const std::string l99(99, 'x'), l98(98, 'x');
+    const Case cases[] = {
+        {"", {}},
+        {"a\r\nb\r\n", {"a\n", "b\n"}},
+        {"a\nb", {"a\n", "b"}},
+        {"a\rb\r\r\n", {"a\rb\r\n"}}, // a lone CR is kept
+        {"a\r", {"a\r"}},
+        {"a\r\x1a\n", {"a\r"}}, // Ctrl-Z ends the file
+        {"a\n\x1a"
+         "b\n",
+         {"a\n"}},
+        {"\x1a", {}},
+        {std::string("a\0b\n", 4), {std::string("a\0b\n", 4)}},
+        {l99 + "\n", {l99, "\n"}},
+        {l98 + "\n", {l98 + "\n"}},
+        {l98 + "\r\n", {l98 + "\n"}},
+        {l99 + "\r\n", {l99, "\n"}},
+        {l98 + "\r" + "x\n", {l98 + "\r", "x\n"}},
+        {l99 + "yy\n", {l99, "yy\n"}},
+    };
+    for (const Case &c : cases) {
+        write_file("t.ini", c.raw);
+        EXPECT_EQ(read_pieces("t.ini", 100), c.pieces) << quoted(c.raw);
+    }
+}
+
+// Files of every shape around the buffer's size, so that CR LF pairs,
+// pieces and Ctrl-Z fall on and around each refill.
+TEST_F(Stream, AgreesWithTheModelAcrossRefills)
+{
+    std::mt19937 rng(1234);
+    const char alphabet[] = {'a', 'b', ' ', '=', '\r', '\n', '\r', '\n', '\0'};
+    for (int round = 0; round < 60; round++) {
+        size_t size = PLAT_BUF_SIZE - 120 + (size_t)(rng() % 240) +
+                      (round % 3) * PLAT_BUF_SIZE;
+        std::string raw;
+        while (raw.size() < size) {
+            unsigned r = rng() % 100;
+            if (r < 3)
+                raw += std::string(rng() % 250, 'L'); // long lines
+            else if (r < 50)
+                raw += "\r\n";
+            else
+                raw += alphabet[rng() % sizeof alphabet];
+        }
+        if (round % 10 == 9)
+            raw[raw.size() - 50] = 0x1A;
+        write_file("t.ini", raw);
+        for (int piece_size : {100, 2, 3}) {
+            ASSERT_EQ(read_pieces("t.ini", piece_size),
+                      model_pieces(raw, (size_t)piece_size - 1))
+                << "round " << round << ", piece size " << piece_size;
+        }
+    }
+}
+
+TEST_F(Stream, WritesNewlinesAsCrLf)
+{
+    struct plat_file f;
+    ASSERT_EQ(plat_open(&f, "w.ini", "wt"), 0);
+    const std::string text("a\nb\r\n\0c\n\n", 9);
+    EXPECT_EQ(plat_write(&f, text.data(), text.size()), 0);
+    EXPECT_EQ(plat_close(&f), 0);
+    EXPECT_EQ(read_file("w.ini"), std::string("a\r\nb\r\r\n\0c\r\n\r\n", 13));
+}
+
+TEST_F(Stream, WritesLongTextThroughTheBuffer)
+{
+    std::string text;
+    for (int i = 0; i < 5000; i++)
+        text += "line " + std::to_string(i) + "\n";
+    struct plat_file f;
+    ASSERT_EQ(plat_open(&f, "w.ini", "w+t"), 0);
+    EXPECT_EQ(plat_write(&f, text.data(), text.size()), 0);
+    ASSERT_EQ(plat_rewind(&f), 0);
+    std::string back;
+    char piece[100];
+    int n;
+    while ((n = plat_read_piece(&f, piece, 100)) > 0)
+        back.append(piece, (size_t)n);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(plat_close(&f), 0);
+    EXPECT_EQ(back, text);
+}
+
+TEST_F(Stream, OpensOnlyWhatItShould)
+{
+    struct plat_file f;
+    EXPECT_EQ(plat_open(&f, "missing.ini", "rt"), -1);
+    ASSERT_EQ(mkdir("dir.ini", 0755), 0);
+    EXPECT_EQ(plat_open(&f, "dir.ini", "rt"), -1);
+    EXPECT_EQ(plat_open(&f, "dir.ini", "wt"), -1);
+    write_file("a.ini", "x\n");
+    for (const char *mode : {"r", "w", "rb", "r+t", "wtx", ""})
+        EXPECT_EQ(plat_open(&f, "a.ini", mode), -1) << mode;
+    EXPECT_EQ(read_file("a.ini"), "x\n");
+}
+
+TEST_F(Stream, RefusesTheWrongDirection)
+{
+    write_file("a.ini", "x\n");
+    struct plat_file f;
+    char piece[100];
+    ASSERT_EQ(plat_open(&f, "a.ini", "rt"), 0);
+    EXPECT_EQ(plat_write(&f, "y", 1), -1);
+    EXPECT_EQ(plat_close(&f), 0);
+    ASSERT_EQ(plat_open(&f, "a.ini", "wt"), 0);
+    EXPECT_EQ(plat_read_piece(&f, piece, 100), -1);
+    EXPECT_EQ(plat_close(&f), 0);
+}
+
+TEST_F(Stream, ScratchFileIsNeverOpenedThroughALink)
+{
+    write_file("target.ini", "keep\n");
+    ASSERT_EQ(symlink("target.ini", "tmp.ini"), 0);
+    struct plat_file f;
+    EXPECT_EQ(plat_open(&f, "tmp.ini", "w+t"), -1);
+    EXPECT_EQ(read_file("target.ini"), "keep\n");
+}
+
+TEST_F(Stream, TellsWhetherTwoNamesAreOneFile)
+{
+    write_file("a.ini", "x\n");
+    ASSERT_EQ(link("a.ini", "b.ini"), 0);
+    ASSERT_EQ(symlink("a.ini", "c.ini"), 0);
+    write_file("d.ini", "x\n");
+    EXPECT_EQ(plat_same_file("a.ini", "a.ini"), 1);
+    EXPECT_EQ(plat_same_file("a.ini", "./a.ini"), 1);
+    EXPECT_EQ(plat_same_file("a.ini", "b.ini"), 1);
+    EXPECT_EQ(plat_same_file("c.ini", "a.ini"), 1);
+    EXPECT_EQ(plat_same_file("a.ini", "d.ini"), 0);
+    EXPECT_EQ(plat_same_file("a.ini", "missing.ini"), 0);
+}
+
+} // namespace

@@ -1,0 +1,33 @@
+// Helpers shared by the tests: a scratch directory to work in, and whole
+// files read and written as bytes.
+#ifndef TEST_UTIL_H
+#define TEST_UTIL_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// Every test that includes this runs in a fresh scratch directory, since
+// the update writes "tmp.ini" into the current one.
+class ScratchDir : public ::testing::Test
+{
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::string dir_;
+    std::string old_cwd_;
+};
+
+// Writes `bytes` to `name`, replacing it.
+void write_file(const std::string &name, const std::string &bytes);
+
+// Returns the bytes of `name`.
+std::string read_file(const std::string &name);
+
+// Returns true when `name` exists.
+bool file_exists(const std::string &name);
+
+// Shows bytes as a C string literal, for failure messages.
+std::string quoted(const std::string &bytes);
+
+#endif
