@@ -18,6 +18,15 @@ int16_t ini_get_value(const char *file_name, const char *section,
     int in_section = 0;
     char line[INI_LINE_SIZE];
     for (;;) {
+        if (!in_section) {
+            // Only a header can start the section: pass over the rest.
+            int next = plat_pass_pieces(&file, NULL, '[', INI_LINE_SIZE);
+            if (next <= 0) {
+                if (next < 0)
+                    result = INI_FILE_ERROR;
+                break;
+            }
+        }
         int n = plat_read_piece(&file, line, INI_LINE_SIZE);
         if (n == 0)
             break;

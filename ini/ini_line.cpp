@@ -18,9 +18,9 @@ int16_t ini_line_kind(const char *line)
 
 int ini_section_is(const char *line, const char *section)
 {
-    size_t len;
-    const char *name = ini_token(line, SECTION_DELIMITERS, 1, &len);
-    return name && ini_span_ieq(name, len, section);
+    while (*line && ini_is_delim(*line, SECTION_DELIMITERS))
+        line++;
+    return *line && ini_token_is(line, SECTION_DELIMITERS, section);
 }
 
 int ini_key_is(const char *line, const char *key)

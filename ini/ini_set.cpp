@@ -57,6 +57,14 @@ static int16_t ini_scan(struct plat_file *ini, struct plat_file *tmp,
     int continues = 0; // this piece goes on a line begun by the one before
     int dropping = 0;  // the rest of a replaced line is being dropped
     for (;;) {
+        if (!in_section && !dropping) {
+            // Only a header can start the section: copy the rest as it is.
+            int next = plat_pass_pieces(ini, tmp, '[', INI_LINE_SIZE);
+            if (next < 0)
+                return INI_FILE_ERROR;
+            if (next == 0)
+                return *replaced ? INI_UPDATED : INI_NOT_FOUND;
+        }
         int n = plat_read_piece(ini, line, INI_LINE_SIZE);
         if (n == 0)
             return *replaced ? INI_UPDATED : INI_NOT_FOUND;

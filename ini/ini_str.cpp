@@ -14,15 +14,6 @@ size_t ini_length(const char *text)
     return n;
 }
 
-// Returns 1 when `c` is one of the characters of `delims`.
-static int ini_is_delim(char c, const char *delims)
-{
-    for (; *delims; delims++)
-        if (*delims == c)
-            return 1;
-    return 0;
-}
-
 const char *ini_token(const char *text, const char *delims, int n, size_t *len)
 {
     const char *p = text;
@@ -39,6 +30,15 @@ const char *ini_token(const char *text, const char *delims, int n, size_t *len)
             return start;
         }
     }
+}
+
+int ini_token_is(const char *text, const char *delims, const char *name)
+{
+    for (; *name; text++, name++)
+        if (!*text || ini_is_delim(*text, delims) ||
+            ini_upper_char(*text) != ini_upper_char(*name))
+            return 0;
+    return !*text || ini_is_delim(*text, delims);
 }
 
 int ini_span_ieq(const char *span, size_t len, const char *name)

@@ -28,6 +28,20 @@ size_t ini_length(const char *text);
 // the text has fewer tokens.
 const char *ini_token(const char *text, const char *delims, int n, size_t *len);
 
+// Returns 1 when `c` is one of the characters of `delims`.
+static inline int ini_is_delim(char c, const char *delims)
+{
+    for (; *delims; delims++)
+        if (*delims == c)
+            return 1;
+    return 0;
+}
+
+// Returns 1 when the token that begins at `text` (and ends at the first
+// character of `delims` or at the end) equals the zero-terminated `name`
+// without regard to ASCII letter case. Stops at the first difference.
+int ini_token_is(const char *text, const char *delims, const char *name);
+
 // Returns 1 when the `len` bytes at `span` equal the zero-terminated
 // `name` without regard to ASCII letter case, else 0.
 int ini_span_ieq(const char *span, size_t len, const char *name);

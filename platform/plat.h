@@ -42,6 +42,16 @@ int plat_open(struct plat_file *f, const char *name, const char *mode);
  */
 int plat_read_piece(struct plat_file *f, char *piece, int size);
 
+/*
+ * Passes over whole pieces (as plat_read_piece would read them with the
+ * same `size`) up to the next piece that begins with `c`, and writes them
+ * to `out` unless it is NULL, as plat_write would. Returns 1 with that
+ * piece next to be read, 0 at the end of the file, or -1 when a read or a
+ * write failed. Much faster than piece by piece where such pieces are few.
+ */
+int plat_pass_pieces(struct plat_file *f, struct plat_file *out, char c,
+                     int size);
+
 /* Writes `len` bytes of `text`. Returns 0, or -1 when a write failed. */
 int plat_write(struct plat_file *f, const char *text, size_t len);
 

@@ -30,6 +30,22 @@ enum {
 
 static const unsigned char PLAT_CTRL_Z = 0x1A;
 
+// Returns 1 when `f` may be written now. Buffered input would put the
+// output in the wrong place: a stream that has been read is written only
+// after a rewind.
+static int plat_can_write(const struct plat_file *f)
+{
+    return (f->flags & PLAT_F_WRITE) && !(f->flags & PLAT_F_ERROR) &&
+           ((f->flags & PLAT_F_WRITING) || f->len == 0);
+}
+
+// Returns 1 when `f` may be read now.
+static int plat_can_read(const struct plat_file *f)
+{
+    return (f->flags & PLAT_F_READ) &&
+           !(f->flags & (PLAT_F_ERROR | PLAT_F_WRITING));
+}
+
 int plat_open(struct plat_file *f, const char *name, const char *mode)
 {
     PLAT_SEAM(PLAT_OP_OPEN);
@@ -112,8 +128,7 @@ static int plat_fill(struct plat_file *f, unsigned want)
 int plat_read_piece(struct plat_file *f, char *piece, int size)
 {
     PLAT_SEAM(PLAT_OP_READ);
-    if (!(f->flags & PLAT_F_READ) ||
-        (f->flags & (PLAT_F_ERROR | PLAT_F_WRITING)) || size < 2)
+    if (!plat_can_read(f) || size < 2)
         return -1;
     unsigned max = (unsigned)size - 1;
     // One byte beyond the piece shows whether a CR ending it is half of a
@@ -148,6 +163,83 @@ int plat_read_piece(struct plat_file *f, char *piece, int size)
     return (int)chars;
 }
 
+// Returns the last LF in [from, to), or NULL.
+static const unsigned char *plat_last_lf(const unsigned char *from,
+                                         const unsigned char *to)
+{
+    while (to > from)
+        if (*--to == '\n')
+            return to;
+    return 0;
+}
+
+// Writes raw input bytes as reading them in text mode and writing the text
+// would: each LF that does not follow a CR gets one. `p` starts a piece,
+// and a piece never begins with the LF of a CR LF pair.
+static int plat_put_raw(struct plat_file *out, const unsigned char *p,
+                        const unsigned char *end);
+
+int plat_pass_pieces(struct plat_file *f, struct plat_file *out, char c,
+                     int size)
+{
+    PLAT_SEAM(PLAT_OP_READ);
+    if (out)
+        PLAT_SEAM(PLAT_OP_WRITE);
+    if (!(f->flags & PLAT_F_READ) ||
+        (f->flags & (PLAT_F_ERROR | PLAT_F_WRITING)) || size < 2)
+        return -1;
+    if (out && !plat_can_write(out))
+        return -1;
+    const unsigned max = (unsigned)size - 1;
+    for (;;) {
+        if (f->len - f->pos <= max && plat_fill(f, sizeof f->buf) != 0)
+            return -1;
+        const unsigned char *p = f->buf + f->pos, *end = f->buf + f->len;
+        if (p == end)
+            return 0;
+        if (*p == (unsigned char)c)
+            return 1;
+        // Pieces begin after each LF and every max characters into a line;
+        // between an LF and the next one, characters are raw bytes.
+        const unsigned char *next = 0;
+        int found = 0;
+        for (const unsigned char *q = p + 1; q < end; q++) {
+            q = (const unsigned char *)__builtin_memchr(q, c,
+                                                        (size_t)(end - q));
+            if (!q)
+                break;
+            if (q[-1] == '\n') { // the usual case: a line's first piece
+                next = q;
+                found = 1;
+                break;
+            }
+            const unsigned char *lf = plat_last_lf(p, q);
+            const unsigned char *line = lf ? lf + 1 : p;
+            if ((unsigned)(q - line) % max == 0) {
+                next = q;
+                found = 1;
+                break;
+            }
+        }
+        if (!found) {
+            // Keep the last piece that begins in the buffer: its end may
+            // lie beyond it.
+            const unsigned char *lf = plat_last_lf(p, end);
+            const unsigned char *line = lf ? lf + 1 : p;
+            if (line == end || (f->flags & PLAT_F_EOF))
+                next = end;
+            else
+                next = line + (unsigned)(end - 1 - line) / max * max;
+        }
+        if (out && plat_put_raw(out, p, next) != 0)
+            return -1;
+        f->pos = (unsigned)(next - f->buf);
+        if (found)
+            return 1;
+        // Otherwise the rest is refilled, or the end is reached.
+    }
+}
+
 // Appends bytes to the output buffer, writing it out whenever it is full.
 static int plat_put(struct plat_file *f, const char *text, size_t len)
 {
@@ -165,14 +257,30 @@ static int plat_put(struct plat_file *f, const char *text, size_t len)
     return 0;
 }
 
+static int plat_put_raw(struct plat_file *out, const unsigned char *p,
+                        const unsigned char *end)
+{
+    while (p < end) {
+        const unsigned char *lf =
+            (const unsigned char *)__builtin_memchr(p, '\n', (size_t)(end - p));
+        if (!lf)
+            return plat_put(out, (const char *)p, (size_t)(end - p));
+        if (lf > p && lf[-1] == '\r') {
+            if (plat_put(out, (const char *)p, (size_t)(lf + 1 - p)) != 0)
+                return -1;
+        } else if (plat_put(out, (const char *)p, (size_t)(lf - p)) != 0 ||
+                   plat_put(out, "\r\n", 2) != 0) {
+            return -1;
+        }
+        p = lf + 1;
+    }
+    return 0;
+}
+
 int plat_write(struct plat_file *f, const char *text, size_t len)
 {
     PLAT_SEAM(PLAT_OP_WRITE);
-    if (!(f->flags & PLAT_F_WRITE) || (f->flags & PLAT_F_ERROR))
-        return -1;
-    // Buffered input would put the output in the wrong place: a stream
-    // that has been read is written only after a rewind.
-    if (!(f->flags & PLAT_F_WRITING) && f->len != 0)
+    if (!plat_can_write(f))
         return -1;
     while (len > 0) {
         const char *nl = (const char *)__builtin_memchr(text, '\n', len);

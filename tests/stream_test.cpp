@@ -126,6 +126,78 @@ TEST_F(Stream, AgreesWithTheModelAcrossRefills)
     }
 }
 
+// What writing `text` in text mode puts in the file.
+std::string crlf(const std::string &text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// Passing over pieces up to the next '[' must agree with reading them one
+// by one, and copy them as writing them would.
+TEST_F(Stream, PassesOverPiecesAsReadingThemWould)
+{
+    std::mt19937 rng(99);
+    const char alphabet[] = {'[', 'a', '\r', '\n', '\r', '\n', '\0', '='};
+    for (int round = 0; round < 80; round++) {
+        size_t size = (size_t)(rng() % (3 * PLAT_BUF_SIZE));
+        std::string raw;
+        while (raw.size() < size) {
+            unsigned r = rng() % 100;
+            if (r < 4) // long lines with '[' where pieces may begin
+                raw += std::string(rng() % 400, 'L') + "[x" +
+                       std::string(rng() % 200, 'L');
+            else if (r < 8)
+                raw += std::string(98 + rng() % 3, 'x') + "\r\n[s]\r\n";
+            else if (r < 40)
+                raw += "\r\n";
+            else
+                raw += alphabet[rng() % sizeof alphabet];
+        }
+        if (round == 0) {
+            // A CR LF pair split by the first refill, where a piece of the
+            // long line would begin at the LF if the pair were ignored.
+            size_t k = PLAT_BUF_SIZE % 99;
+            raw = std::string(k, '\n') + std::string(PLAT_BUF_SIZE - 1 - k, 'x') +
+                  "\r\n[s]\r\n";
+        }
+        write_file("t.ini", raw);
+        std::vector<std::string> pieces = model_pieces(raw, 99);
+
+        std::string want_copy, want_read;
+        size_t i = 0;
+        for (;;) {
+            while (i < pieces.size() && pieces[i][0] != '[')
+                want_copy += crlf(pieces[i++]);
+            if (i == pieces.size())
+                break;
+            want_read += pieces[i++] + "|";
+        }
+
+        struct plat_file in, out;
+        ASSERT_EQ(plat_open(&in, "t.ini", "rt"), 0);
+        ASSERT_EQ(plat_open(&out, "copy.ini", "wt"), 0);
+        std::string got_read;
+        char piece[100];
+        int r;
+        while ((r = plat_pass_pieces(&in, &out, '[', 100)) == 1) {
+            int n = plat_read_piece(&in, piece, 100);
+            ASSERT_GT(n, 0);
+            got_read += std::string(piece, (size_t)n) + "|";
+        }
+        EXPECT_EQ(r, 0);
+        EXPECT_EQ(plat_close(&in), 0);
+        EXPECT_EQ(plat_close(&out), 0);
+        ASSERT_EQ(got_read, want_read) << "round " << round;
+        ASSERT_EQ(read_file("copy.ini"), want_copy) << "round " << round;
+    }
+}
+
 TEST_F(Stream, WritesNewlinesAsCrLf)
 {
     struct plat_file f;

@@ -4,7 +4,8 @@
 
 typedef int plat_handle;
 
-/* Large enough that the system calls cost little next to the copying. */
-#define PLAT_BUF_SIZE 16384
+/* Reads and writes of 64 KiB make the system calls cost little next to
+   the copying; two streams (an update) then take 128 KiB of stack. */
+#define PLAT_BUF_SIZE 65536
 
 #endif
