@@ -1,0 +1,36 @@
+// dos.h - the DOS backend's own parts: the int 21h call and the
+// formatting that the C library would do elsewhere.
+#ifndef DOS_DOS_H
+#define DOS_DOS_H
+
+#include <stdarg.h>
+#include <stddef.h>
+#include <stdint.h>
+
+// The registers that int 21h takes and returns. DS and ES are the .COM's
+// single segment throughout.
+struct dos_regs {
+    uint16_t ax, bx, cx, dx, si, di;
+};
+
+// Calls int 21h with `r` and stores what it returns there. Returns 0, or
+// the DOS error code (in AX) when DOS set the carry flag.
+uint16_t dos_call(struct dos_regs *r);
+
+// Returns the 16-bit offset of `p` within the segment, for DX, SI or DI.
+static inline uint16_t dos_offset(const void *p)
+{
+    return (uint16_t)(uintptr_t)p;
+}
+
+// Formats "%s", "%x" and "%u" (of unsigned int) into `out` of `size`
+// bytes (size >= 1), cutting the text to fit; returns its length.
+size_t dos_format(char *out, size_t size, const char *format, va_list ap);
+
+// Scans `text` with "%x" or "%u" conversions into unsigned int, as the C
+// library does: white space skipped, an optional sign, for "%x" an
+// optional 0x or 0X; a value past 64 bits gives all ones. Returns the
+// number of values stored, or -1 when the text ended before the first.
+int dos_scan(const char *text, const char *format, va_list ap);
+
+#endif
