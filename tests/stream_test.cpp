@@ -163,8 +163,8 @@ TEST_F(Stream, PassesOverPiecesAsReadingThemWould)
             // A CR LF pair split by the first refill, where a piece of the
             // long line would begin at the LF if the pair were ignored.
             size_t k = PLAT_BUF_SIZE % 99;
-            raw = std::string(k, '\n') + std::string(PLAT_BUF_SIZE - 1 - k, 'x') +
-                  "\r\n[s]\r\n";
+            raw = std::string(k, '\n') +
+                  std::string(PLAT_BUF_SIZE - 1 - k, 'x') + "\r\n[s]\r\n";
         }
         write_file("t.ini", raw);
         std::vector<std::string> pieces = model_pieces(raw, 99);
