@@ -15,7 +15,8 @@
 
 #include "ini/ini.h"
 
-namespace {
+namespace
+{
 
 const int ROUNDS = 5; // each figure is the best of this many runs
 
@@ -51,8 +52,8 @@ bool generate(const std::string &path, size_t mb)
             size += fwrite(line, 1, (size_t)n, f);
         }
         for (int k = 0; k < 20; k++) {
-            n = snprintf(line, sizeof line, "key%02d = value_%ld_%d\r\n", k,
-                         s, k);
+            n = snprintf(line, sizeof line, "key%02d = value_%ld_%d\r\n", k, s,
+                         k);
             size += fwrite(line, 1, (size_t)n, f);
         }
         size += fwrite("\r\n", 1, 2, f);
@@ -134,8 +135,9 @@ int main(int argc, char **argv)
         bool ok = true;
         double get_ms = best_of([&] {
             double t0 = now_ms();
-            ok = ok && ini_get_value(path.c_str(), "last", "wanted", value) ==
-                           INI_FOUND &&
+            ok = ok &&
+                 ini_get_value(path.c_str(), "last", "wanted", value) ==
+                     INI_FOUND &&
                  strcmp(value, "42") == 0;
             return now_ms() - t0;
         });
