@@ -41,6 +41,70 @@ static int16_t ini_copy_file(struct plat_file *in, struct plat_file *out)
     }
 }
 
+// Returns 1 when the INI file's text is a proper prefix of that of
+// "tmp.ini": what an update leaves when it is cut off while copying back.
+// The INI file's last character may then be the CR of a CR LF pair whose
+// LF was never written.
+static int ini_copy_back_was_cut(const char *file_name)
+{
+    struct plat_file ini, tmp;
+    if (plat_open(&tmp, INI_TMP_NAME, "rt") != 0)
+        return 0;
+    if (plat_open(&ini, file_name, "rt") != 0) {
+        plat_close(&tmp);
+        return 0;
+    }
+    char a[INI_LINE_SIZE], b[INI_LINE_SIZE];
+    int cut = 0;
+    for (;;) {
+        // Both texts are the same up to the INI file's end, and so are
+        // their pieces, but for the INI file's last one.
+        int na = plat_read_piece(&ini, a, INI_LINE_SIZE);
+        int nb = plat_read_piece(&tmp, b, INI_LINE_SIZE);
+        if (na < 0 || nb < 0)
+            break;
+        if (na == 0) {
+            cut = nb > 0;
+            break;
+        }
+        if (na > nb)
+            break;
+        int same = 0;
+        while (same < na && a[same] == b[same])
+            same++;
+        if (same == na && na == nb)
+            continue;
+        if (same == na ||
+            (same == na - 1 && a[same] == '\r' && b[same] == '\n'))
+            cut = plat_read_piece(&ini, a, INI_LINE_SIZE) == 0;
+        break;
+    }
+    plat_close(&ini);
+    plat_close(&tmp);
+    return cut;
+}
+
+// Finishes the copy back of an update that was cut off, so that the only
+// complete copy of its text, in "tmp.ini", is not overwritten. Returns 0
+// when there was none or it is done now, -1 when it failed.
+static int ini_finish_copy_back(const char *file_name)
+{
+    if (!ini_copy_back_was_cut(file_name))
+        return 0;
+    struct plat_file ini, tmp;
+    if (plat_open(&tmp, INI_TMP_NAME, "rt") != 0)
+        return -1;
+    if (plat_open(&ini, file_name, "wt") != 0) {
+        plat_close(&tmp);
+        return -1;
+    }
+    int16_t copied = ini_copy_file(&tmp, &ini);
+    int synced = plat_sync(&ini);
+    int closed = plat_close(&ini);
+    plat_close(&tmp);
+    return copied == INI_UPDATED && synced == 0 && closed == 0 ? 0 : -1;
+}
+
 // The scan: copies the INI file into the temporary file and replaces the
 // first matching key line of each occurrence of the section. Every piece
 // is written with all of its bytes, zero bytes included. Returns
@@ -100,18 +164,21 @@ static int16_t ini_scan(struct plat_file *ini, struct plat_file *tmp,
 // The update, step by step:
 //  1. Refuse a key or value that cannot be one key line, and an INI file
 //     that is the temporary file itself.
-//  2. Open the INI file for reading and create or truncate "tmp.ini".
-//  3. Scan: copy the INI file into "tmp.ini", replacing the matching lines.
-//  4. Only when a line was replaced and "tmp.ini" received the whole text:
+//  2. If an earlier update was cut off while copying back (the INI file
+//     holds the start of the text in "tmp.ini"), finish that copy first.
+//  3. Open the INI file for reading and create or truncate "tmp.ini".
+//  4. Scan: copy the INI file into "tmp.ini", replacing the matching lines.
+//  5. Only when a line was replaced and "tmp.ini" received the whole text:
 //     put "tmp.ini" on disk, truncate the INI file and copy "tmp.ini" back.
-//  5. Close both. Remove "tmp.ini" when the update succeeded or no line was
+//  6. Close both. Remove "tmp.ini" when the update succeeded or no line was
 //     replaced; otherwise leave it: it holds the new text that did not
 //     reach the INI file.
 int16_t ini_set_value(const char *file_name, const char *section,
                       const char *key, const char *value)
 {
     if (ini_breaks_line(key) || ini_breaks_line(value) ||
-        plat_same_file(file_name, INI_TMP_NAME))
+        plat_same_file(file_name, INI_TMP_NAME) ||
+        ini_finish_copy_back(file_name) != 0)
         return INI_FILE_ERROR;
 
     struct plat_file ini, tmp;

@@ -1,11 +1,5 @@
 #include "ini_str.h"
 
-void ini_upper(char *text)
-{
-    for (; *text; text++)
-        *text = ini_upper_char(*text);
-}
-
 size_t ini_length(const char *text)
 {
     size_t n = 0;

@@ -16,9 +16,6 @@ static inline char ini_upper_char(char c)
     return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
 }
 
-// Upper-cases the ASCII letters of `text` in place.
-void ini_upper(char *text);
-
 // Returns the length of the zero-terminated `text`.
 size_t ini_length(const char *text);
 

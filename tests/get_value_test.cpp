@@ -112,7 +112,7 @@ TEST_F(GetValue, FollowsTheLineRules)
         char value[INI_LINE_SIZE];
         memset(value, '#', sizeof value);
         int16_t result = ini_get_value("test.ini", c.section, c.key, value);
-        EXPECT_EQ(result, c.result) << c.what << ": " << quoted(c.file);
+        EXPECT_EQ(result, c.result) << c.what << ": " << shown(c.file);
         if (c.result == INI_FOUND)
             EXPECT_EQ(std::string(value), c.value) << c.what;
         else

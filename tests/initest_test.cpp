@@ -92,7 +92,7 @@ TEST_F(Initest, NumbersAndMissingKeys)
         write_file("test.ini", c.file);
         EXPECT_EQ(run_initest(),
                   expected_output(c.test1, c.test2, c.test3, c.test4, c.test5))
-            << quoted(c.file);
+            << shown(c.file);
         EXPECT_EQ(read_file("test.ini"), c.file);
     }
 }

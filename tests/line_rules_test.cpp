@@ -37,7 +37,7 @@ TEST(LineKind, ByFirstCharacterOnly)
         {"\r", LINE_KEY}, // a lone CR is a character
     };
     for (const KindCase &c : cases)
-        EXPECT_EQ(ini_line_kind(c.line), c.kind) << quoted(c.line);
+        EXPECT_EQ(ini_line_kind(c.line), c.kind) << shown(c.line);
 }
 
 TEST(LineKind, NinetyNineEqualsSignsAreInvalid)
@@ -83,7 +83,7 @@ TEST(SectionName, FirstTokenOverBrackets)
     };
     for (const MatchCase &c : cases)
         EXPECT_EQ(ini_section_is(c.line, c.name) != 0, c.matches)
-            << quoted(c.line) << " vs " << quoted(c.name);
+            << shown(c.line) << " vs " << shown(c.name);
 }
 
 TEST(KeyField, RunsFromFirstCharacterToEndOfFirstToken)
@@ -110,7 +110,7 @@ TEST(KeyField, RunsFromFirstCharacterToEndOfFirstToken)
     };
     for (const MatchCase &c : cases)
         EXPECT_EQ(ini_key_is(c.line, c.name) != 0, c.matches)
-            << quoted(c.line) << " vs " << quoted(c.name);
+            << shown(c.line) << " vs " << shown(c.name);
 }
 
 struct ValueCase {
@@ -141,7 +141,7 @@ TEST(Value, SecondTokenUpperCased)
     for (const ValueCase &c : cases) {
         char value[INI_LINE_SIZE];
         ini_value(c.line, value, sizeof value);
-        EXPECT_STREQ(value, c.value) << quoted(c.line);
+        EXPECT_STREQ(value, c.value) << shown(c.line);
     }
 }
 

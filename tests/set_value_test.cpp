@@ -95,7 +95,7 @@ TEST_F(SetValue, RewritesTheMatchingLines)
         int16_t result =
             ini_set_value("test.ini", c.section, c.key, c.value.c_str());
         EXPECT_EQ(result, c.result) << c.what;
-        EXPECT_EQ(quoted(read_file("test.ini")), quoted(c.after)) << c.what;
+        EXPECT_EQ(shown(read_file("test.ini")), shown(c.after)) << c.what;
         EXPECT_EQ(file_exists("tmp.ini"), c.tmp_left) << c.what;
         unlink("tmp.ini");
     }
@@ -110,6 +110,50 @@ TEST_F(SetValue, LeftOverTmpIsOverwrittenThenRemoved)
     EXPECT_FALSE(file_exists("tmp.ini"));
 }
 
+// An update cut off while copying back leaves the INI file holding the
+// start of the text in "tmp.ini": the next update finishes that copy
+// before it overwrites "tmp.ini".
+TEST_F(SetValue, FinishesACopyBackThatWasCutOff)
+{
+    const std::string full = "[s]\r\na=9\r\nb=2\r\n" + L99 + "\r\n";
+    struct Case {
+        const char *what;
+        std::string ini;
+        std::string after;
+        bool tmp_left;
+    };
+    const Case cases[] = {
+        {"truncated, nothing copied yet", "", full, false},
+        {"cut between CR and LF", "[s]\r\na=9\r", full, false},
+        {"cut inside a long line", "[s]\r\na=9\r\nb=2\r\nxxx", full, false},
+        {"copy complete", full, full, false},
+        // Not the start of tmp.ini's text: tmp.ini is stale.
+        {"other text", "[s]\r\na=1\r\n", "[s]\r\na=9\r\n", false},
+        {"longer than tmp.ini", full + "c=3\r\n", full + "c=3\r\n", false},
+    };
+    for (const Case &c : cases) {
+        write_file("tmp.ini", full);
+        write_file("test.ini", c.ini);
+        EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_UPDATED)
+            << c.what;
+        EXPECT_EQ(shown(read_file("test.ini")), shown(c.after)) << c.what;
+        EXPECT_EQ(file_exists("tmp.ini"), c.tmp_left) << c.what;
+    }
+}
+
+TEST_F(SetValue, KeepsTmpWhenTheCopyCannotBeFinished)
+{
+    const std::string full = "[s]\r\na=9\r\n";
+    write_file("tmp.ini", full);
+    write_file("test.ini", "[s]\r\n");
+    plat_seam_reset();
+    plat_seam.fail_at[PLAT_OP_WRITE] = 1;
+    EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_FILE_ERROR);
+    plat_seam_reset();
+    EXPECT_EQ(read_file("tmp.ini"), full);
+    EXPECT_EQ(plat_seam.open_streams, 0);
+}
+
 TEST_F(SetValue, RefusesALineItCannotWrite)
 {
     const char *bad[][2] = {{"a\n", "9"},
@@ -120,7 +164,7 @@ TEST_F(SetValue, RefusesALineItCannotWrite)
     write_file("test.ini", "[s]\na=1\n");
     for (auto &kv : bad) {
         EXPECT_EQ(ini_set_value("test.ini", "s", kv[0], kv[1]), INI_FILE_ERROR)
-            << quoted(kv[0]) << "=" << quoted(kv[1]);
+            << shown(kv[0]) << "=" << shown(kv[1]);
         EXPECT_EQ(read_file("test.ini"), "[s]\na=1\n");
         EXPECT_FALSE(file_exists("tmp.ini"));
     }
@@ -170,15 +214,20 @@ TEST_F(SetValue, TmpCannotBeCreated)
 
 // The INI file opens for reading but not again for writing: the new text
 // stays in "tmp.ini". Root may write a read-only file, so the seam makes
-// the third open (the reopen) fail there.
+// the reopen, the last open of a clean run, fail there.
 TEST_F(SetValue, IniCannotBeReopenedForWriting)
 {
     write_file("test.ini", "[s]\na=1\n");
     plat_seam_reset();
-    if (geteuid() == 0)
-        plat_seam.fail_at[PLAT_OP_OPEN] = 3;
-    else
+    if (geteuid() == 0) {
+        ASSERT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_UPDATED);
+        long opens = plat_seam.calls[PLAT_OP_OPEN];
+        write_file("test.ini", "[s]\na=1\n");
+        plat_seam_reset();
+        plat_seam.fail_at[PLAT_OP_OPEN] = opens;
+    } else {
         ASSERT_EQ(chmod("test.ini", 0444), 0);
+    }
     EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_FILE_ERROR);
     plat_seam_reset();
     EXPECT_EQ(read_file("test.ini"), "[s]\na=1\n");

@@ -92,7 +92,7 @@ TEST_F(Stream, ReadsTextModePieces)
     };
     for (const Case &c : cases) {
         write_file("t.ini", c.raw);
-        EXPECT_EQ(read_pieces("t.ini", 100), c.pieces) << quoted(c.raw);
+        EXPECT_EQ(read_pieces("t.ini", 100), c.pieces) << shown(c.raw);
     }
 }
 

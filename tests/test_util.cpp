@@ -47,7 +47,7 @@ bool file_exists(const std::string &name)
     return lstat(name.c_str(), &st) == 0;
 }
 
-std::string quoted(const std::string &bytes)
+std::string shown(const std::string &bytes)
 {
     std::string out = "\"";
     for (unsigned char c : bytes) {

@@ -28,6 +28,6 @@ std::string read_file(const std::string &name);
 bool file_exists(const std::string &name);
 
 // Shows bytes as a C string literal, for failure messages.
-std::string quoted(const std::string &bytes);
+std::string shown(const std::string &bytes);
 
 #endif
