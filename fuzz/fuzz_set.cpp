@@ -1,0 +1,100 @@
+// Fuzzes ini_set_value: any bytes as "test.ini", a section, a key and a
+// value from the input.
+//  - The result is a documented one, and the one the plain reading of the
+//    rules gives, with the same file bytes afterwards.
+//  - INI_NOT_FOUND and INI_FILE_ERROR leave the file's bytes alone, and
+//    leave no "tmp.ini" but when an earlier occurrence of the section had
+//    its line replaced.
+//  - INI_UPDATED changes no line but replaced key lines, each now
+//    "key=value"; and when the key and value are single tokens and no line
+//    reaches 99 characters, a lookup then gives the value upper-cased.
+#include <stdio.h>
+#include <string.h>
+
+#include <vector>
+
+#include "fuzz_input.h"
+#include "ini/ini.h"
+#include "ini_model.h"
+
+namespace
+{
+
+std::vector<std::string> lines_of(const std::string &raw)
+{
+    std::vector<std::string> lines;
+    for (const auto &pieces : model::pieces(model::decode(raw))) {
+        std::string line;
+        for (const std::string &p : pieces)
+            line += p;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool single_token(const std::string &s)
+{
+    return !s.empty() && s.find_first_of("= \t\n\x1a") == std::string::npos &&
+           s[0] != ';' && s[0] != '[';
+}
+
+std::string upper(std::string s)
+{
+    for (char &c : s)
+        if (c >= 'a' && c <= 'z')
+            c = (char)(c - 'a' + 'A');
+    return s;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz_enter_scratch_dir();
+    FuzzInput in = fuzz_split(data, size, 3);
+    const std::string &section = in.names[0], &key = in.names[1],
+                      &value = in.names[2];
+    fuzz_write("test.ini", in.file);
+    unlink("tmp.ini");
+
+    int result =
+        ini_set_value("test.ini", section.c_str(), key.c_str(), value.c_str());
+    std::string after = fuzz_read("test.ini");
+    bool tmp_left = access("tmp.ini", F_OK) == 0;
+
+    FUZZ_CHECK(result == INI_UPDATED || result == INI_NOT_FOUND ||
+               result == INI_FILE_ERROR);
+    std::string want_after;
+    bool want_tmp;
+    FUZZ_CHECK(result == model::set(in.file, section, key, value, &want_after,
+                                    &want_tmp));
+    FUZZ_CHECK(after == want_after);
+    FUZZ_CHECK(tmp_left == want_tmp);
+
+    if (result != INI_UPDATED) {
+        FUZZ_CHECK(after == in.file);
+        FUZZ_CHECK(!tmp_left || result == INI_NOT_FOUND);
+        return 0;
+    }
+    FUZZ_CHECK(!tmp_left);
+    std::vector<std::string> old_lines = lines_of(in.file),
+                             new_lines = lines_of(after);
+    FUZZ_CHECK(old_lines.size() == new_lines.size());
+    std::string key_line = key + "=" + value + "\n";
+    bool long_line = false;
+    for (size_t i = 0; i < old_lines.size(); i++) {
+        if (new_lines[i] != old_lines[i])
+            FUZZ_CHECK(new_lines[i] == key_line &&
+                       model::kind(old_lines[i]) == LINE_KEY &&
+                       model::key_is(old_lines[i].substr(0, 99), key));
+        long_line |= new_lines[i].size() >= 99;
+    }
+    if (single_token(key) && (value.empty() || single_token(value)) &&
+        !long_line) {
+        char got[INI_LINE_SIZE];
+        FUZZ_CHECK(ini_get_value("test.ini", section.c_str(), key.c_str(),
+                                 got) == INI_FOUND);
+        FUZZ_CHECK(std::string(got) == upper(value));
+    }
+    return 0;
+}
