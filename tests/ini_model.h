@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-namespace model {
+namespace model
+{
 
 // The text that text mode reads from `raw`: CR LF as LF, up to a Ctrl-Z.
 std::string decode(const std::string &raw);
