@@ -70,10 +70,25 @@ static int dos_digit(char c, unsigned int base)
     return d;
 }
 
-// Scans one unsigned number at *text; returns 1 and stores it, or 0.
-// The magnitude is kept in 64 bits so that it saturates where the C
-// library's does; only shifts and adds, since a .COM has no 64-bit
-// division or multiplication routines.
+// Returns 1 when the digits [p, end) in `base`, without leading zeros,
+// stand for more than 64 bits: then the C library gives all ones.
+static int dos_past_64_bits(const char *p, const char *end, unsigned int base)
+{
+    static const char max10[] = "18446744073709551615"; // 2^64 - 1
+    while (p < end && *p == '0')
+        p++;
+    long digits = end - p;
+    if (base == 16 || digits != 20)
+        return digits > (base == 16 ? 16 : 20);
+    for (int i = 0; i < 20; i++)
+        if (p[i] != max10[i])
+            return p[i] > max10[i];
+    return 0;
+}
+
+// Scans one unsigned number at *text; returns 1 and stores it, or 0. The
+// low 32 bits come out of 32-bit arithmetic as they would of 64-bit, and a
+// negative number is their negation, as in the C library.
 static int dos_scan_number(const char **text, unsigned int base,
                            unsigned int *value)
 {
@@ -81,30 +96,22 @@ static int dos_scan_number(const char **text, unsigned int base,
     int negative = 0;
     if (*s == '+' || *s == '-')
         negative = *s++ == '-';
-    int digits = 0;
+    int prefixed = 0;
     if (base == 16 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
         s += 2;
-        digits = 1; // "0x" alone reads as 0
+        prefixed = 1; // "0x" alone reads as 0
     }
-    uint64_t magnitude = 0;
-    int overflow = 0;
-    const uint64_t max10 = 1844674407370955161ULL; // (2^64 - 1) / 10
-    for (int d; (d = dos_digit(*s, base)) >= 0; s++, digits++) {
-        if (base == 16) {
-            overflow |= (magnitude >> 60) != 0;
-            magnitude = (magnitude << 4) + (unsigned)d;
-        } else {
-            overflow |= magnitude > max10 || (magnitude == max10 && d > 5);
-            magnitude = (magnitude << 3) + (magnitude << 1) + (unsigned)d;
-        }
-    }
-    if (digits == 0)
+    const char *digits = s;
+    unsigned int low = 0;
+    for (int d; (d = dos_digit(*s, base)) >= 0; s++)
+        low = low * base + (unsigned int)d;
+    if (s == digits && !prefixed)
         return 0;
     *text = s;
-    if (overflow)
+    if (dos_past_64_bits(digits, s, base))
         *value = 0xFFFFFFFFu;
     else
-        *value = (unsigned int)(negative ? 0 - magnitude : magnitude);
+        *value = negative ? 0u - low : low;
     return 1;
 }
 
