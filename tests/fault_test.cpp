@@ -40,15 +40,24 @@ TEST_F(Faults, NoFaultLosesData)
     std::string old_text, new_text;
     make_texts(&old_text, &new_text);
 
-    // A clean run counts the calls of each kind.
-    write_file("test.ini", old_text);
-    plat_seam_reset();
-    ASSERT_EQ(ini_set_value("test.ini", "header1", "a", "9"), INI_UPDATED);
-    ASSERT_EQ(read_file("test.ini"), new_text);
-    struct plat_seam_state clean = plat_seam;
-
     int runs = 0;
     for (bool left_over : {false, true}) {
+        // A clean run counts the calls of each kind.
+        write_file("test.ini", old_text);
+        unlink("tmp.ini");
+        if (left_over)
+            write_file("tmp.ini", "stale\r\n");
+        plat_seam_reset();
+        ASSERT_EQ(ini_set_value("test.ini", "header1", "a", "9"), INI_UPDATED);
+        ASSERT_EQ(read_file("test.ini"), new_text);
+        struct plat_seam_state clean = plat_seam;
+        printf("%s: open %ld, read %ld, write %ld, sync %ld, rewind %ld, "
+               "close %ld, remove %ld calls\n",
+               left_over ? "with a left-over tmp.ini" : "without tmp.ini",
+               clean.calls[PLAT_OP_OPEN], clean.calls[PLAT_OP_READ],
+               clean.calls[PLAT_OP_WRITE], clean.calls[PLAT_OP_SYNC],
+               clean.calls[PLAT_OP_REWIND], clean.calls[PLAT_OP_CLOSE],
+               clean.calls[PLAT_OP_REMOVE]);
         for (int op = 0; op < PLAT_OP_COUNT; op++) {
             for (long n = 1; n <= clean.calls[op]; n++) {
                 write_file("test.ini", old_text);
@@ -79,13 +88,7 @@ TEST_F(Faults, NoFaultLosesData)
             }
         }
     }
-    printf("faulted runs %d, with and without a left-over tmp.ini; calls "
-           "of a clean run: open %ld, read %ld, write %ld, sync %ld, "
-           "rewind %ld, close %ld, remove %ld\n",
-           runs, clean.calls[PLAT_OP_OPEN], clean.calls[PLAT_OP_READ],
-           clean.calls[PLAT_OP_WRITE], clean.calls[PLAT_OP_SYNC],
-           clean.calls[PLAT_OP_REWIND], clean.calls[PLAT_OP_CLOSE],
-           clean.calls[PLAT_OP_REMOVE]);
+    printf("faulted runs: %d\n", runs);
 }
 
 } // namespace
