@@ -11,7 +11,7 @@ add_executable(initest_com
   ${dos_dir}/dos_console.cpp
   ${dos_dir}/dos_format.cpp)
 # Small over fast: the last -O given wins over the build type's.
-target_compile_options(initest_com PRIVATE -Os)
+target_compile_options(initest_com PRIVATE -Os -fno-inline-small-functions)
 target_include_directories(initest_com PRIVATE
   ${PROJECT_SOURCE_DIR}/ini/include ${PROJECT_SOURCE_DIR}/platform ${dos_dir})
 target_link_options(initest_com PRIVATE

@@ -47,8 +47,11 @@ static int16_t ini_copy_file(struct plat_file *in, struct plat_file *out)
 // LF was never written.
 static int ini_copy_back_was_cut(const char *file_name)
 {
+    // Only a "tmp.ini" of the user's own can be one that an update left;
+    // another user's file, or a link, must not reach the INI file.
     struct plat_file ini, tmp;
-    if (plat_open(&tmp, INI_TMP_NAME, "rt") != 0)
+    if (!plat_is_own_file(INI_TMP_NAME) ||
+        plat_open(&tmp, INI_TMP_NAME, "rt") != 0)
         return 0;
     if (plat_open(&ini, file_name, "rt") != 0) {
         plat_close(&tmp);

@@ -342,6 +342,11 @@ int plat_remove(const char *name)
     return plat_raw_remove(name);
 }
 
+int plat_is_own_file(const char *name)
+{
+    return plat_raw_is_own_file(name);
+}
+
 int plat_same_file(const char *a, const char *b)
 {
     return plat_raw_same_file(a, b);

@@ -141,6 +141,27 @@ TEST_F(SetValue, FinishesACopyBackThatWasCutOff)
     }
 }
 
+// Only a tmp.ini of the user's own is taken for one a cut-off update left.
+TEST_F(SetValue, FinishesNoCopyFromALinkOrAnotherUsersFile)
+{
+    const std::string full = "[s]\r\na=9\r\nevil=1\r\n";
+    write_file("planted.ini", full);
+    ASSERT_EQ(symlink("planted.ini", "tmp.ini"), 0);
+    write_file("test.ini", "[s]\r\n");
+    EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_FILE_ERROR);
+    EXPECT_EQ(read_file("test.ini"), "[s]\r\n");
+    EXPECT_EQ(read_file("planted.ini"), full);
+
+    if (geteuid() != 0)
+        return; // only root can give a file to another user
+    unlink("tmp.ini");
+    write_file("tmp.ini", full);
+    ASSERT_EQ(chown("tmp.ini", 12345, 12345), 0);
+    write_file("test.ini", "[s]\r\n");
+    EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_NOT_FOUND);
+    EXPECT_EQ(read_file("test.ini"), "[s]\r\n");
+}
+
 TEST_F(SetValue, KeepsTmpWhenTheCopyCannotBeFinished)
 {
     const std::string full = "[s]\r\na=9\r\n";

@@ -83,6 +83,12 @@ int plat_raw_remove(const char *name)
     return dos_call(&r) == 0 ? 0 : -1;
 }
 
+// DOS has neither links nor owners; a directory fails to open as a file.
+int plat_raw_is_own_file(const char *)
+{
+    return 1;
+}
+
 // Stores the canonical full name of `name` (drive, path, upper case) in
 // `out`, which holds 128 bytes.
 static int dos_truename(const char *name, char *out)

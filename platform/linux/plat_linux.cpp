@@ -89,6 +89,13 @@ int plat_raw_same_file(const char *a, const char *b)
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+int plat_raw_is_own_file(const char *name)
+{
+    struct stat st;
+    return lstat(name, &st) == 0 && S_ISREG(st.st_mode) &&
+           st.st_uid == geteuid();
+}
+
 void plat_printf(const char *format, ...)
 {
     va_list ap;
