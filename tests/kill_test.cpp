@@ -22,13 +22,13 @@ class Kill : public ScratchDir
 {
 };
 
-// A file of a few hundred lines, over one stream buffer long, so that the
+// A file of a few hundred lines, and over one stream buffer long, so that the
 // copy back reaches the disk in more than one write.
 void make_texts(std::string *old_text, std::string *new_text)
 {
     std::string head = "; settings\r\n[header1]\r\nb = 2\r\n";
     std::string tail;
-    for (int i = 0; tail.size() <= PLAT_BUF_SIZE; i++)
+    for (int i = 0; i < 300 || tail.size() <= PLAT_BUF_SIZE; i++)
         tail +=
             "key" + std::to_string(i) + " = " + std::string(160, 'v') + "\r\n";
     *old_text = head + "a = 1\r\n" + tail;

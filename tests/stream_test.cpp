@@ -103,8 +103,9 @@ TEST_F(Stream, AgreesWithTheModelAcrossRefills)
     std::mt19937 rng(1234);
     const char alphabet[] = {'a', 'b', ' ', '=', '\r', '\n', '\r', '\n', '\0'};
     for (int round = 0; round < 60; round++) {
-        size_t size = PLAT_BUF_SIZE - 120 + (size_t)(rng() % 240) +
-                      (round % 3) * PLAT_BUF_SIZE;
+        size_t below = PLAT_BUF_SIZE > 120 ? PLAT_BUF_SIZE - 120 : 0;
+        size_t size =
+            below + (size_t)(rng() % 240) + (size_t)(round % 3) * PLAT_BUF_SIZE;
         std::string raw;
         while (raw.size() < size) {
             unsigned r = rng() % 100;

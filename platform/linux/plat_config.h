@@ -5,7 +5,10 @@
 typedef int plat_handle;
 
 /* Reads and writes of 64 KiB make the system calls cost little next to
-   the copying; two streams (an update) then take 128 KiB of stack. */
+   the copying; two streams (an update) then take 128 KiB of stack. The
+   tests build it once more with the smallest size that works, 100. */
+#ifndef PLAT_BUF_SIZE
 #define PLAT_BUF_SIZE 65536
+#endif
 
 #endif
