@@ -45,16 +45,17 @@ static int16_t ini_copy_file(struct plat_file *in, struct plat_file *out)
 // "tmp.ini": what an update leaves when it is cut off while copying back.
 // The INI file's last character may then be the CR of a CR LF pair whose
 // LF was never written.
-static int ini_copy_back_was_cut(const char *file_name)
+// `ini` and `tmp` are the caller's streams, closed before and after.
+static int ini_copy_back_was_cut(const char *file_name, struct plat_file *ini,
+                                 struct plat_file *tmp)
 {
     // Only a "tmp.ini" of the user's own can be one that an update left;
     // another user's file, or a link, must not reach the INI file.
-    struct plat_file ini, tmp;
     if (!plat_is_own_file(INI_TMP_NAME) ||
-        plat_open(&tmp, INI_TMP_NAME, "rt") != 0)
+        plat_open(tmp, INI_TMP_NAME, "rt") != 0)
         return 0;
-    if (plat_open(&ini, file_name, "rt") != 0) {
-        plat_close(&tmp);
+    if (plat_open(ini, file_name, "rt") != 0) {
+        plat_close(tmp);
         return 0;
     }
     char a[INI_LINE_SIZE], b[INI_LINE_SIZE];
@@ -62,8 +63,8 @@ static int ini_copy_back_was_cut(const char *file_name)
     for (;;) {
         // Both texts are the same up to the INI file's end, and so are
         // their pieces, but for the INI file's last one.
-        int na = plat_read_piece(&ini, a, INI_LINE_SIZE);
-        int nb = plat_read_piece(&tmp, b, INI_LINE_SIZE);
+        int na = plat_read_piece(ini, a, INI_LINE_SIZE);
+        int nb = plat_read_piece(tmp, b, INI_LINE_SIZE);
         if (na < 0 || nb < 0)
             break;
         if (na == 0) {
@@ -79,32 +80,33 @@ static int ini_copy_back_was_cut(const char *file_name)
             continue;
         if (same == na ||
             (same == na - 1 && a[same] == '\r' && b[same] == '\n'))
-            cut = plat_read_piece(&ini, a, INI_LINE_SIZE) == 0;
+            cut = plat_read_piece(ini, a, INI_LINE_SIZE) == 0;
         break;
     }
-    plat_close(&ini);
-    plat_close(&tmp);
+    plat_close(ini);
+    plat_close(tmp);
     return cut;
 }
 
 // Finishes the copy back of an update that was cut off, so that the only
 // complete copy of its text, in "tmp.ini", is not overwritten. Returns 0
-// when there was none or it is done now, -1 when it failed.
-static int ini_finish_copy_back(const char *file_name)
+// when there was none or it is done now, -1 when it failed. `ini` and `tmp`
+// are the caller's streams, closed before and after.
+static int ini_finish_copy_back(const char *file_name, struct plat_file *ini,
+                                struct plat_file *tmp)
 {
-    if (!ini_copy_back_was_cut(file_name))
+    if (!ini_copy_back_was_cut(file_name, ini, tmp))
         return 0;
-    struct plat_file ini, tmp;
-    if (plat_open(&tmp, INI_TMP_NAME, "rt") != 0)
+    if (plat_open(tmp, INI_TMP_NAME, "rt") != 0)
         return -1;
-    if (plat_open(&ini, file_name, "wt") != 0) {
-        plat_close(&tmp);
+    if (plat_open(ini, file_name, "wt") != 0) {
+        plat_close(tmp);
         return -1;
     }
-    int16_t copied = ini_copy_file(&tmp, &ini);
-    int synced = plat_sync(&ini);
-    int closed = plat_close(&ini);
-    plat_close(&tmp);
+    int16_t copied = ini_copy_file(tmp, ini);
+    int synced = plat_sync(ini);
+    int closed = plat_close(ini);
+    plat_close(tmp);
     return copied == INI_UPDATED && synced == 0 && closed == 0 ? 0 : -1;
 }
 
@@ -179,12 +181,12 @@ static int16_t ini_scan(struct plat_file *ini, struct plat_file *tmp,
 int16_t ini_set_value(const char *file_name, const char *section,
                       const char *key, const char *value)
 {
+    struct plat_file ini, tmp;
     if (ini_breaks_line(key) || ini_breaks_line(value) ||
         plat_same_file(file_name, INI_TMP_NAME) ||
-        ini_finish_copy_back(file_name) != 0)
+        ini_finish_copy_back(file_name, &ini, &tmp) != 0)
         return INI_FILE_ERROR;
 
-    struct plat_file ini, tmp;
     if (plat_open(&ini, file_name, "rt") != 0)
         return INI_FILE_ERROR;
     if (plat_open(&tmp, INI_TMP_NAME, "w+t") != 0) {
