@@ -25,16 +25,19 @@ inline void fuzz_enter_scratch_dir()
     entered = true;
 }
 
-// An input: `count` strings, each led by a byte that gives its length
-// (cut at a zero byte, as a C string would be), then the file's bytes.
+// An input: `count` strings, each led by a byte whose low bits give its
+// length (cut at a zero byte, as a C string would be), then the file's
+// bytes. The first byte doubles as flags for the target.
 struct FuzzInput {
     std::string names[3];
     std::string file;
+    unsigned flags;
 };
 
 inline FuzzInput fuzz_split(const uint8_t *data, size_t size, int count)
 {
     FuzzInput in;
+    in.flags = size > 0 ? data[0] : 0;
     size_t pos = 0;
     for (int i = 0; i < count; i++) {
         size_t len = pos < size ? data[pos++] % 24 : 0;

@@ -8,6 +8,10 @@
 //  - INI_UPDATED changes no line but replaced key lines, each now
 //    "key=value"; and when the key and value are single tokens and no line
 //    reaches 99 characters, a lookup then gives the value upper-cased.
+// With the first byte's high bit set, the file is first put in the form an
+// update writes and left in "tmp.ini", and the INI file holds only a part
+// of it, as after an update cut off while copying back: the call must then
+// give what it gives on the whole text.
 #include <stdio.h>
 #include <string.h>
 
@@ -54,8 +58,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzInput in = fuzz_split(data, size, 3);
     const std::string &section = in.names[0], &key = in.names[1],
                       &value = in.names[2];
-    fuzz_write("test.ini", in.file);
+    std::string before = in.file;
     unlink("tmp.ini");
+    if (in.flags & 0x80) {
+        // A refused key or value leaves the cut-off copy as it is.
+        before = model::encode(model::decode(in.file));
+        if (before.empty() ||
+            (key + value).find_first_of("\n\x1a") != std::string::npos)
+            return 0;
+        fuzz_write("tmp.ini", before);
+        fuzz_write("test.ini",
+                   before.substr(0, before.size() * (in.flags & 0x7F) / 128));
+    } else {
+        fuzz_write("test.ini", before);
+    }
 
     int result =
         ini_set_value("test.ini", section.c_str(), key.c_str(), value.c_str());
@@ -66,18 +82,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                result == INI_FILE_ERROR);
     std::string want_after;
     bool want_tmp;
-    FUZZ_CHECK(result == model::set(in.file, section, key, value, &want_after,
-                                    &want_tmp));
+    FUZZ_CHECK(result ==
+               model::set(before, section, key, value, &want_after, &want_tmp));
     FUZZ_CHECK(after == want_after);
     FUZZ_CHECK(tmp_left == want_tmp);
 
     if (result != INI_UPDATED) {
-        FUZZ_CHECK(after == in.file);
+        FUZZ_CHECK(after == before);
         FUZZ_CHECK(!tmp_left || result == INI_NOT_FOUND);
         return 0;
     }
     FUZZ_CHECK(!tmp_left);
-    std::vector<std::string> old_lines = lines_of(in.file),
+    std::vector<std::string> old_lines = lines_of(before),
                              new_lines = lines_of(after);
     FUZZ_CHECK(old_lines.size() == new_lines.size());
     std::string key_line = key + "=" + value + "\n";
