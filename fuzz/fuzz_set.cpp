@@ -42,14 +42,6 @@ bool single_token(const std::string &s)
            s[0] != ';' && s[0] != '[';
 }
 
-std::string upper(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'a' && c <= 'z')
-            c = (char)(c - 'a' + 'A');
-    return s;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -110,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         char got[INI_LINE_SIZE];
         FUZZ_CHECK(ini_get_value("test.ini", section.c_str(), key.c_str(),
                                  got) == INI_FOUND);
-        FUZZ_CHECK(std::string(got) == upper(value));
+        FUZZ_CHECK(std::string(got) == model::upper(value));
     }
     return 0;
 }

@@ -68,6 +68,8 @@ int plat_close(struct plat_file *f);
 /* Removes the file `name`. Returns 0 or -1. */
 int plat_remove(const char *name);
 
+/* What follows comes straight from the backend. */
+
 /* Returns 1 when `name` is a file of this user's own: a regular file, not
    a link, owned by the user (where the system has links and owners). */
 int plat_is_own_file(const char *name);
@@ -92,7 +94,5 @@ int plat_raw_seek_start(plat_handle h);
 int plat_raw_sync(plat_handle h);
 int plat_raw_close(plat_handle h);
 int plat_raw_remove(const char *name);
-int plat_raw_same_file(const char *a, const char *b);
-int plat_raw_is_own_file(const char *name);
 
 #endif

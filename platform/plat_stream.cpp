@@ -163,13 +163,31 @@ int plat_read_piece(struct plat_file *f, char *piece, int size)
     return (int)chars;
 }
 
-// Returns the last LF in [from, to), or NULL.
-static const unsigned char *plat_last_lf(const unsigned char *from,
-                                         const unsigned char *to)
+// Returns where the line holding `at` begins: after the last LF before
+// it, or at `from`, a piece's start, when there is none since.
+static const unsigned char *plat_line_start(const unsigned char *from,
+                                            const unsigned char *at)
 {
-    while (to > from)
-        if (*--to == '\n')
-            return to;
+    while (at > from && at[-1] != '\n')
+        at--;
+    return at;
+}
+
+// Returns the first piece after `p` and before `end` that begins with `c`,
+// or NULL. Pieces begin after each LF and every `max` characters into a
+// line; between one LF and the next, characters are raw bytes.
+static const unsigned char *plat_find_piece(const unsigned char *p,
+                                            const unsigned char *end, char c,
+                                            unsigned max)
+{
+    for (const unsigned char *q = p + 1; q < end; q++) {
+        q = (const unsigned char *)__builtin_memchr(q, c, (size_t)(end - q));
+        if (!q)
+            return 0;
+        const unsigned char *line = plat_line_start(p, q);
+        if (q == line || (unsigned)(q - line) % max == 0)
+            return q;
+    }
     return 0;
 }
 
@@ -185,10 +203,7 @@ int plat_pass_pieces(struct plat_file *f, struct plat_file *out, char c,
     PLAT_SEAM(PLAT_OP_READ);
     if (out)
         PLAT_SEAM(PLAT_OP_WRITE);
-    if (!(f->flags & PLAT_F_READ) ||
-        (f->flags & (PLAT_F_ERROR | PLAT_F_WRITING)) || size < 2)
-        return -1;
-    if (out && !plat_can_write(out))
+    if (!plat_can_read(f) || size < 2 || (out && !plat_can_write(out)))
         return -1;
     const unsigned max = (unsigned)size - 1;
     for (;;) {
@@ -199,33 +214,12 @@ int plat_pass_pieces(struct plat_file *f, struct plat_file *out, char c,
             return 0;
         if (*p == (unsigned char)c)
             return 1;
-        // Pieces begin after each LF and every max characters into a line;
-        // between an LF and the next one, characters are raw bytes.
-        const unsigned char *next = 0;
-        int found = 0;
-        for (const unsigned char *q = p + 1; q < end; q++) {
-            q = (const unsigned char *)__builtin_memchr(q, c,
-                                                        (size_t)(end - q));
-            if (!q)
-                break;
-            if (q[-1] == '\n') { // the usual case: a line's first piece
-                next = q;
-                found = 1;
-                break;
-            }
-            const unsigned char *lf = plat_last_lf(p, q);
-            const unsigned char *line = lf ? lf + 1 : p;
-            if ((unsigned)(q - line) % max == 0) {
-                next = q;
-                found = 1;
-                break;
-            }
-        }
+        const unsigned char *next = plat_find_piece(p, end, c, max);
+        int found = next != 0;
         if (!found) {
             // Keep the last piece that begins in the buffer: its end may
-            // lie beyond it.
-            const unsigned char *lf = plat_last_lf(p, end);
-            const unsigned char *line = lf ? lf + 1 : p;
+            // lie beyond it. The rest is refilled, or the end is reached.
+            const unsigned char *line = plat_line_start(p, end);
             if (line == end || (f->flags & PLAT_F_EOF))
                 next = end;
             else
@@ -236,7 +230,6 @@ int plat_pass_pieces(struct plat_file *f, struct plat_file *out, char c,
         f->pos = (unsigned)(next - f->buf);
         if (found)
             return 1;
-        // Otherwise the rest is refilled, or the end is reached.
     }
 }
 
@@ -340,14 +333,4 @@ int plat_remove(const char *name)
 {
     PLAT_SEAM(PLAT_OP_REMOVE);
     return plat_raw_remove(name);
-}
-
-int plat_is_own_file(const char *name)
-{
-    return plat_raw_is_own_file(name);
-}
-
-int plat_same_file(const char *a, const char *b)
-{
-    return plat_raw_same_file(a, b);
 }

@@ -11,14 +11,6 @@ namespace
 const std::string KEY_DELIMS = "= \n\t";
 const std::string SECTION_DELIMS = "[]";
 
-std::string upper(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'a' && c <= 'z')
-            c = (char)(c - 'a' + 'A');
-    return s;
-}
-
 // A piece's text ends at its first zero byte.
 std::string text_of(const std::string &piece)
 {
@@ -26,6 +18,14 @@ std::string text_of(const std::string &piece)
 }
 
 } // namespace
+
+std::string upper(std::string s)
+{
+    for (char &c : s)
+        if (c >= 'a' && c <= 'z')
+            c = (char)(c - 'a' + 'A');
+    return s;
+}
 
 std::string decode(const std::string &raw)
 {

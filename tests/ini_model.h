@@ -15,6 +15,9 @@ std::string decode(const std::string &raw);
 // What writing `text` in text mode puts in a file: each LF as CR LF.
 std::string encode(const std::string &text);
 
+// `s` with 'a'..'z' turned into 'A'..'Z'.
+std::string upper(std::string s);
+
 // The lines of a text, each with its newline (the last may lack it), each
 // cut into pieces of at most 99 characters.
 std::vector<std::vector<std::string>> pieces(const std::string &text);

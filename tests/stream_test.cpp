@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ini_model.h"
 #include "plat.h"
 #include "plat_seam.h"
 #include "test_util.h"
@@ -20,16 +21,11 @@ class Stream : public ScratchDir
 {
 };
 
-// What text mode should make of `raw`, piece by piece: a plain second
-// reading of the rules, one character at a time.
+// What text mode should make of `raw`, in pieces of at most `max`
+// characters: the model's reading, cut one character at a time.
 std::vector<std::string> model_pieces(const std::string &raw, size_t max)
 {
-    std::string text;
-    for (size_t i = 0; i < raw.size() && raw[i] != 0x1A; i++) {
-        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')
-            continue;
-        text += raw[i];
-    }
+    std::string text = model::decode(raw);
     std::vector<std::string> pieces;
     std::string piece;
     for (char c : text) {
@@ -127,18 +123,6 @@ TEST_F(Stream, AgreesWithTheModelAcrossRefills)
     }
 }
 
-// What writing `text` in text mode puts in the file.
-std::string crlf(const std::string &text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 // Passing over pieces up to the next '[' must agree with reading them one
 // by one, and copy them as writing them would.
 TEST_F(Stream, PassesOverPiecesAsReadingThemWould)
@@ -174,7 +158,7 @@ TEST_F(Stream, PassesOverPiecesAsReadingThemWould)
         size_t i = 0;
         for (;;) {
             while (i < pieces.size() && pieces[i][0] != '[')
-                want_copy += crlf(pieces[i++]);
+                want_copy += model::encode(pieces[i++]);
             if (i == pieces.size())
                 break;
             want_read += pieces[i++] + "|";

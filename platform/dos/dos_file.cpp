@@ -84,7 +84,7 @@ int plat_raw_remove(const char *name)
 }
 
 // DOS has neither links nor owners; a directory fails to open as a file.
-int plat_raw_is_own_file(const char *)
+int plat_is_own_file(const char *)
 {
     return 1;
 }
@@ -99,7 +99,7 @@ static int dos_truename(const char *name, char *out)
     return dos_call(&r) == 0 ? 0 : -1;
 }
 
-int plat_raw_same_file(const char *a, const char *b)
+int plat_same_file(const char *a, const char *b)
 {
     char full_a[128], full_b[128];
     if (dos_truename(a, full_a) != 0 || dos_truename(b, full_b) != 0)

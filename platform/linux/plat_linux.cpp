@@ -81,7 +81,7 @@ int plat_raw_remove(const char *name)
     return unlink(name) == 0 ? 0 : -1;
 }
 
-int plat_raw_same_file(const char *a, const char *b)
+int plat_same_file(const char *a, const char *b)
 {
     struct stat sa, sb;
     if (stat(a, &sa) != 0 || stat(b, &sb) != 0)
@@ -89,7 +89,7 @@ int plat_raw_same_file(const char *a, const char *b)
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-int plat_raw_is_own_file(const char *name)
+int plat_is_own_file(const char *name)
 {
     struct stat st;
     return lstat(name, &st) == 0 && S_ISREG(st.st_mode) &&
