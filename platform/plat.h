@@ -84,15 +84,4 @@ void plat_printf(const char *format, ...);
    the number of values stored. */
 int plat_sscanf(const char *text, const char *format, ...);
 
-/* The raw calls that each backend supplies for the streams. */
-enum plat_open_mode { PLAT_OPEN_READ, PLAT_OPEN_WRITE, PLAT_OPEN_UPDATE };
-int plat_raw_open(plat_handle *h, const char *name, enum plat_open_mode mode);
-/* Both return the number of bytes moved, or -1 on an error. */
-long plat_raw_read(plat_handle h, void *buf, unsigned size);
-long plat_raw_write(plat_handle h, const void *buf, unsigned size);
-int plat_raw_seek_start(plat_handle h);
-int plat_raw_sync(plat_handle h);
-int plat_raw_close(plat_handle h);
-int plat_raw_remove(const char *name);
-
 #endif

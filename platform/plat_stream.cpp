@@ -3,7 +3,7 @@
 // Reading keeps at least one piece and one byte more (100 bytes) in the
 // buffer whenever the file has them, so a CR LF pair or a piece never
 // straddles a refill: the unread rest is moved to the front first.
-#include "plat.h"
+#include "plat_raw.h"
 
 #ifdef PLAT_TEST_SEAM
 #include "plat_seam.h"

@@ -1,6 +1,6 @@
 // DOS backend: console output and scanning for the driver.
 #include "dos.h"
-#include "plat.h"
+#include "plat_raw.h"
 
 enum { DOS_STDOUT = 1 };
 

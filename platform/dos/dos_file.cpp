@@ -1,6 +1,6 @@
 // DOS backend: the streams' raw file calls over DOS 2+ file handles.
 #include "dos.h"
-#include "plat.h"
+#include "plat_raw.h"
 
 enum {
     DOS_CREATE = 0x3C,

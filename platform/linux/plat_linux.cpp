@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "plat.h"
+#include "plat_raw.h"
 
 int plat_raw_open(plat_handle *h, const char *name, enum plat_open_mode mode)
 {
