@@ -9,9 +9,9 @@
 //    "key=value"; and when the key and value are single tokens and no line
 //    reaches 99 characters, a lookup then gives the value upper-cased.
 // With the first byte's high bit set, the file is first put in the form an
-// update writes and left in "tmp.ini", and the INI file holds only a part
-// of it, as after an update cut off while copying back: the call must then
-// give what it gives on the whole text.
+// update writes and left in "tmp.ini" with the record naming the INI file,
+// which holds only a beginning of it, as after an update cut off while
+// copying back: the call must then give what it gives on the whole text.
 #include <stdio.h>
 #include <string.h>
 
@@ -20,6 +20,7 @@
 #include "fuzz_input.h"
 #include "ini/ini.h"
 #include "ini_model.h"
+#include "journal_record.h"
 
 namespace
 {
@@ -56,11 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // A refused key or value leaves the cut-off copy as it is.
         before = model::encode(model::decode(in.file));
         if (before.empty() ||
-            (key + value).find_first_of("\n\x1a") != std::string::npos)
+            (key + value).find_first_of("\n\x1a") != std::string::npos ||
+            key.size() + value.size() > 97)
             return 0;
-        fuzz_write("tmp.ini", before);
         fuzz_write("test.ini",
                    before.substr(0, before.size() * (in.flags & 0x7F) / 128));
+        fuzz_write("tmp.ini", journal_of(before, "test.ini"));
     } else {
         fuzz_write("test.ini", before);
     }

@@ -1,19 +1,22 @@
 #include "ini/ini.h"
+#include "ini_journal.h"
 #include "ini_line.h"
 #include "ini_str.h"
 #include "plat.h"
 
-// The temporary file that holds the new text while the update runs.
-static const char INI_TMP_NAME[] = "tmp.ini";
-
-// Returns 1 when `text` cannot stand in a key line: a newline would split
-// the line, and a Ctrl-Z would end the rewritten file there.
-static int ini_breaks_line(const char *text)
+// Returns 1 when "key=value" and its newline fit one line piece, the
+// longest line every reader reads whole, and neither holds a newline or a
+// Ctrl-Z: a longer line would come back as several, its tail read as a
+// line of its own, and a Ctrl-Z would end the rewritten file there.
+static int ini_fits_key_line(const char *key, const char *value)
 {
-    for (; *text; text++)
-        if (*text == '\n' || *text == 0x1A)
-            return 1;
-    return 0;
+    const char *texts[2] = {key, value};
+    size_t len = 0;
+    for (const char *t : texts)
+        for (; *t; t++, len++)
+            if (*t == '\n' || *t == 0x1A)
+                return 0;
+    return len + 2 <= INI_LINE_SIZE - 1;
 }
 
 // Writes "key=value\n" to `out`.
@@ -25,89 +28,6 @@ static int ini_write_key_line(struct plat_file *out, const char *key,
         plat_write(out, value, ini_length(value)) != 0)
         return -1;
     return plat_write(out, "\n", 1);
-}
-
-// Copies `in` into `out` piece by piece: INI_UPDATED once all of it is
-// written, else INI_FILE_ERROR.
-static int16_t ini_copy_file(struct plat_file *in, struct plat_file *out)
-{
-    char line[INI_LINE_SIZE];
-    for (;;) {
-        int n = plat_read_piece(in, line, INI_LINE_SIZE);
-        if (n == 0)
-            return INI_UPDATED;
-        if (n < 0 || plat_write(out, line, (size_t)n) != 0)
-            return INI_FILE_ERROR;
-    }
-}
-
-// Returns 1 when the INI file's text is a proper prefix of that of
-// "tmp.ini": what an update leaves when it is cut off while copying back.
-// The INI file's last character may then be the CR of a CR LF pair whose
-// LF was never written.
-// `ini` and `tmp` are the caller's streams, closed before and after.
-static int ini_copy_back_was_cut(const char *file_name, struct plat_file *ini,
-                                 struct plat_file *tmp)
-{
-    // Only a "tmp.ini" of the user's own can be one that an update left;
-    // another user's file, or a link, must not reach the INI file.
-    if (!plat_is_own_file(INI_TMP_NAME) ||
-        plat_open(tmp, INI_TMP_NAME, "rt") != 0)
-        return 0;
-    if (plat_open(ini, file_name, "rt") != 0) {
-        plat_close(tmp);
-        return 0;
-    }
-    char a[INI_LINE_SIZE], b[INI_LINE_SIZE];
-    int cut = 0;
-    for (;;) {
-        // Both texts are the same up to the INI file's end, and so are
-        // their pieces, but for the INI file's last one.
-        int na = plat_read_piece(ini, a, INI_LINE_SIZE);
-        int nb = plat_read_piece(tmp, b, INI_LINE_SIZE);
-        if (na < 0 || nb < 0)
-            break;
-        if (na == 0) {
-            cut = nb > 0;
-            break;
-        }
-        if (na > nb)
-            break;
-        int same = 0;
-        while (same < na && a[same] == b[same])
-            same++;
-        if (same == na && na == nb)
-            continue;
-        if (same == na ||
-            (same == na - 1 && a[same] == '\r' && b[same] == '\n'))
-            cut = plat_read_piece(ini, a, INI_LINE_SIZE) == 0;
-        break;
-    }
-    plat_close(ini);
-    plat_close(tmp);
-    return cut;
-}
-
-// Finishes the copy back of an update that was cut off, so that the only
-// complete copy of its text, in "tmp.ini", is not overwritten. Returns 0
-// when there was none or it is done now, -1 when it failed. `ini` and `tmp`
-// are the caller's streams, closed before and after.
-static int ini_finish_copy_back(const char *file_name, struct plat_file *ini,
-                                struct plat_file *tmp)
-{
-    if (!ini_copy_back_was_cut(file_name, ini, tmp))
-        return 0;
-    if (plat_open(tmp, INI_TMP_NAME, "rt") != 0)
-        return -1;
-    if (plat_open(ini, file_name, "wt") != 0) {
-        plat_close(tmp);
-        return -1;
-    }
-    int16_t copied = ini_copy_file(tmp, ini);
-    int synced = plat_sync(ini);
-    int closed = plat_close(ini);
-    plat_close(tmp);
-    return copied == INI_UPDATED && synced == 0 && closed == 0 ? 0 : -1;
 }
 
 // The scan: copies the INI file into the temporary file and replaces the
@@ -166,51 +86,100 @@ static int16_t ini_scan(struct plat_file *ini, struct plat_file *tmp,
     }
 }
 
-// The update, step by step:
-//  1. Refuse a key or value that cannot be one key line, and an INI file
-//     that is the temporary file itself.
-//  2. If an earlier update was cut off while copying back (the INI file
-//     holds the start of the text in "tmp.ini"), finish that copy first.
-//  3. Open the INI file for reading and create or truncate "tmp.ini".
-//  4. Scan: copy the INI file into "tmp.ini", replacing the matching lines.
-//  5. Only when a line was replaced and "tmp.ini" received the whole text:
-//     put "tmp.ini" on disk, truncate the INI file and copy "tmp.ini" back.
-//  6. Close both. Remove "tmp.ini" when the update succeeded or no line was
-//     replaced; otherwise leave it: it holds the new text that did not
-//     reach the INI file.
+// Puts the journal's record behind the new text in "tmp.ini" (`tmp`),
+// then copies the text over the INI file `file_name` (`ini`, closed), which
+// must still be the file `id` that was scanned. Returns INI_UPDATED once
+// the text is on disk there. Otherwise *keep says whether "tmp.ini" must
+// stay: with its record when the copy back began, as the text alone when
+// the INI file could not be reopened.
+static int16_t ini_copy_back(struct plat_file *ini, struct plat_file *tmp,
+                             const char *file_name,
+                             const struct plat_file_id *id, int *keep)
+{
+    unsigned long text_len = plat_tell(tmp);
+    *keep = 0;
+    if (ini_journal_write(tmp, text_len, id) != 0 || plat_sync(tmp) != 0 ||
+        plat_sync_dir(INI_TMP_NAME) != 0)
+        return INI_FILE_ERROR;
+
+    *keep = 1;
+    struct plat_file_id now;
+    if (plat_open(ini, file_name, "r+t") != 0)
+        return ini_journal_cut(tmp, text_len), INI_FILE_ERROR;
+    if (plat_identify(ini, file_name, &now) != 0 ||
+        !ini_same_file_id(&now, id)) {
+        plat_close(ini);
+        ini_journal_cut(tmp, text_len);
+        return INI_FILE_ERROR;
+    }
+    int16_t result = INI_UPDATED;
+    if (plat_cut(ini) != 0 || plat_seek(tmp, 0) != 0 ||
+        plat_copy_bytes(tmp, ini, text_len) != 0 || plat_sync(ini) != 0)
+        result = INI_FILE_ERROR;
+    if (plat_close(ini) != 0)
+        result = INI_FILE_ERROR;
+    return result;
+}
+
+// The update, step by step, with what a crash or a power cut at each step
+// leaves on disk and what the next update does with it. Only a
+// "tmp.ini" with a record is ever copied into an INI file, and only into
+// the file the record names (see ini_journal.h).
+//  1. Refuse a key and value that do not fit one line piece or hold a
+//     newline or Ctrl-Z, and an INI file that is "tmp.ini" itself.
+//  2. Look at a "tmp.ini" left behind: finish the copy back its record
+//     names if that was cut off, else remove it; refuse to go on if it is
+//     not the user's own or its file is gone. A crash in the finishing
+//     leaves the same state again, which the next update finishes.
+//  3. Open the INI file (a regular file only) and create "tmp.ini" anew,
+//     exclusively, readable by its owner alone.
+//  4. Scan: copy the INI file into "tmp.ini", replacing the matching key
+//     lines. A crash leaves the INI file as it was and a "tmp.ini" with no
+//     record, which the next update removes. When no line was replaced,
+//     or a read or write failed, "tmp.ini" is removed; when a later
+//     occurrence of the section ended without the key, the partial copy
+//     stays (it has no record).
+//  5. Write the record behind the text; put "tmp.ini" and its directory
+//     entry on disk. A crash before that is done leaves an incomplete
+//     record (not trusted: removed), or a complete one while the INI
+//     file still holds its old text (stale: removed, unless the old text
+//     happens to be a beginning of the new one, when it is finished).
+//  6. Reopen the INI file for writing, without truncating it, and check
+//     it is still the file scanned. If not, cut the record off: "tmp.ini"
+//     stays with the new text alone, for the user, and the next update
+//     removes it.
+//  7. Truncate the INI file, copy the text into it and put it on disk. A
+//     crash leaves it holding a beginning of the text, which the next
+//     update finishes from the record.
+//  8. Remove "tmp.ini". A crash before that leaves the whole text in both
+//     files; the next update finds nothing left to copy and removes it.
 int16_t ini_set_value(const char *file_name, const char *section,
                       const char *key, const char *value)
 {
     struct plat_file ini, tmp;
-    if (ini_breaks_line(key) || ini_breaks_line(value) ||
+    if (!ini_fits_key_line(key, value) ||
         plat_same_file(file_name, INI_TMP_NAME) ||
-        ini_finish_copy_back(file_name, &ini, &tmp) != 0)
+        ini_journal_recover(&tmp, &ini) != 0)
         return INI_FILE_ERROR;
 
+    struct plat_file_id id;
     if (plat_open(&ini, file_name, "rt") != 0)
         return INI_FILE_ERROR;
-    if (plat_open(&tmp, INI_TMP_NAME, "w+t") != 0) {
+    if (plat_identify(&ini, file_name, &id) != 0 ||
+        plat_open(&tmp, INI_TMP_NAME, "w+tx") != 0) {
         plat_close(&ini);
         return INI_FILE_ERROR;
     }
 
-    int replaced = 0;
+    int replaced = 0, keep = 0;
     int16_t result = ini_scan(&ini, &tmp, section, key, value, &replaced);
     plat_close(&ini);
-    if (result == INI_UPDATED) {
-        if (plat_sync(&tmp) != 0 || plat_open(&ini, file_name, "wt") != 0) {
-            result = INI_FILE_ERROR;
-        } else {
-            if (plat_rewind(&tmp) != 0)
-                result = INI_FILE_ERROR;
-            else
-                result = ini_copy_file(&tmp, &ini);
-            if (plat_close(&ini) != 0)
-                result = INI_FILE_ERROR;
-        }
-    }
+    if (result == INI_UPDATED)
+        result = ini_copy_back(&ini, &tmp, file_name, &id, &keep);
+    else if (result == INI_NOT_FOUND)
+        keep = replaced;
     plat_close(&tmp);
-    if (result == INI_UPDATED || !replaced)
+    if (result == INI_UPDATED || !keep)
         plat_remove(INI_TMP_NAME);
     return result;
 }

@@ -2,8 +2,9 @@
  * plat.h - what the module and the driver need from the system: buffered
  * text-mode file streams, console output and formatted scanning.
  *
- * The streams are the same on every build (plat_stream.cpp); each backend
- * supplies only the raw file calls below, the console and the formatting.
+ * The streams are the same on every build (plat_stream.cpp), over the raw
+ * calls of plat_raw.h; what follows them here comes straight from the
+ * backend.
  *
  * Text mode: on reading, CR LF reads as LF, a CR not followed by LF is kept
  * and a Ctrl-Z byte (0x1A) ends the file; on writing, every LF is written
@@ -20,17 +21,28 @@
 /* A stream. It lives in the caller's frame; plat_open fills it in. */
 struct plat_file {
     plat_handle handle;
-    uint8_t flags; /* PLAT_F_* bits, private to plat_stream.cpp */
-    unsigned pos;  /* next unread byte in buf */
-    unsigned len;  /* bytes held in buf (read) or waiting (write) */
+    uint8_t flags;     /* PLAT_F_* bits, private to plat_stream.cpp */
+    unsigned pos;      /* next unread byte in buf */
+    unsigned len;      /* bytes held in buf (read) or waiting (write) */
+    unsigned long off; /* the file offset of buf[0] */
+#ifdef PLAT_TEST_SEAM
+    char seam_name[16]; /* the name it was opened by, for the seam's log */
+#endif
     unsigned char buf[PLAT_BUF_SIZE];
 };
 
 /*
- * Opens `name` with `mode` "rt" (reading), "wt" (writing, created or
- * truncated) or "w+t" (reading and writing, created or truncated; never
- * through a symbolic link). Returns 0, or -1 when the file cannot be
- * opened; `f` is then not open and needs no close.
+ * Opens `name` with `mode`:
+ *   "rt"   reading in text mode;
+ *   "rb"   reading raw bytes (no Ctrl-Z end), never through a symbolic
+ *          link;
+ *   "r+t"  reading and writing an existing file from its start, which is
+ *          not truncated (plat_cut does that);
+ *   "w+tx" reading and writing a file created here and now: it must not
+ *          exist, not even as a link, and only its owner may read it.
+ * Only regular files open: a directory, a device or a pipe gives -1
+ * without a byte read. Returns 0, or -1 when the file cannot be opened;
+ * `f` is then not open and needs no close.
  */
 int plat_open(struct plat_file *f, const char *name, const char *mode);
 
@@ -52,14 +64,36 @@ int plat_read_piece(struct plat_file *f, char *piece, int size);
 int plat_pass_pieces(struct plat_file *f, struct plat_file *out, char c,
                      int size);
 
-/* Writes `len` bytes of `text`. Returns 0, or -1 when a write failed. */
+/* Reads up to `size` bytes as they stand in the file (a text-mode stream
+   still ends at a Ctrl-Z). Returns the number read, 0 at the end, or -1. */
+long plat_read_bytes(struct plat_file *f, void *buf, unsigned size);
+
+/* Copies the next `n` bytes of `in` to `out` as they stand. Returns 0, or
+   -1 when a read or a write failed or `in` ended first. */
+int plat_copy_bytes(struct plat_file *in, struct plat_file *out,
+                    unsigned long n);
+
+/* Writes `len` bytes of `text`, each LF as CR LF. Returns 0, or -1 when a
+   write failed. */
 int plat_write(struct plat_file *f, const char *text, size_t len);
+
+/* Writes `len` bytes as they are. Returns 0 or -1. */
+int plat_write_bytes(struct plat_file *f, const void *bytes, size_t len);
+
+/* Returns the offset in the file of the next byte read or written. */
+unsigned long plat_tell(const struct plat_file *f);
+
+/* Writes what is buffered and goes to byte `offset` (0: the start). */
+int plat_seek(struct plat_file *f, unsigned long offset);
+
+/* Stores the file's size in bytes in *size. Returns 0 or -1. */
+int plat_size(struct plat_file *f, unsigned long *size);
+
+/* Writes what is buffered and ends the file at the current offset. */
+int plat_cut(struct plat_file *f);
 
 /* Writes what is buffered and asks the system to put the file on disk. */
 int plat_sync(struct plat_file *f);
-
-/* Writes what is buffered and goes back to the start for reading. */
-int plat_rewind(struct plat_file *f);
 
 /* Writes what is buffered and closes `f`. Returns -1 if either failed;
    the file is closed in any case. */
@@ -68,11 +102,33 @@ int plat_close(struct plat_file *f);
 /* Removes the file `name`. Returns 0 or -1. */
 int plat_remove(const char *name);
 
-/* What follows comes straight from the backend. */
+/* Puts on disk the entry of `name` in its directory (that it exists, and
+   its size), where the system keeps it apart from the file. */
+int plat_sync_dir(const char *name);
 
-/* Returns 1 when `name` is a file of this user's own: a regular file, not
-   a link, owned by the user (where the system has links and owners). */
-int plat_is_own_file(const char *name);
+/* Returns 1 when something named `name` exists (a link counts, not what
+   it points to), 0 when nothing does, -1 when that cannot be told. */
+int plat_exists(const char *name);
+
+/* Returns 1 when `f` is a file of this user's own that no other name
+   shares: a regular file owned by the user with one link (where the
+   system has owners and links). */
+int plat_is_own(const struct plat_file *f);
+
+/*
+ * What names a file: `name` its full name (from the root, links resolved),
+ * `key` what tells it from a file that later takes the same name (device
+ * and inode numbers; empty where names are all there is). Sizes come from
+ * the backend.
+ */
+struct plat_file_id {
+    char name[PLAT_NAME_SIZE];
+    char key[PLAT_KEY_SIZE];
+};
+
+/* Fills in `id` for the stream `f`, opened by the name `name`. */
+int plat_identify(struct plat_file *f, const char *name,
+                  struct plat_file_id *id);
 
 /* Returns 1 when the names `a` and `b` both name one existing file. */
 int plat_same_file(const char *a, const char *b);

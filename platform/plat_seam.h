@@ -1,7 +1,8 @@
 /*
- * plat_seam.h - a test seam in the streams: counts every call and makes a
- * chosen one fail, or kills the process right before it. Compiled in only
- * when PLAT_TEST_SEAM is defined (the test builds).
+ * plat_seam.h - a test seam in the platform layer: counts every call, logs
+ * their order, and makes a chosen one fail, or kills the process right
+ * before it. Compiled in only when PLAT_TEST_SEAM is defined (the test
+ * builds); otherwise the hooks below cost nothing.
  */
 #ifndef PLAT_SEAM_H
 #define PLAT_SEAM_H
@@ -11,11 +12,24 @@ enum plat_op {
     PLAT_OP_READ,
     PLAT_OP_WRITE,
     PLAT_OP_SYNC,
-    PLAT_OP_REWIND,
+    PLAT_OP_SYNC_DIR,
+    PLAT_OP_SEEK,
+    PLAT_OP_SIZE,
+    PLAT_OP_CUT,
     PLAT_OP_CLOSE,
     PLAT_OP_REMOVE,
+    PLAT_OP_EXISTS,
+    PLAT_OP_IDENTIFY,
     PLAT_OP_COUNT
 };
+
+/* One logged call: its kind and the name of the file it was for. */
+struct plat_seam_call {
+    enum plat_op op;
+    char name[16];
+};
+
+#define PLAT_SEAM_LOG_SIZE 512
 
 struct plat_seam_state {
     long calls[PLAT_OP_COUNT];   /* calls so far, by kind */
@@ -23,14 +37,40 @@ struct plat_seam_state {
     long total;                  /* calls so far, all kinds */
     long kill_at;     /* the call that is never made: SIGKILL; 0: none */
     int open_streams; /* streams opened and not yet closed */
+    int logged;       /* entries of log in use; the rest is dropped */
+    struct plat_seam_call log[PLAT_SEAM_LOG_SIZE];
 };
+
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 extern struct plat_seam_state plat_seam;
 
-/* Clears the counters and the planned faults. */
+/* Clears the counters, the log and the planned faults. */
 void plat_seam_reset(void);
 
-/* Counts a call of kind `op`; returns 1 when it is the one to fail. */
-int plat_seam_fails(enum plat_op op);
+/* Counts and logs a call of kind `op` for the file `name` (may be NULL);
+   returns 1 when it is the one to fail. */
+int plat_seam_fails(enum plat_op op, const char *name);
+
+#ifdef __cplusplus
+}
+#endif
+
+#ifdef PLAT_TEST_SEAM
+/* Returns -1 from the calling function when the seam fails this call. */
+#define PLAT_SEAM(op, name)                                                    \
+    do {                                                                       \
+        if (plat_seam_fails(op, name))                                         \
+            return -1;                                                         \
+    } while (0)
+#define PLAT_SEAM_OPENED(delta) (plat_seam.open_streams += (delta))
+#define PLAT_SEAM_CLOSE_FAILS(name) plat_seam_fails(PLAT_OP_CLOSE, name)
+#else
+#define PLAT_SEAM(op, name) ((void)0)
+#define PLAT_SEAM_OPENED(delta) ((void)0)
+#define PLAT_SEAM_CLOSE_FAILS(name) 0
+#endif
 
 #endif

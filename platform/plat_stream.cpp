@@ -5,27 +5,15 @@
 // straddles a refill: the unread rest is moved to the front first.
 #include "plat_raw.h"
 
-#ifdef PLAT_TEST_SEAM
 #include "plat_seam.h"
-#define PLAT_SEAM(op)                                                          \
-    do {                                                                       \
-        if (plat_seam_fails(op))                                               \
-            return -1;                                                         \
-    } while (0)
-#define PLAT_SEAM_OPENED(delta) (plat_seam.open_streams += (delta))
-#define PLAT_SEAM_CLOSE_FAILS() plat_seam_fails(PLAT_OP_CLOSE)
-#else
-#define PLAT_SEAM(op) ((void)0)
-#define PLAT_SEAM_OPENED(delta) ((void)0)
-#define PLAT_SEAM_CLOSE_FAILS() 0
-#endif
 
 enum {
     PLAT_F_READ = 1,    // may be read
     PLAT_F_WRITE = 2,   // may be written
     PLAT_F_WRITING = 4, // buf holds output not yet written
     PLAT_F_EOF = 8,     // the raw file (or a Ctrl-Z) has ended
-    PLAT_F_ERROR = 16   // a raw call failed; the stream is unusable
+    PLAT_F_ERROR = 16,  // a raw call failed; the stream is unusable
+    PLAT_F_RAW = 32     // a Ctrl-Z is a byte like any other
 };
 
 static const unsigned char PLAT_CTRL_Z = 0x1A;
@@ -46,20 +34,50 @@ static int plat_can_read(const struct plat_file *f)
            !(f->flags & (PLAT_F_ERROR | PLAT_F_WRITING));
 }
 
+// Returns 1 when the zero-terminated `a` and `b` are equal.
+static int plat_is(const char *a, const char *b)
+{
+    while (*a && *a == *b)
+        a++, b++;
+    return *a == *b;
+}
+
+// Keeps the start of `name` for the seam's log.
+static void plat_seam_remember(struct plat_file *f, const char *name)
+{
+#ifdef PLAT_TEST_SEAM
+    unsigned i = 0;
+    for (; name[i] && i + 1 < sizeof f->seam_name; i++)
+        f->seam_name[i] = name[i];
+    f->seam_name[i] = 0;
+#else
+    (void)f;
+    (void)name;
+#endif
+}
+
+#ifdef PLAT_TEST_SEAM
+#define PLAT_NAME_OF(f) ((f)->seam_name)
+#else
+#define PLAT_NAME_OF(f) ((const char *)0)
+#endif
+
 int plat_open(struct plat_file *f, const char *name, const char *mode)
 {
-    PLAT_SEAM(PLAT_OP_OPEN);
+    PLAT_SEAM(PLAT_OP_OPEN, name);
     enum plat_open_mode raw;
     uint8_t flags;
-    if (mode[0] == 'r' && mode[1] == 't' && mode[2] == 0) {
+    if (plat_is(mode, "rt")) {
         raw = PLAT_OPEN_READ;
         flags = PLAT_F_READ;
-    } else if (mode[0] == 'w' && mode[1] == 't' && mode[2] == 0) {
-        raw = PLAT_OPEN_WRITE;
-        flags = PLAT_F_WRITE;
-    } else if (mode[0] == 'w' && mode[1] == '+' && mode[2] == 't' &&
-               mode[3] == 0) {
+    } else if (plat_is(mode, "rb")) {
+        raw = PLAT_OPEN_READ_NOFOLLOW;
+        flags = PLAT_F_READ | PLAT_F_RAW;
+    } else if (plat_is(mode, "r+t")) {
         raw = PLAT_OPEN_UPDATE;
+        flags = PLAT_F_READ | PLAT_F_WRITE;
+    } else if (plat_is(mode, "w+tx")) {
+        raw = PLAT_OPEN_CREATE_NEW;
         flags = PLAT_F_READ | PLAT_F_WRITE;
     } else {
         return -1;
@@ -69,7 +87,25 @@ int plat_open(struct plat_file *f, const char *name, const char *mode)
     f->flags = flags;
     f->pos = 0;
     f->len = 0;
+    f->off = 0;
+    plat_seam_remember(f, name);
     PLAT_SEAM_OPENED(1);
+    return 0;
+}
+
+// Writes `len` bytes at `p` with as many raw writes as it takes.
+static int plat_write_all(struct plat_file *f, const unsigned char *p,
+                          unsigned len)
+{
+    while (len > 0) {
+        long n = plat_raw_write(f->handle, p, len);
+        if (n <= 0) {
+            f->flags |= PLAT_F_ERROR;
+            return -1;
+        }
+        p += n;
+        len -= (unsigned)n;
+    }
     return 0;
 }
 
@@ -78,18 +114,12 @@ static int plat_flush(struct plat_file *f)
 {
     if (!(f->flags & PLAT_F_WRITING))
         return (f->flags & PLAT_F_ERROR) ? -1 : 0;
-    unsigned done = 0;
-    while (done < f->len) {
-        long n = plat_raw_write(f->handle, f->buf + done, f->len - done);
-        if (n <= 0) {
-            f->flags |= PLAT_F_ERROR;
-            return -1;
-        }
-        done += (unsigned)n;
-    }
+    if (plat_write_all(f, f->buf, f->len) != 0)
+        return -1;
+    f->off += f->len;
     f->len = 0;
     f->flags &= (uint8_t)~PLAT_F_WRITING;
-    return (f->flags & PLAT_F_ERROR) ? -1 : 0;
+    return 0;
 }
 
 // Moves the unread rest to the front and reads until the buffer holds
@@ -99,6 +129,7 @@ static int plat_fill(struct plat_file *f, unsigned want)
     unsigned rest = f->len - f->pos;
     if (f->pos != 0) {
         __builtin_memmove(f->buf, f->buf + f->pos, rest);
+        f->off += f->pos;
         f->pos = 0;
         f->len = rest;
     }
@@ -114,7 +145,9 @@ static int plat_fill(struct plat_file *f, unsigned want)
             break;
         }
         const void *z =
-            __builtin_memchr(f->buf + f->len, PLAT_CTRL_Z, (size_t)n);
+            (f->flags & PLAT_F_RAW)
+                ? 0
+                : __builtin_memchr(f->buf + f->len, PLAT_CTRL_Z, (size_t)n);
         if (z) {
             f->len = (unsigned)((const unsigned char *)z - f->buf);
             f->flags |= PLAT_F_EOF;
@@ -127,7 +160,7 @@ static int plat_fill(struct plat_file *f, unsigned want)
 
 int plat_read_piece(struct plat_file *f, char *piece, int size)
 {
-    PLAT_SEAM(PLAT_OP_READ);
+    PLAT_SEAM(PLAT_OP_READ, PLAT_NAME_OF(f));
     if (!plat_can_read(f) || size < 2)
         return -1;
     unsigned max = (unsigned)size - 1;
@@ -200,9 +233,9 @@ static int plat_put_raw(struct plat_file *out, const unsigned char *p,
 int plat_pass_pieces(struct plat_file *f, struct plat_file *out, char c,
                      int size)
 {
-    PLAT_SEAM(PLAT_OP_READ);
+    PLAT_SEAM(PLAT_OP_READ, PLAT_NAME_OF(f));
     if (out)
-        PLAT_SEAM(PLAT_OP_WRITE);
+        PLAT_SEAM(PLAT_OP_WRITE, PLAT_NAME_OF(out));
     if (!plat_can_read(f) || size < 2 || (out && !plat_can_write(out)))
         return -1;
     const unsigned max = (unsigned)size - 1;
@@ -272,7 +305,7 @@ static int plat_put_raw(struct plat_file *out, const unsigned char *p,
 
 int plat_write(struct plat_file *f, const char *text, size_t len)
 {
-    PLAT_SEAM(PLAT_OP_WRITE);
+    PLAT_SEAM(PLAT_OP_WRITE, PLAT_NAME_OF(f));
     if (!plat_can_write(f))
         return -1;
     while (len > 0) {
@@ -290,9 +323,115 @@ int plat_write(struct plat_file *f, const char *text, size_t len)
     return 0;
 }
 
+int plat_write_bytes(struct plat_file *f, const void *bytes, size_t len)
+{
+    PLAT_SEAM(PLAT_OP_WRITE, PLAT_NAME_OF(f));
+    if (!plat_can_write(f))
+        return -1;
+    return plat_put(f, (const char *)bytes, len);
+}
+
+long plat_read_bytes(struct plat_file *f, void *buf, unsigned size)
+{
+    PLAT_SEAM(PLAT_OP_READ, PLAT_NAME_OF(f));
+    if (!plat_can_read(f))
+        return -1;
+    if (f->pos == f->len && plat_fill(f, 1) != 0)
+        return -1;
+    unsigned n = f->len - f->pos;
+    if (n > size)
+        n = size;
+    __builtin_memcpy(buf, f->buf + f->pos, n);
+    f->pos += n;
+    return (long)n;
+}
+
+// The copy goes buffer by buffer, straight from the input's buffer to the
+// file where no output waits before it; the seam counts each step.
+int plat_copy_bytes(struct plat_file *in, struct plat_file *out,
+                    unsigned long n)
+{
+    if (!plat_can_read(in) || !plat_can_write(out))
+        return -1;
+    while (n > 0) {
+        PLAT_SEAM(PLAT_OP_READ, PLAT_NAME_OF(in));
+        if (in->pos == in->len && plat_fill(in, sizeof in->buf) != 0)
+            return -1;
+        unsigned avail = in->len - in->pos;
+        if (avail == 0)
+            return -1; // the input ended before n bytes
+        unsigned take = n < avail ? (unsigned)n : avail;
+        PLAT_SEAM(PLAT_OP_WRITE, PLAT_NAME_OF(out));
+        const unsigned char *p = in->buf + in->pos;
+        if (out->flags & PLAT_F_WRITING) {
+            if (plat_put(out, (const char *)p, take) != 0)
+                return -1;
+        } else {
+            if (plat_write_all(out, p, take) != 0)
+                return -1;
+            out->off += take;
+        }
+        in->pos += take;
+        n -= take;
+    }
+    return 0;
+}
+
+unsigned long plat_tell(const struct plat_file *f)
+{
+    return f->off + ((f->flags & PLAT_F_WRITING) ? f->len : f->pos);
+}
+
+int plat_seek(struct plat_file *f, unsigned long offset)
+{
+    PLAT_SEAM(PLAT_OP_SEEK, PLAT_NAME_OF(f));
+    if (plat_flush(f) != 0)
+        return -1;
+    if (plat_raw_seek(f->handle, offset) != 0) {
+        f->flags |= PLAT_F_ERROR;
+        return -1;
+    }
+    f->pos = 0;
+    f->len = 0;
+    f->off = offset;
+    f->flags &= (uint8_t)~PLAT_F_EOF;
+    return 0;
+}
+
+int plat_size(struct plat_file *f, unsigned long *size)
+{
+    PLAT_SEAM(PLAT_OP_SIZE, PLAT_NAME_OF(f));
+    if (plat_flush(f) != 0)
+        return -1;
+    // Back to where the buffer's bytes end, since that is the next read.
+    if (plat_raw_size(f->handle, size) != 0 ||
+        plat_raw_seek(f->handle, f->off + f->len) != 0) {
+        f->flags |= PLAT_F_ERROR;
+        return -1;
+    }
+    return 0;
+}
+
+int plat_cut(struct plat_file *f)
+{
+    PLAT_SEAM(PLAT_OP_CUT, PLAT_NAME_OF(f));
+    unsigned long at = plat_tell(f);
+    if (!(f->flags & PLAT_F_WRITE) || plat_flush(f) != 0)
+        return -1;
+    if (plat_raw_cut(f->handle, at) != 0 || plat_raw_seek(f->handle, at) != 0) {
+        f->flags |= PLAT_F_ERROR;
+        return -1;
+    }
+    f->pos = 0;
+    f->len = 0;
+    f->off = at;
+    f->flags &= (uint8_t)~PLAT_F_EOF;
+    return 0;
+}
+
 int plat_sync(struct plat_file *f)
 {
-    PLAT_SEAM(PLAT_OP_SYNC);
+    PLAT_SEAM(PLAT_OP_SYNC, PLAT_NAME_OF(f));
     if (plat_flush(f) != 0)
         return -1;
     if (plat_raw_sync(f->handle) != 0) {
@@ -302,26 +441,11 @@ int plat_sync(struct plat_file *f)
     return 0;
 }
 
-int plat_rewind(struct plat_file *f)
-{
-    PLAT_SEAM(PLAT_OP_REWIND);
-    if (plat_flush(f) != 0)
-        return -1;
-    if (plat_raw_seek_start(f->handle) != 0) {
-        f->flags |= PLAT_F_ERROR;
-        return -1;
-    }
-    f->pos = 0;
-    f->len = 0;
-    f->flags &= (uint8_t)~PLAT_F_EOF;
-    return 0;
-}
-
 int plat_close(struct plat_file *f)
 {
     // A close that fails (in the test seam) loses what was buffered, as the
     // worst real failure would; the handle is released all the same.
-    int failed = PLAT_SEAM_CLOSE_FAILS();
+    int failed = PLAT_SEAM_CLOSE_FAILS(PLAT_NAME_OF(f));
     int flushed = failed ? -1 : plat_flush(f);
     int closed = plat_raw_close(f->handle);
     f->flags = 0;
@@ -331,6 +455,6 @@ int plat_close(struct plat_file *f)
 
 int plat_remove(const char *name)
 {
-    PLAT_SEAM(PLAT_OP_REMOVE);
+    PLAT_SEAM(PLAT_OP_REMOVE, name);
     return plat_raw_remove(name);
 }

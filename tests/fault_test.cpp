@@ -1,5 +1,6 @@
 // One update with each of its platform calls failing in turn: no failure
-// may lose the old text without the complete new text kept somewhere.
+// may lose the old text without the complete new text kept in a journal
+// that the next update finishes, nor end INI_UPDATED without the new text.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -18,8 +19,9 @@ class Faults : public ScratchDir
 {
 };
 
-const char *const OP_NAMES[PLAT_OP_COUNT] = {"open",   "read",  "write", "sync",
-                                             "rewind", "close", "remove"};
+const char *const OP_NAMES[PLAT_OP_COUNT] = {
+    "open", "read", "write", "sync",   "sync-dir", "seek",
+    "size", "cut",  "close", "remove", "exists",   "identify"};
 
 // A file of a few hundred lines with the key near the start, so that a
 // fault can strike before, during and after the replaced line.
@@ -35,35 +37,49 @@ void make_texts(std::string *old_text, std::string *new_text)
     *new_text = head + "a=9\r\n" + tail;
 }
 
+// What the directory holds before the update.
+enum Before { NO_TMP, LEFT_OVER, CUT_OFF };
+const char *const BEFORE_NAMES[] = {"without tmp.ini", "left-over tmp.ini",
+                                    "cut-off copy back"};
+
+// For CUT_OFF, test.ini holds a beginning of the new text and tmp.ini the
+// record of that copy back: the update finishes it, then finds nothing to
+// change but the line it sets again.
+void set_up(Before before, const std::string &old_text,
+            const std::string &new_text)
+{
+    unlink("tmp.ini");
+    if (before == CUT_OFF) {
+        write_file("test.ini", new_text.substr(0, 1000));
+        write_file("tmp.ini", journal_of(new_text, "test.ini"));
+    } else {
+        write_file("test.ini", old_text);
+        if (before == LEFT_OVER)
+            write_file("tmp.ini", "stale\r\n");
+    }
+}
+
 TEST_F(Faults, NoFaultLosesData)
 {
     std::string old_text, new_text;
     make_texts(&old_text, &new_text);
 
-    int runs = 0;
-    for (bool left_over : {false, true}) {
+    for (Before before : {NO_TMP, LEFT_OVER, CUT_OFF}) {
         // A clean run counts the calls of each kind.
-        write_file("test.ini", old_text);
-        unlink("tmp.ini");
-        if (left_over)
-            write_file("tmp.ini", "stale\r\n");
+        set_up(before, old_text, new_text);
         plat_seam_reset();
         ASSERT_EQ(ini_set_value("test.ini", "header1", "a", "9"), INI_UPDATED);
         ASSERT_EQ(read_file("test.ini"), new_text);
         struct plat_seam_state clean = plat_seam;
-        printf("%s: open %ld, read %ld, write %ld, sync %ld, rewind %ld, "
-               "close %ld, remove %ld calls\n",
-               left_over ? "with a left-over tmp.ini" : "without tmp.ini",
-               clean.calls[PLAT_OP_OPEN], clean.calls[PLAT_OP_READ],
-               clean.calls[PLAT_OP_WRITE], clean.calls[PLAT_OP_SYNC],
-               clean.calls[PLAT_OP_REWIND], clean.calls[PLAT_OP_CLOSE],
-               clean.calls[PLAT_OP_REMOVE]);
+        int runs = 0;
+        printf("%s:", BEFORE_NAMES[before]);
+        for (int op = 0; op < PLAT_OP_COUNT; op++)
+            printf(" %s %ld", OP_NAMES[op], clean.calls[op]);
+        printf("\n");
+
         for (int op = 0; op < PLAT_OP_COUNT; op++) {
             for (long n = 1; n <= clean.calls[op]; n++) {
-                write_file("test.ini", old_text);
-                unlink("tmp.ini");
-                if (left_over)
-                    write_file("tmp.ini", "stale\r\n");
+                set_up(before, old_text, new_text);
                 plat_seam_reset();
                 plat_seam.fail_at[op] = n;
                 int16_t result = ini_set_value("test.ini", "header1", "a", "9");
@@ -71,24 +87,30 @@ TEST_F(Faults, NoFaultLosesData)
                 plat_seam_reset();
                 runs++;
 
-                std::string ini = read_file("test.ini");
                 std::string where = std::string(OP_NAMES[op]) + " #" +
-                                    std::to_string(n) +
-                                    (left_over ? ", left-over tmp.ini" : "");
+                                    std::to_string(n) + ", " +
+                                    BEFORE_NAMES[before];
+                std::string ini = read_file("test.ini");
                 EXPECT_TRUE(result == INI_UPDATED || result == INI_FILE_ERROR)
                     << where << ": result " << result;
-                if (result == INI_UPDATED) {
+                if (result == INI_UPDATED)
                     EXPECT_EQ(ini, new_text) << where;
-                }
-                if (ini != old_text && ini != new_text) {
-                    EXPECT_EQ(read_file("tmp.ini"), new_text)
+                if (ini != old_text && ini != new_text)
+                    EXPECT_EQ(read_file("tmp.ini"),
+                              journal_of(new_text, "test.ini"))
                         << where << ": the new text is lost";
-                }
                 EXPECT_EQ(open_streams, 0) << where;
+
+                // The next update, without faults, ends the story.
+                EXPECT_EQ(ini_set_value("test.ini", "header1", "a", "9"),
+                          INI_UPDATED)
+                    << where;
+                EXPECT_EQ(read_file("test.ini"), new_text) << where;
+                EXPECT_FALSE(file_exists("tmp.ini")) << where;
             }
         }
+        printf("%s: %d faulted runs\n", BEFORE_NAMES[before], runs);
     }
-    printf("faulted runs: %d\n", runs);
 }
 
 } // namespace

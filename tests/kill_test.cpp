@@ -1,6 +1,8 @@
 // An update killed (SIGKILL) right before each of its platform calls in
-// turn: afterwards the INI file holds its old or its new text, or
-// "tmp.ini" holds the new text, and a second update succeeds.
+// turn. Afterwards the INI file holds its old or its new text, or tmp.ini
+// holds the new text with the record that names the file; then the next
+// update, of the same file or of another one in the directory, leaves
+// every file with a complete text of its own and never another's.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -35,7 +37,24 @@ void make_texts(std::string *old_text, std::string *new_text)
     *new_text = head + "a=9\r\n" + tail;
 }
 
-TEST_F(Kill, AtEveryStepNothingIsLost)
+// Other files in the same directory, updated after the kill: one that is
+// empty, one whose text is empty because it starts with Ctrl-Z, and one
+// that begins like the killed update's file.
+struct Other {
+    const char *what;
+    std::string before;
+    int16_t result;
+    std::string after;
+};
+const Other OTHERS[] = {
+    {"empty", "", INI_NOT_FOUND, ""},
+    {"Ctrl-Z first", "\x1a[header1]\r\na = 5\r\n", INI_NOT_FOUND,
+     "\x1a[header1]\r\na = 5\r\n"},
+    {"begins alike", "; settings\r\n[header1]\r\nb = 2\r\na = 5\r\n",
+     INI_UPDATED, "; settings\r\n[header1]\r\nb = 2\r\na=7\r\n"},
+};
+
+TEST_F(Kill, AtEveryStepNothingIsLostOrMixed)
 {
     std::string old_text, new_text;
     make_texts(&old_text, &new_text);
@@ -49,7 +68,7 @@ TEST_F(Kill, AtEveryStepNothingIsLost)
         ASSERT_EQ(ini_set_value("test.ini", "header1", "a", "9"), INI_UPDATED);
         const long calls = plat_seam.total;
 
-        int old_state = 0, new_state = 0, tmp_state = 0, lost = 0;
+        int old_state = 0, new_state = 0, journal_state = 0, lost = 0;
         for (long n = 1; n <= calls; n++) {
             write_file("test.ini", old_text);
             unlink("tmp.ini");
@@ -75,12 +94,28 @@ TEST_F(Kill, AtEveryStepNothingIsLost)
                 old_state++;
             else if (ini == new_text)
                 new_state++;
-            else if (read_file("tmp.ini") == new_text)
-                tmp_state++;
+            else if (read_file("tmp.ini") == journal_of(new_text, "test.ini"))
+                journal_state++;
             else
                 lost++;
 
             plat_seam_reset();
+            // Every other kill point, another file's update comes first:
+            // it finishes the cut-off copy back or removes a stale tmp.ini,
+            // and never writes this file's text into its own.
+            if (n % 2 == 1) {
+                const Other &o = OTHERS[(n / 2) % 3];
+                write_file("other.ini", o.before);
+                EXPECT_EQ(ini_set_value("other.ini", "header1", "a", "7"),
+                          o.result)
+                    << where << ", " << o.what;
+                EXPECT_EQ(shown(read_file("other.ini")), shown(o.after))
+                    << where << ", " << o.what;
+                ini = read_file("test.ini");
+                EXPECT_TRUE(ini == old_text || ini == new_text)
+                    << where << ", " << o.what << ": test.ini holds neither";
+                EXPECT_FALSE(file_exists("tmp.ini")) << where << ", " << o.what;
+            }
             EXPECT_EQ(ini_set_value("test.ini", "header1", "a", "9"),
                       INI_UPDATED)
                 << where;
@@ -89,9 +124,9 @@ TEST_F(Kill, AtEveryStepNothingIsLost)
         }
         EXPECT_EQ(lost, 0);
         printf("kill points %ld%s: old text %d, new text %d, "
-               "new text in tmp.ini %d, lost %d\n",
+               "journal for the rest %d, lost %d\n",
                calls, left_over ? " (left-over tmp.ini)" : "", old_state,
-               new_state, tmp_state, lost);
+               new_state, journal_state, lost);
     }
 }
 

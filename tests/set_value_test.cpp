@@ -73,9 +73,9 @@ TEST_F(SetValue, RewritesTheMatchingLines)
          "[s]\r\nb=1\r\r\na=9\r\n", false},
         {"nothing after Ctrl-Z", "[s]\na=1\n\x1a junk\n", "s", "a", "9",
          INI_UPDATED, "[s]\r\na=9\r\n", false},
-        {"long value written whole", "[s]\na=1\n", "s", "a",
-         std::string(300, 'w'), INI_UPDATED,
-         "[s]\r\na=" + std::string(300, 'w') + "\r\n", false},
+        {"longest key line that fits one piece", "[s]\na=1\n", "s", "a",
+         std::string(96, 'w'), INI_UPDATED,
+         "[s]\r\na=" + std::string(96, 'w') + "\r\n", false},
         {"value with a lone CR", "[s]\na=1\n", "s", "a", "x\ry", INI_UPDATED,
          "[s]\r\na=x\ry\r\n", false},
         {"section absent", "[t]\na=1\n", "s", "a", "9", INI_NOT_FOUND,
@@ -101,7 +101,7 @@ TEST_F(SetValue, RewritesTheMatchingLines)
     }
 }
 
-TEST_F(SetValue, LeftOverTmpIsOverwrittenThenRemoved)
+TEST_F(SetValue, LeftOverTmpIsReplacedThenRemoved)
 {
     write_file("tmp.ini", std::string(40000, 's'));
     write_file("test.ini", "[s]\na=1\n");
@@ -110,85 +110,166 @@ TEST_F(SetValue, LeftOverTmpIsOverwrittenThenRemoved)
     EXPECT_FALSE(file_exists("tmp.ini"));
 }
 
-// An update cut off while copying back leaves the INI file holding the
-// start of the text in "tmp.ini": the next update finishes that copy
-// before it overwrites "tmp.ini".
-TEST_F(SetValue, FinishesACopyBackThatWasCutOff)
+// An update cut off while copying back leaves the INI file holding a
+// beginning of the text in "tmp.ini", and the record naming the file: the
+// next update finishes that copy first, whichever file it is for. Any
+// other "tmp.ini" is removed and never copied anywhere.
+TEST_F(SetValue, FinishesOnlyTheCopyBackItsRecordNames)
 {
     const std::string full = "[s]\r\na=9\r\nb=2\r\n" + L99 + "\r\n";
     struct Case {
         const char *what;
-        std::string ini;
-        std::string after;
+        std::string ini;                             // test.ini before
+        std::string (*tmp)(const std::string &full); // tmp.ini before
+        int16_t result;                              // of updating other.ini
+        std::string after;                           // test.ini afterwards
         bool tmp_left;
     };
+    auto journal = [](const std::string &text) {
+        return journal_of(text, "test.ini");
+    };
+    auto bare = [](const std::string &text) { return text; };
+    auto cut_record = [](const std::string &text) {
+        std::string j = journal_of(text, "test.ini");
+        return j.substr(0, j.size() - 3);
+    };
+    auto wrong_length = [](const std::string &text) {
+        std::string j = journal_of(text + "x", "test.ini");
+        return j.substr(0, text.size()) + j.substr(text.size() + 1);
+    };
+    auto no_magic = [](const std::string &text) {
+        std::string j = journal_of(text, "test.ini");
+        j[text.size() + 1] = 'X';
+        return j;
+    };
     const Case cases[] = {
-        {"truncated, nothing copied yet", "", full, false},
-        {"cut between CR and LF", "[s]\r\na=9\r", full, false},
-        {"cut inside a long line", "[s]\r\na=9\r\nb=2\r\nxxx", full, false},
-        {"copy complete", full, full, false},
-        // Not the start of tmp.ini's text: tmp.ini is stale.
-        {"other text", "[s]\r\na=1\r\n", "[s]\r\na=9\r\n", false},
-        {"longer than tmp.ini", full + "c=3\r\n", full + "c=3\r\n", false},
+        {"truncated, nothing copied yet", "", journal, INI_UPDATED, full,
+         false},
+        {"cut between CR and LF", "[s]\r\na=9\r", journal, INI_UPDATED, full,
+         false},
+        {"cut inside a long line", "[s]\r\na=9\r\nb=2\r\nxxx", journal,
+         INI_UPDATED, full, false},
+        {"copy complete, tmp.ini not yet removed", full, journal, INI_UPDATED,
+         full, false},
+        {"edited since: stale", "[s]\r\na=1\r\n", journal, INI_UPDATED,
+         "[s]\r\na=1\r\n", false},
+        {"longer than the text: stale", full + "c=3\r\n", journal, INI_UPDATED,
+         full + "c=3\r\n", false},
+        {"no record: a left-over", "", bare, INI_UPDATED, "", false},
+        {"record cut short", "", cut_record, INI_UPDATED, "", false},
+        {"record's text length wrong", "", wrong_length, INI_UPDATED, "",
+         false},
+        {"record without its first line", "", no_magic, INI_UPDATED, "", false},
     };
     for (const Case &c : cases) {
-        write_file("tmp.ini", full);
         write_file("test.ini", c.ini);
-        EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_UPDATED)
+        write_file("tmp.ini", c.tmp(full));
+        write_file("other.ini", "[o]\r\nk=1\r\n");
+        EXPECT_EQ(ini_set_value("other.ini", "o", "k", "2"), c.result)
             << c.what;
         EXPECT_EQ(shown(read_file("test.ini")), shown(c.after)) << c.what;
+        EXPECT_EQ(read_file("other.ini"), "[o]\r\nk=2\r\n") << c.what;
         EXPECT_EQ(file_exists("tmp.ini"), c.tmp_left) << c.what;
     }
 }
 
-// Only a tmp.ini of the user's own is taken for one a cut-off update left.
-TEST_F(SetValue, FinishesNoCopyFromALinkOrAnotherUsersFile)
+TEST_F(SetValue, KeepsTheJournalOfAFileThatIsGoneOrReplaced)
+{
+    const std::string full = "[s]\r\na=9\r\n";
+    write_file("gone.ini", "");
+    const std::string journal = journal_of(full, "gone.ini");
+    ASSERT_EQ(unlink("gone.ini"), 0);
+    write_file("tmp.ini", journal);
+    write_file("test.ini", "[s]\r\na=1\r\n");
+    // The text in tmp.ini may be the only copy of gone.ini's.
+    EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_FILE_ERROR);
+    EXPECT_EQ(read_file("tmp.ini"), journal);
+    EXPECT_EQ(read_file("test.ini"), "[s]\r\na=1\r\n");
+    EXPECT_FALSE(file_exists("gone.ini"));
+
+    // Another file under that name since (its inode numbers differ), even
+    // one that begins like the text: the record is stale.
+    write_file("gone.ini", "[s]\r\n");
+    write_file("tmp.ini", journal_of(full, "gone.ini", "0:0"));
+    EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_UPDATED);
+    EXPECT_EQ(read_file("gone.ini"), "[s]\r\n");
+    EXPECT_FALSE(file_exists("tmp.ini"));
+}
+
+// Only a tmp.ini of the user's own with one name is ever read, removed or
+// written; anything else stops the update with nothing touched.
+TEST_F(SetValue, TouchesNoTmpThatIsNotItsOwn)
 {
     const std::string full = "[s]\r\na=9\r\nevil=1\r\n";
-    write_file("planted.ini", full);
-    ASSERT_EQ(symlink("planted.ini", "tmp.ini"), 0);
     write_file("test.ini", "[s]\r\n");
+    write_file("planted.ini", journal_of(full, "test.ini"));
+    ASSERT_EQ(symlink("planted.ini", "tmp.ini"), 0);
     EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_FILE_ERROR);
     EXPECT_EQ(read_file("test.ini"), "[s]\r\n");
-    EXPECT_EQ(read_file("planted.ini"), full);
+    EXPECT_EQ(read_file("planted.ini"), journal_of(full, "test.ini"));
+    EXPECT_TRUE(file_exists("tmp.ini"));
+
+    ASSERT_EQ(unlink("tmp.ini"), 0);
+    write_file("linked.ini", "precious\r\n");
+    ASSERT_EQ(link("linked.ini", "tmp.ini"), 0);
+    write_file("test.ini", "[s]\r\na=1\r\n");
+    EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_FILE_ERROR);
+    EXPECT_EQ(read_file("linked.ini"), "precious\r\n");
+    EXPECT_EQ(read_file("test.ini"), "[s]\r\na=1\r\n");
 
     if (geteuid() != 0)
         return; // only root can give a file to another user
-    unlink("tmp.ini");
-    write_file("tmp.ini", full);
+    ASSERT_EQ(unlink("tmp.ini"), 0);
+    write_file("tmp.ini", journal_of(full, "test.ini"));
     ASSERT_EQ(chown("tmp.ini", 12345, 12345), 0);
-    write_file("test.ini", "[s]\r\n");
-    EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_NOT_FOUND);
-    EXPECT_EQ(read_file("test.ini"), "[s]\r\n");
+    EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_FILE_ERROR);
+    EXPECT_EQ(read_file("test.ini"), "[s]\r\na=1\r\n");
+    EXPECT_EQ(read_file("tmp.ini"), journal_of(full, "test.ini"));
 }
 
-TEST_F(SetValue, KeepsTmpWhenTheCopyCannotBeFinished)
+TEST_F(SetValue, KeepsTheJournalWhenTheCopyCannotBeFinished)
 {
     const std::string full = "[s]\r\na=9\r\n";
-    write_file("tmp.ini", full);
     write_file("test.ini", "[s]\r\n");
+    write_file("tmp.ini", journal_of(full, "test.ini"));
     plat_seam_reset();
     plat_seam.fail_at[PLAT_OP_WRITE] = 1;
     EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_FILE_ERROR);
-    plat_seam_reset();
-    EXPECT_EQ(read_file("tmp.ini"), full);
     EXPECT_EQ(plat_seam.open_streams, 0);
+    plat_seam_reset();
+    EXPECT_EQ(read_file("tmp.ini"), journal_of(full, "test.ini"));
+    EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_UPDATED);
+    EXPECT_EQ(read_file("test.ini"), full);
 }
 
 TEST_F(SetValue, RefusesALineItCannotWrite)
 {
-    const char *bad[][2] = {{"a\n", "9"},
-                            {"a", "9\n"},
-                            {"a\x1a", "9"},
-                            {"a", "9\x1a"
-                                  "0"}};
-    write_file("test.ini", "[s]\na=1\n");
+    const std::string x97(97, 'x');
+    const std::string bad[][2] = {
+        {"a\n", "9"},
+        {"a", "9\n"},
+        {"a\x1a", "9"},
+        {"a", "9\x1a"
+              "0"},
+        // Longer than one piece: the tail would be read as a line of its
+        // own, a key or a header.
+        {"a", x97 + "z=evil"},
+        {"a", x97 + "[t]"},
+        {"a", std::string(97, 'w')},
+        {std::string(60, 'a'), std::string(38, 'w')},
+    };
+    const std::string text = "[s]\na=1\n" + std::string(60, 'a') + "=1\n";
+    write_file("test.ini", text);
     for (auto &kv : bad) {
-        EXPECT_EQ(ini_set_value("test.ini", "s", kv[0], kv[1]), INI_FILE_ERROR)
+        EXPECT_EQ(ini_set_value("test.ini", "s", kv[0].c_str(), kv[1].c_str()),
+                  INI_FILE_ERROR)
             << shown(kv[0]) << "=" << shown(kv[1]);
-        EXPECT_EQ(read_file("test.ini"), "[s]\na=1\n");
+        EXPECT_EQ(read_file("test.ini"), text);
         EXPECT_FALSE(file_exists("tmp.ini"));
     }
+    EXPECT_EQ(ini_set_value("test.ini", "s", std::string(60, 'a').c_str(),
+                            std::string(37, 'w').c_str()),
+              INI_UPDATED);
 }
 
 TEST_F(SetValue, RefusesTheTemporaryFileItself)
@@ -252,7 +333,11 @@ TEST_F(SetValue, IniCannotBeReopenedForWriting)
     EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_FILE_ERROR);
     plat_seam_reset();
     EXPECT_EQ(read_file("test.ini"), "[s]\na=1\n");
+    // The new text alone, for the user: no record, readable by no other.
     EXPECT_EQ(read_file("tmp.ini"), "[s]\r\na=9\r\n");
+    struct stat st;
+    ASSERT_EQ(stat("tmp.ini", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(SetValue, DirectoryAsIniFile)

@@ -166,7 +166,8 @@ TEST_F(Stream, PassesOverPiecesAsReadingThemWould)
 
         struct plat_file in, out;
         ASSERT_EQ(plat_open(&in, "t.ini", "rt"), 0);
-        ASSERT_EQ(plat_open(&out, "copy.ini", "wt"), 0);
+        unlink("copy.ini");
+        ASSERT_EQ(plat_open(&out, "copy.ini", "w+tx"), 0);
         std::string got_read;
         char piece[100];
         int r;
@@ -186,7 +187,7 @@ TEST_F(Stream, PassesOverPiecesAsReadingThemWould)
 TEST_F(Stream, WritesNewlinesAsCrLf)
 {
     struct plat_file f;
-    ASSERT_EQ(plat_open(&f, "w.ini", "wt"), 0);
+    ASSERT_EQ(plat_open(&f, "w.ini", "w+tx"), 0);
     const std::string text("a\nb\r\n\0c\n\n", 9);
     EXPECT_EQ(plat_write(&f, text.data(), text.size()), 0);
     EXPECT_EQ(plat_close(&f), 0);
@@ -199,9 +200,9 @@ TEST_F(Stream, WritesLongTextThroughTheBuffer)
     for (int i = 0; i < 5000; i++)
         text += "line " + std::to_string(i) + "\n";
     struct plat_file f;
-    ASSERT_EQ(plat_open(&f, "w.ini", "w+t"), 0);
+    ASSERT_EQ(plat_open(&f, "w.ini", "w+tx"), 0);
     EXPECT_EQ(plat_write(&f, text.data(), text.size()), 0);
-    ASSERT_EQ(plat_rewind(&f), 0);
+    ASSERT_EQ(plat_seek(&f, 0), 0);
     std::string back;
     char piece[100];
     int n;
@@ -212,17 +213,51 @@ TEST_F(Stream, WritesLongTextThroughTheBuffer)
     EXPECT_EQ(back, text);
 }
 
-TEST_F(Stream, OpensOnlyWhatItShould)
+// Only regular files open, in every mode, and a device or a pipe is never
+// read from or waited on.
+TEST_F(Stream, OpensOnlyRegularFiles)
 {
-    struct plat_file f;
-    EXPECT_EQ(plat_open(&f, "missing.ini", "rt"), -1);
     ASSERT_EQ(mkdir("dir.ini", 0755), 0);
-    EXPECT_EQ(plat_open(&f, "dir.ini", "rt"), -1);
-    EXPECT_EQ(plat_open(&f, "dir.ini", "wt"), -1);
+    ASSERT_EQ(mkfifo("fifo.ini", 0600), 0);
+    struct plat_file f;
+    for (const char *mode : {"rt", "rb", "r+t"}) {
+        EXPECT_EQ(plat_open(&f, "missing.ini", mode), -1) << mode;
+        for (const char *name :
+             {"dir.ini", "fifo.ini", "/dev/zero", "/dev/null", "/dev/tty"})
+            EXPECT_EQ(plat_open(&f, name, mode), -1) << name << " " << mode;
+    }
     write_file("a.ini", "x\n");
-    for (const char *mode : {"r", "w", "rb", "r+t", "wtx", ""})
+    for (const char *mode : {"r", "w", "wt", "w+t", "r+", "rtx", ""})
         EXPECT_EQ(plat_open(&f, "a.ini", mode), -1) << mode;
     EXPECT_EQ(read_file("a.ini"), "x\n");
+}
+
+TEST_F(Stream, CreatesOnlyANewFileForItsOwner)
+{
+    write_file("a.ini", "keep\n");
+    write_file("target.ini", "keep\n");
+    ASSERT_EQ(symlink("target.ini", "link.ini"), 0);
+    ASSERT_EQ(symlink("missing.ini", "dangling.ini"), 0);
+    struct plat_file f;
+    for (const char *name : {"a.ini", "link.ini", "dangling.ini"})
+        EXPECT_EQ(plat_open(&f, name, "w+tx"), -1) << name;
+    EXPECT_EQ(read_file("a.ini"), "keep\n");
+    EXPECT_EQ(read_file("target.ini"), "keep\n");
+    EXPECT_FALSE(file_exists("missing.ini"));
+
+    umask(0);
+    ASSERT_EQ(plat_open(&f, "new.ini", "w+tx"), 0);
+    EXPECT_EQ(plat_is_own(&f), 1);
+    EXPECT_EQ(plat_close(&f), 0);
+    umask(022);
+    struct stat st;
+    ASSERT_EQ(stat("new.ini", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(link("new.ini", "second.ini"), 0);
+    ASSERT_EQ(plat_open(&f, "new.ini", "rb"), 0);
+    EXPECT_EQ(plat_is_own(&f), 0) << "a file with two names";
+    EXPECT_EQ(plat_close(&f), 0);
+    EXPECT_EQ(plat_open(&f, "link.ini", "rb"), -1) << "rb never follows a link";
 }
 
 TEST_F(Stream, RefusesTheWrongDirection)
@@ -230,12 +265,74 @@ TEST_F(Stream, RefusesTheWrongDirection)
     write_file("a.ini", "x\n");
     struct plat_file f;
     char piece[100];
-    ASSERT_EQ(plat_open(&f, "a.ini", "rt"), 0);
-    EXPECT_EQ(plat_write(&f, "y", 1), -1);
-    EXPECT_EQ(plat_close(&f), 0);
-    ASSERT_EQ(plat_open(&f, "a.ini", "wt"), 0);
+    for (const char *mode : {"rt", "rb"}) {
+        ASSERT_EQ(plat_open(&f, "a.ini", mode), 0);
+        EXPECT_EQ(plat_write(&f, "y", 1), -1) << mode;
+        EXPECT_EQ(plat_write_bytes(&f, "y", 1), -1) << mode;
+        EXPECT_EQ(plat_cut(&f), -1) << mode;
+        EXPECT_EQ(plat_close(&f), 0);
+    }
+    // Written output must reach the file before it is read past.
+    ASSERT_EQ(plat_open(&f, "a.ini", "r+t"), 0);
+    EXPECT_EQ(plat_write(&f, "y", 1), 0);
     EXPECT_EQ(plat_read_piece(&f, piece, 100), -1);
     EXPECT_EQ(plat_close(&f), 0);
+    EXPECT_EQ(read_file("a.ini"), "y\n");
+}
+
+// Bytes as they stand: "rb" reads past a Ctrl-Z, "rt" ends there; copies,
+// offsets, sizes and cuts, across buffer refills.
+TEST_F(Stream, MovesBytesAsTheyStand)
+{
+    std::string raw;
+    for (int i = 0; raw.size() < 3 * PLAT_BUF_SIZE + 7; i++)
+        raw += "line " + std::to_string(i) + "\r\n";
+    const std::string text = raw;
+    raw += std::string("\x1a\r\nafter\n\x1a", 10);
+    write_file("a.ini", raw);
+
+    struct plat_file in, out;
+    for (const char *mode : {"rb", "rt"}) {
+        const std::string &want = mode[1] == 'b' ? raw : text;
+        ASSERT_EQ(plat_open(&in, "a.ini", mode), 0);
+        unsigned long size = 0;
+        ASSERT_EQ(plat_size(&in, &size), 0);
+        EXPECT_EQ(size, raw.size());
+        std::string got;
+        char buf[333];
+        long n;
+        while ((n = plat_read_bytes(&in, buf, sizeof buf)) > 0) {
+            got.append(buf, (size_t)n);
+            EXPECT_EQ(plat_tell(&in), got.size());
+        }
+        EXPECT_EQ(n, 0) << mode;
+        EXPECT_EQ(got, want) << mode;
+        EXPECT_EQ(plat_close(&in), 0);
+    }
+
+    // A copy from an offset, after output that is still buffered.
+    ASSERT_EQ(plat_open(&in, "a.ini", "rb"), 0);
+    ASSERT_EQ(plat_open(&out, "b.ini", "w+tx"), 0);
+    ASSERT_EQ(plat_write_bytes(&out, "head\n", 5), 0);
+    ASSERT_EQ(plat_seek(&in, 3), 0);
+    EXPECT_EQ(plat_copy_bytes(&in, &out, raw.size() - 4), 0);
+    EXPECT_EQ(plat_tell(&out), raw.size() + 1);
+    // The input ends first: what there was is copied.
+    EXPECT_EQ(plat_copy_bytes(&in, &out, 2), -1);
+    EXPECT_EQ(plat_close(&in), 0);
+    EXPECT_EQ(plat_close(&out), 0);
+    EXPECT_TRUE(read_file("b.ini") == "head\n" + raw.substr(3));
+
+    // Cut at an offset, then written on from there.
+    ASSERT_EQ(plat_open(&out, "b.ini", "r+t"), 0);
+    ASSERT_EQ(plat_seek(&out, 2), 0);
+    EXPECT_EQ(plat_cut(&out), 0);
+    EXPECT_EQ(plat_write(&out, "x\n", 2), 0);
+    unsigned long size = 0;
+    EXPECT_EQ(plat_size(&out, &size), 0);
+    EXPECT_EQ(size, 5u);
+    EXPECT_EQ(plat_close(&out), 0);
+    EXPECT_EQ(read_file("b.ini"), "hex\r\n");
 }
 
 TEST_F(Stream, ScratchFileIsNeverOpenedThroughALink)
@@ -243,8 +340,39 @@ TEST_F(Stream, ScratchFileIsNeverOpenedThroughALink)
     write_file("target.ini", "keep\n");
     ASSERT_EQ(symlink("target.ini", "tmp.ini"), 0);
     struct plat_file f;
-    EXPECT_EQ(plat_open(&f, "tmp.ini", "w+t"), -1);
+    EXPECT_EQ(plat_open(&f, "tmp.ini", "w+tx"), -1);
     EXPECT_EQ(read_file("target.ini"), "keep\n");
+}
+
+TEST_F(Stream, NamesAFileForTheJournal)
+{
+    ASSERT_EQ(mkdir("sub", 0755), 0);
+    write_file("sub/a.ini", "x\n");
+    ASSERT_EQ(symlink("sub/a.ini", "link.ini"), 0);
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    struct stat st;
+    ASSERT_EQ(stat("sub/a.ini", &st), 0);
+    char key[64];
+    snprintf(key, sizeof key, "%llx:%llx", (unsigned long long)st.st_dev,
+             (unsigned long long)st.st_ino);
+    for (const char *name : {"sub/a.ini", "./sub/../sub/a.ini", "link.ini"}) {
+        struct plat_file f;
+        struct plat_file_id id;
+        ASSERT_EQ(plat_open(&f, name, "rt"), 0);
+        EXPECT_EQ(plat_identify(&f, name, &id), 0);
+        EXPECT_EQ(plat_close(&f), 0);
+        EXPECT_EQ(std::string(id.name), std::string(cwd) + "/sub/a.ini")
+            << name;
+        EXPECT_STREQ(id.key, key) << name;
+    }
+    EXPECT_EQ(plat_exists("link.ini"), 1);
+    ASSERT_EQ(unlink("sub/a.ini"), 0);
+    EXPECT_EQ(plat_exists("link.ini"), 1) << "a dangling link still exists";
+    EXPECT_EQ(plat_exists("sub/a.ini"), 0);
+    EXPECT_EQ(plat_sync_dir("sub/x.ini"), 0);
+    EXPECT_EQ(plat_sync_dir("x.ini"), 0);
+    EXPECT_EQ(plat_sync_dir("missing/x.ini"), -1);
 }
 
 TEST_F(Stream, TellsWhetherTwoNamesAreOneFile)

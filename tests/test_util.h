@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "journal_record.h"
+
 // Every test that includes this runs in a fresh scratch directory, since
 // the update writes "tmp.ini" into the current one.
 class ScratchDir : public ::testing::Test

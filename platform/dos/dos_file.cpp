@@ -3,16 +3,23 @@
 #include "plat_raw.h"
 
 enum {
-    DOS_CREATE = 0x3C,
+    DOS_CREATE_NEW = 0x5B,
     DOS_OPEN = 0x3D,
     DOS_CLOSE = 0x3E,
     DOS_READ = 0x3F,
     DOS_WRITE = 0x40,
     DOS_DELETE = 0x41,
     DOS_SEEK = 0x42,
+    DOS_IOCTL = 0x44,
+    DOS_ATTRIBUTES = 0x43,
     DOS_TRUENAME = 0x60,
     DOS_COMMIT = 0x68,
-    DOS_ERROR_INVALID_FUNCTION = 1
+    DOS_ACCESS_READ = 0,
+    DOS_ACCESS_READ_WRITE = 2,
+    DOS_DEVICE = 0x80, // IOCTL 00h: the handle is a device, not a file
+    DOS_ERROR_INVALID_FUNCTION = 1,
+    DOS_ERROR_FILE_NOT_FOUND = 2,
+    DOS_ERROR_PATH_NOT_FOUND = 3
 };
 
 static struct dos_regs dos_regs_for(uint8_t function)
@@ -22,16 +29,29 @@ static struct dos_regs dos_regs_for(uint8_t function)
     return r;
 }
 
+// Opening reads nothing: a device (CON, NUL, AUX, ...) is told from a file
+// by IOCTL on its handle and closed unread.
 int plat_raw_open(plat_handle *h, const char *name, enum plat_open_mode mode)
 {
-    // Reading opens an existing file; writing creates or truncates one,
-    // opened for reading and writing.
-    struct dos_regs r =
-        dos_regs_for(mode == PLAT_OPEN_READ ? DOS_OPEN : DOS_CREATE);
+    struct dos_regs r;
+    if (mode == PLAT_OPEN_CREATE_NEW) {
+        r = dos_regs_for(DOS_CREATE_NEW); // CX = 0: normal attributes
+    } else {
+        r = dos_regs_for(DOS_OPEN);
+        r.ax |=
+            mode == PLAT_OPEN_UPDATE ? DOS_ACCESS_READ_WRITE : DOS_ACCESS_READ;
+    }
     r.dx = dos_offset(name);
     if (dos_call(&r) != 0)
         return -1;
-    *h = r.ax;
+    plat_handle handle = r.ax;
+    r = dos_regs_for(DOS_IOCTL); // AL = 0: get device information
+    r.bx = handle;
+    if (dos_call(&r) != 0 || (r.dx & DOS_DEVICE)) {
+        plat_raw_close(handle);
+        return -1;
+    }
+    *h = handle;
     return 0;
 }
 
@@ -53,11 +73,38 @@ long plat_raw_write(plat_handle h, const void *buf, unsigned size)
     return dos_call(&r) != 0 ? -1 : (long)r.ax;
 }
 
-int plat_raw_seek_start(plat_handle h)
+// Moves `how` (0: from the start, 2: from the end) by `offset`; stores
+// where that is in *at.
+static int dos_seek(plat_handle h, uint8_t how, unsigned long offset,
+                    unsigned long *at)
 {
-    struct dos_regs r = dos_regs_for(DOS_SEEK); // AL = 0: from the start
+    struct dos_regs r = dos_regs_for(DOS_SEEK);
+    r.ax |= how;
     r.bx = h;
-    return dos_call(&r) == 0 && r.ax == 0 && r.dx == 0 ? 0 : -1;
+    r.cx = (uint16_t)(offset >> 16);
+    r.dx = (uint16_t)offset;
+    if (dos_call(&r) != 0)
+        return -1;
+    *at = (unsigned long)r.dx << 16 | r.ax;
+    return 0;
+}
+
+int plat_raw_seek(plat_handle h, unsigned long offset)
+{
+    unsigned long at;
+    return dos_seek(h, 0, offset, &at) == 0 && at == offset ? 0 : -1;
+}
+
+int plat_raw_size(plat_handle h, unsigned long *size)
+{
+    return dos_seek(h, 2, 0, size);
+}
+
+// A write of no bytes ends the file where the handle stands.
+int plat_raw_cut(plat_handle h, unsigned long offset)
+{
+    return plat_raw_seek(h, offset) == 0 && plat_raw_write(h, "", 0) == 0 ? 0
+                                                                          : -1;
 }
 
 int plat_raw_sync(plat_handle h)
@@ -83,8 +130,27 @@ int plat_raw_remove(const char *name)
     return dos_call(&r) == 0 ? 0 : -1;
 }
 
-// DOS has neither links nor owners; a directory fails to open as a file.
-int plat_is_own_file(const char *)
+// The commit call writes a file's directory entry along with its data.
+int plat_sync_dir(const char *)
+{
+    return 0;
+}
+
+int plat_exists(const char *name)
+{
+    struct dos_regs r = dos_regs_for(DOS_ATTRIBUTES); // AL = 0: get
+    r.dx = dos_offset(name);
+    uint16_t error = dos_call(&r);
+    if (error == 0)
+        return 1;
+    return error == DOS_ERROR_FILE_NOT_FOUND ||
+                   error == DOS_ERROR_PATH_NOT_FOUND
+               ? 0
+               : -1;
+}
+
+// DOS has neither links nor owners.
+int plat_is_own(const struct plat_file *)
 {
     return 1;
 }
@@ -97,6 +163,13 @@ static int dos_truename(const char *name, char *out)
     r.si = dos_offset(name);
     r.di = dos_offset(out);
     return dos_call(&r) == 0 ? 0 : -1;
+}
+
+int plat_identify(struct plat_file *, const char *name, struct plat_file_id *id)
+{
+    static_assert(PLAT_NAME_SIZE >= 128, "int 21h 60h fills 128 bytes");
+    id->key[0] = 0;
+    return dos_truename(name, id->name);
 }
 
 int plat_same_file(const char *a, const char *b)

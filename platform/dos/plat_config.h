@@ -10,4 +10,9 @@ typedef uint16_t plat_handle;
    one byte more (100) so that reading works. */
 #define PLAT_BUF_SIZE 512
 
+/* The journal's names of a file: its canonical name (int 21h 60h fills
+   128 bytes) is all there is. */
+#define PLAT_NAME_SIZE 128
+#define PLAT_KEY_SIZE 1
+
 #endif

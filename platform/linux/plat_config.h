@@ -11,4 +11,8 @@ typedef int plat_handle;
 #define PLAT_BUF_SIZE 65536
 #endif
 
+/* The journal's names of a file: a full path, and "device:inode" in hex. */
+#define PLAT_NAME_SIZE 4096
+#define PLAT_KEY_SIZE 40
+
 #endif

@@ -1,39 +1,46 @@
-// Linux backend: raw file calls over POSIX descriptors, console output and
-// scanning through the C library.
+// Linux backend: raw file calls over POSIX descriptors, the journal's
+// names of a file, console output and scanning through the C library.
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdarg.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "plat_raw.h"
+#include "plat_seam.h"
 
+// Opens without waiting: a FIFO would block an open for reading until a
+// writer came, and a device could do anything. Only a regular file is
+// kept; for those, O_NONBLOCK changes nothing.
 int plat_raw_open(plat_handle *h, const char *name, enum plat_open_mode mode)
 {
-    int flags = O_CLOEXEC;
+    int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     switch (mode) {
     case PLAT_OPEN_READ:
         flags |= O_RDONLY;
         break;
-    case PLAT_OPEN_WRITE:
-        flags |= O_WRONLY | O_CREAT | O_TRUNC;
+    case PLAT_OPEN_READ_NOFOLLOW:
+        flags |= O_RDONLY | O_NOFOLLOW;
         break;
     case PLAT_OPEN_UPDATE:
-        // A scratch file: truncating through a link would destroy the
-        // file it points to.
-        flags |= O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW;
+        flags |= O_RDWR;
+        break;
+    case PLAT_OPEN_CREATE_NEW:
+        // O_EXCL fails on any existing name, a dangling link included.
+        flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
         break;
     }
     int fd;
     do
-        fd = open(name, flags, 0666);
+        fd = open(name, flags, 0600);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return -1;
-    // A directory opens for reading but is no text file.
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return -1;
     }
@@ -59,9 +66,27 @@ long plat_raw_write(plat_handle h, const void *buf, unsigned size)
     return n;
 }
 
-int plat_raw_seek_start(plat_handle h)
+int plat_raw_seek(plat_handle h, unsigned long offset)
 {
-    return lseek(h, 0, SEEK_SET) == 0 ? 0 : -1;
+    return lseek(h, (off_t)offset, SEEK_SET) == (off_t)offset ? 0 : -1;
+}
+
+int plat_raw_size(plat_handle h, unsigned long *size)
+{
+    struct stat st;
+    if (fstat(h, &st) != 0)
+        return -1;
+    *size = (unsigned long)st.st_size;
+    return 0;
+}
+
+int plat_raw_cut(plat_handle h, unsigned long offset)
+{
+    int r;
+    do
+        r = ftruncate(h, (off_t)offset);
+    while (r != 0 && errno == EINTR);
+    return r == 0 ? 0 : -1;
 }
 
 int plat_raw_sync(plat_handle h)
@@ -81,19 +106,69 @@ int plat_raw_remove(const char *name)
     return unlink(name) == 0 ? 0 : -1;
 }
 
+int plat_sync_dir(const char *name)
+{
+    PLAT_SEAM(PLAT_OP_SYNC_DIR, name);
+    // The directory is the part of the name up to its last '/'.
+    char dir[PATH_MAX];
+    size_t len = 0, slash = 0;
+    for (; name[len]; len++)
+        if (name[len] == '/')
+            slash = len + 1;
+    if (slash == 0) {
+        dir[0] = '.';
+        dir[1] = 0;
+    } else if (slash < sizeof dir) {
+        for (size_t i = 0; i < slash; i++)
+            dir[i] = name[i];
+        dir[slash] = 0;
+    } else {
+        return -1;
+    }
+    int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    int synced = fsync(fd);
+    close(fd);
+    return synced == 0 ? 0 : -1;
+}
+
+int plat_exists(const char *name)
+{
+    PLAT_SEAM(PLAT_OP_EXISTS, name);
+    struct stat st;
+    if (lstat(name, &st) == 0)
+        return 1;
+    return errno == ENOENT ? 0 : -1;
+}
+
+int plat_is_own(const struct plat_file *f)
+{
+    struct stat st;
+    return fstat(f->handle, &st) == 0 && S_ISREG(st.st_mode) &&
+           st.st_uid == geteuid() && st.st_nlink == 1;
+}
+
+int plat_identify(struct plat_file *f, const char *name,
+                  struct plat_file_id *id)
+{
+    PLAT_SEAM(PLAT_OP_IDENTIFY, name);
+    static_assert(PLAT_NAME_SIZE >= PATH_MAX, "realpath fills PATH_MAX bytes");
+    struct stat st;
+    if (fstat(f->handle, &st) != 0 || !realpath(name, id->name))
+        return -1;
+    int n =
+        snprintf(id->key, sizeof id->key, "%llx:%llx",
+                 (unsigned long long)st.st_dev, (unsigned long long)st.st_ino);
+    return n > 0 && (size_t)n < sizeof id->key ? 0 : -1;
+}
+
 int plat_same_file(const char *a, const char *b)
 {
     struct stat sa, sb;
     if (stat(a, &sa) != 0 || stat(b, &sb) != 0)
         return 0;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-int plat_is_own_file(const char *name)
-{
-    struct stat st;
-    return lstat(name, &st) == 0 && S_ISREG(st.st_mode) &&
-           st.st_uid == geteuid();
 }
 
 void plat_printf(const char *format, ...)

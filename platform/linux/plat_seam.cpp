@@ -11,12 +11,18 @@ void plat_seam_reset(void)
     memset(&plat_seam, 0, sizeof plat_seam);
 }
 
-int plat_seam_fails(enum plat_op op)
+int plat_seam_fails(enum plat_op op, const char *name)
 {
     plat_seam.total++;
     if (plat_seam.kill_at != 0 && plat_seam.total == plat_seam.kill_at)
         raise(SIGKILL);
     plat_seam.calls[op]++;
+    if (plat_seam.logged < PLAT_SEAM_LOG_SIZE) {
+        struct plat_seam_call *c = &plat_seam.log[plat_seam.logged++];
+        c->op = op;
+        strncpy(c->name, name ? name : "", sizeof c->name - 1);
+        c->name[sizeof c->name - 1] = 0;
+    }
     return plat_seam.fail_at[op] != 0 &&
            plat_seam.calls[op] == plat_seam.fail_at[op];
 }

@@ -1,0 +1,55 @@
+// ini_journal.h - "tmp.ini" as a one-entry journal of the update.
+//
+// While an update runs, "tmp.ini" holds the new text of the INI file in
+// the bytes it is to have. Before the INI file is truncated, a record is
+// put behind that text, which names the INI file; it is cut off again when
+// the copy back cannot begin. So a record exists only while a copy back
+// may be under way or was cut off, and an update that finds one knows
+// which file to finish.
+//
+// The record follows the text's bytes (which never hold a Ctrl-Z, so every
+// text-mode reader stops before it) and has a fixed size, so it is found
+// from the end of the file:
+//
+//   Ctrl-Z "ini-journal 1" CR LF
+//   "text " <the text's length in bytes: hex digits, 2 for each byte of
+//            an unsigned long (16 on Linux, 8 on DOS)> CR LF
+//   <the file's full name, zero-padded to PLAT_NAME_SIZE bytes (4096, 128)>
+//   <the file's key: "device:inode" in hex on Linux, nothing on DOS;
+//    zero-padded to PLAT_KEY_SIZE bytes (40, 1)>
+//
+// It is trusted only when every part checks out: the first line, hex
+// digits whose length is the file's size less the record's, and a key and
+// a name that end within their fields.
+#ifndef INI_JOURNAL_H
+#define INI_JOURNAL_H
+
+#include "plat.h"
+
+// The temporary file of the update, in the current directory.
+extern const char INI_TMP_NAME[];
+
+// Writes the record for a text of `text_len` bytes, just written to
+// `tmp`, that belongs to the file `id`. Returns 0 or -1.
+int ini_journal_write(struct plat_file *tmp, unsigned long text_len,
+                      const struct plat_file_id *id);
+
+// Cuts the record off `tmp` again, leaving the text of `text_len` bytes,
+// and puts that on disk. Returns 0 or -1.
+int ini_journal_cut(struct plat_file *tmp, unsigned long text_len);
+
+// Returns 1 when `a` and `b` name the same file.
+int ini_same_file_id(const struct plat_file_id *a,
+                     const struct plat_file_id *b);
+
+// Deals with a "tmp.ini" that an earlier update left, before a new one
+// begins; `a` and `b` are streams of the caller's, closed before and
+// after. Returns 0 when the update may go on: there was none, or it held
+// no trustworthy record, or its record was stale (it is removed then), or
+// it named a file whose copy back had been cut off and that copy is now
+// finished. Returns -1 when it must not: "tmp.ini" is not a regular file
+// of the user's own with one name, the file its record names is gone (the
+// text in "tmp.ini" may be its only copy), or a call failed.
+int ini_journal_recover(struct plat_file *a, struct plat_file *b);
+
+#endif

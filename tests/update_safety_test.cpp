@@ -1,0 +1,202 @@
+// What a careful user found the update doing with stray files, devices,
+// crashes and full disks, each as it must be now: nothing lost, nothing
+// leaked from one file into another, nothing waited on forever.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "ini/ini.h"
+#include "plat_seam.h"
+#include "test_util.h"
+
+namespace
+{
+
+class UpdateSafety : public ScratchDir
+{
+};
+
+const std::string A_TEXT = "[db]\r\npassword=hunter2\r\nuser=alice\r\n";
+
+// Leaves behind what a failed update of A.ini leaves: the new text in
+// tmp.ini, either because A.ini could not be reopened for writing (root
+// may write a read-only file, so the seam fails that open there) or
+// because a later [db] ended before the key (a partial copy).
+void fail_an_update_of_a(bool partial)
+{
+    if (partial) {
+        write_file("A.ini", A_TEXT + "[db]\r\n[end]\r\n");
+        ASSERT_EQ(ini_set_value("A.ini", "db", "user", "bob"), INI_NOT_FOUND);
+    } else {
+        write_file("A.ini", A_TEXT);
+        plat_seam_reset();
+        if (geteuid() == 0)
+            plat_seam.fail_at[PLAT_OP_OPEN] = 3; // A.ini, tmp.ini, A.ini
+        else
+            ASSERT_EQ(chmod("A.ini", 0444), 0);
+        ASSERT_EQ(ini_set_value("A.ini", "db", "user", "bob"), INI_FILE_ERROR);
+        plat_seam_reset();
+        ASSERT_EQ(chmod("A.ini", 0644), 0);
+    }
+    ASSERT_TRUE(file_exists("tmp.ini"));
+}
+
+TEST_F(UpdateSafety, NeverCopiesOneFilesTextIntoAnother)
+{
+    struct Case {
+        const char *what;
+        std::string b; // B.ini, unchanged by an update of a key it lacks
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"empty text, bytes after a Ctrl-Z", "\x1a[app]\r\nmode=ega\r\n"},
+        {"begins like tmp.ini", "[db]\r\n"},
+    };
+    for (bool partial : {false, true}) {
+        for (const Case &c : cases) {
+            fail_an_update_of_a(partial);
+            write_file("B.ini", c.b);
+            EXPECT_EQ(ini_set_value("B.ini", "app", "mode", "vga"),
+                      INI_NOT_FOUND)
+                << c.what;
+            EXPECT_EQ(shown(read_file("B.ini")), shown(c.b)) << c.what;
+            EXPECT_FALSE(file_exists("tmp.ini")) << c.what;
+        }
+    }
+}
+
+TEST_F(UpdateSafety, AStaleTmpRevertsNoLaterEdit)
+{
+    fail_an_update_of_a(false);
+    // The user edits A.ini by hand: the line of "user" goes.
+    write_file("A.ini", "[db]\r\npassword=hunter2\r\n");
+    EXPECT_EQ(ini_set_value("A.ini", "db", "password", "s3cret"), INI_UPDATED);
+    EXPECT_EQ(read_file("A.ini"), "[db]\r\npassword=s3cret\r\n");
+    EXPECT_FALSE(file_exists("tmp.ini"));
+}
+
+std::string log_of(const plat_seam_state &s, int from)
+{
+    static const char *const names[PLAT_OP_COUNT] = {
+        "open", "read", "write", "sync",   "sync-dir", "seek",
+        "size", "cut",  "close", "remove", "exists",   "identify"};
+    std::string out;
+    for (int i = from; i < s.logged; i++)
+        out += std::string(names[s.log[i].op]) + " " + s.log[i].name + "\n";
+    return out;
+}
+
+// The order in which the data reaches the disk: tmp.ini's text, record
+// and directory entry before the INI file is truncated; the INI file
+// before tmp.ini is removed. Both for an update and for the finishing of
+// a copy back that was cut off.
+TEST_F(UpdateSafety, PutsEachStepOnDiskInOrder)
+{
+    write_file("test.ini", "[s]\r\na=1\r\n");
+    plat_seam_reset();
+    ASSERT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_UPDATED);
+    std::string log = log_of(plat_seam, 0);
+    size_t synced = log.find("sync tmp.ini\n");
+    ASSERT_NE(synced, std::string::npos) << log;
+    EXPECT_EQ(log.substr(synced), "sync tmp.ini\n"
+                                  "sync-dir tmp.ini\n"
+                                  "open test.ini\n"
+                                  "identify test.ini\n"
+                                  "cut test.ini\n"
+                                  "seek tmp.ini\n"
+                                  "read tmp.ini\n"
+                                  "write test.ini\n"
+                                  "sync test.ini\n"
+                                  "close test.ini\n"
+                                  "close tmp.ini\n"
+                                  "remove tmp.ini\n");
+    EXPECT_EQ(log.find("write tmp.ini", synced), std::string::npos);
+
+    write_file("test.ini", "[s]\r\n");
+    write_file("tmp.ini", journal_of("[s]\r\na=9\r\n", "test.ini"));
+    write_file("other.ini", "");
+    plat_seam_reset();
+    ASSERT_EQ(ini_set_value("other.ini", "s", "a", "9"), INI_NOT_FOUND);
+    log = log_of(plat_seam, 0);
+    size_t finish = log.find("open /"); // the name the record holds
+    ASSERT_NE(finish, std::string::npos) << log;
+    finish = log.find("open /", finish + 1);
+    ASSERT_NE(finish, std::string::npos) << log;
+    size_t copied = log.find("write /", finish);
+    size_t synced_ini = log.find("sync /", finish);
+    size_t removed = log.find("remove tmp.ini", finish);
+    EXPECT_LT(copied, synced_ini) << log;
+    EXPECT_LT(synced_ini, removed) << log;
+    EXPECT_EQ(read_file("test.ini"), "[s]\r\na=9\r\n");
+}
+
+// Runs `call` in a child that may take five seconds at most; returns its
+// result, or -1 when it was still waiting then.
+int within_five_seconds(int16_t (*call)(const char *), const char *name)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(5);
+        _exit(call(name));
+    }
+    int status;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+int16_t get_from(const char *name)
+{
+    char value[INI_LINE_SIZE];
+    return ini_get_value(name, "s", "k", value);
+}
+
+int16_t set_in(const char *name)
+{
+    return ini_set_value(name, "s", "k", "v");
+}
+
+TEST_F(UpdateSafety, RefusesDevicesAndPipesWithoutReadingThem)
+{
+    ASSERT_EQ(mkfifo("fifo.ini", 0600), 0);
+    ASSERT_EQ(mkdir("dir.ini", 0700), 0);
+    for (const char *name : {"/dev/zero", "/dev/null", "fifo.ini", "dir.ini"}) {
+        EXPECT_EQ(within_five_seconds(get_from, name), INI_FILE_ERROR) << name;
+        EXPECT_EQ(within_five_seconds(set_in, name), INI_FILE_ERROR) << name;
+        EXPECT_FALSE(file_exists("tmp.ini")) << name;
+    }
+}
+
+// A disk that fills up while tmp.ini is written: the update fails, the
+// INI file keeps its text, and the partial tmp.ini does not stay to keep
+// the disk full. A limit on the size of files stands in for the disk.
+TEST_F(UpdateSafety, RemovesThePartialTmpWhenTheDiskFills)
+{
+    std::string text = "[s]\r\nk=1\r\n";
+    while (text.size() < 200000)
+        text += "line=" + std::to_string(text.size()) + "\r\n";
+    write_file("test.ini", text);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {100000, 100000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(ini_set_value("test.ini", "s", "k", "2"));
+    }
+    int status;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), INI_FILE_ERROR);
+    EXPECT_TRUE(read_file("test.ini") == text);
+    EXPECT_FALSE(file_exists("tmp.ini"));
+}
+
+} // namespace
