@@ -10,9 +10,16 @@
 int16_t ini_get_value(const char *file_name, const char *section,
                       const char *key, char *value_out)
 {
+    // The shared lock waits for an update that is rewriting the file, so
+    // that the whole of one text is read.
+    struct plat_lock lock;
     struct plat_file file;
-    if (plat_open(&file, file_name, "rt") != 0)
+    if (plat_lock(&lock, file_name, PLAT_LOCK_SHARED) != 0)
         return INI_FILE_ERROR;
+    if (plat_open(&file, file_name, "rt") != 0) {
+        plat_unlock(&lock);
+        return INI_FILE_ERROR;
+    }
 
     int16_t result = INI_NOT_FOUND;
     int in_section = 0;
@@ -48,5 +55,6 @@ int16_t ini_get_value(const char *file_name, const char *section,
         }
     }
     plat_close(&file);
+    plat_unlock(&lock);
     return result;
 }

@@ -162,8 +162,9 @@ static int ini_open_named(struct plat_file *ini, const struct ini_record *rec,
 // written and put on disk. Returns 1 when that is done, 0 when the record
 // is stale, -1 when the copy cannot be finished or the file cannot be
 // looked at (it may be gone, with the text in "tmp.ini" its only copy).
-static int ini_finish(struct plat_file *tmp, struct plat_file *ini,
-                      const struct ini_record *rec, unsigned long text_len)
+static int ini_finish_locked(struct plat_file *tmp, struct plat_file *ini,
+                             const struct ini_record *rec,
+                             unsigned long text_len)
 {
     unsigned long size;
     int state = ini_open_named(ini, rec, "rb", &size);
@@ -188,6 +189,19 @@ static int ini_finish(struct plat_file *tmp, struct plat_file *ini,
         state = -1;
     if (plat_close(ini) != 0)
         state = -1;
+    return state;
+}
+
+// The same, with the named file's lock, so that no lookup reads it while
+// its copy back is finished.
+static int ini_finish(struct plat_file *tmp, struct plat_file *ini,
+                      const struct ini_record *rec, unsigned long text_len)
+{
+    struct plat_lock lock;
+    if (plat_lock(&lock, rec->id.name, PLAT_LOCK_EXCLUSIVE) != 0)
+        return -1; // gone, perhaps: keep its text
+    int state = ini_finish_locked(tmp, ini, rec, text_len);
+    plat_unlock(&lock);
     return state;
 }
 

@@ -44,7 +44,8 @@ int ini_same_file_id(const struct plat_file_id *a,
 
 // Deals with a "tmp.ini" that an earlier update left, before a new one
 // begins; `a` and `b` are streams of the caller's, closed before and
-// after. Returns 0 when the update may go on: there was none, or it held
+// after; the caller holds the lock of the directory that holds "tmp.ini".
+// Returns 0 when the update may go on: there was none, or it held
 // no trustworthy record, or its record was stale (it is removed then), or
 // it named a file whose copy back had been cut off and that copy is now
 // finished. Returns -1 when it must not: "tmp.ini" is not a regular file

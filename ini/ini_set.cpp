@@ -124,15 +124,20 @@ static int16_t ini_copy_back(struct plat_file *ini, struct plat_file *tmp,
 // The update, step by step, with what a crash or a power cut at each step
 // leaves on disk and what the next update does with it. Only a
 // "tmp.ini" with a record is ever copied into an INI file, and only into
-// the file the record names (see ini_journal.h).
+// the file the record names (see ini_journal.h). Two locks keep other
+// processes out, and vanish with a crash: the directory's, for updates
+// that share "tmp.ini", and the INI file's, taken exclusively, which
+// lookups wait for with a shared one.
 //  1. Refuse a key and value that do not fit one line piece or hold a
-//     newline or Ctrl-Z, and an INI file that is "tmp.ini" itself.
+//     newline or Ctrl-Z, and an INI file that is "tmp.ini" itself. Wait
+//     for the lock of the directory that holds "tmp.ini".
 //  2. Look at a "tmp.ini" left behind: finish the copy back its record
-//     names if that was cut off, else remove it; refuse to go on if it is
-//     not the user's own or its file is gone. A crash in the finishing
-//     leaves the same state again, which the next update finishes.
-//  3. Open the INI file (a regular file only) and create "tmp.ini" anew,
-//     exclusively, readable by its owner alone.
+//     names if that was cut off (under that file's lock), else remove it;
+//     refuse to go on if it is not the user's own or its file is gone. A
+//     crash in the finishing leaves the same state again, which the next
+//     update finishes.
+//  3. Wait for the INI file's lock. Open it (a regular file only) and
+//     create "tmp.ini" anew, exclusively, readable by its owner alone.
 //  4. Scan: copy the INI file into "tmp.ini", replacing the matching key
 //     lines. A crash leaves the INI file as it was and a "tmp.ini" with no
 //     record, which the next update removes. When no line was replaced,
@@ -153,33 +158,49 @@ static int16_t ini_copy_back(struct plat_file *ini, struct plat_file *tmp,
 //     update finishes from the record.
 //  8. Remove "tmp.ini". A crash before that leaves the whole text in both
 //     files; the next update finds nothing left to copy and removes it.
-int16_t ini_set_value(const char *file_name, const char *section,
-                      const char *key, const char *value)
+// Steps 3 to 8, under both locks; `ini` and `tmp` are the caller's.
+static int16_t ini_update(struct plat_file *ini, struct plat_file *tmp,
+                          const char *file_name, const char *section,
+                          const char *key, const char *value)
 {
-    struct plat_file ini, tmp;
-    if (!ini_fits_key_line(key, value) ||
-        plat_same_file(file_name, INI_TMP_NAME) ||
-        ini_journal_recover(&tmp, &ini) != 0)
-        return INI_FILE_ERROR;
-
     struct plat_file_id id;
-    if (plat_open(&ini, file_name, "rt") != 0)
+    if (plat_open(ini, file_name, "rt") != 0)
         return INI_FILE_ERROR;
-    if (plat_identify(&ini, file_name, &id) != 0 ||
-        plat_open(&tmp, INI_TMP_NAME, "w+tx") != 0) {
-        plat_close(&ini);
+    if (plat_identify(ini, file_name, &id) != 0 ||
+        plat_open(tmp, INI_TMP_NAME, "w+tx") != 0) {
+        plat_close(ini);
         return INI_FILE_ERROR;
     }
 
     int replaced = 0, keep = 0;
-    int16_t result = ini_scan(&ini, &tmp, section, key, value, &replaced);
-    plat_close(&ini);
+    int16_t result = ini_scan(ini, tmp, section, key, value, &replaced);
+    plat_close(ini);
     if (result == INI_UPDATED)
-        result = ini_copy_back(&ini, &tmp, file_name, &id, &keep);
+        result = ini_copy_back(ini, tmp, file_name, &id, &keep);
     else if (result == INI_NOT_FOUND)
         keep = replaced;
-    plat_close(&tmp);
+    plat_close(tmp);
     if (result == INI_UPDATED || !keep)
         plat_remove(INI_TMP_NAME);
+    return result;
+}
+
+int16_t ini_set_value(const char *file_name, const char *section,
+                      const char *key, const char *value)
+{
+    if (!ini_fits_key_line(key, value) ||
+        plat_same_file(file_name, INI_TMP_NAME))
+        return INI_FILE_ERROR;
+    struct plat_lock dir, file;
+    if (plat_lock(&dir, INI_TMP_NAME, PLAT_LOCK_DIRECTORY) != 0)
+        return INI_FILE_ERROR;
+    struct plat_file ini, tmp;
+    int16_t result = INI_FILE_ERROR;
+    if (ini_journal_recover(&tmp, &ini) == 0 &&
+        plat_lock(&file, file_name, PLAT_LOCK_EXCLUSIVE) == 0) {
+        result = ini_update(&ini, &tmp, file_name, section, key, value);
+        plat_unlock(&file);
+    }
+    plat_unlock(&dir);
     return result;
 }

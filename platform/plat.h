@@ -130,6 +130,27 @@ struct plat_file_id {
 int plat_identify(struct plat_file *f, const char *name,
                   struct plat_file_id *id);
 
+/*
+ * An advisory lock, held between the processes that take it through
+ * plat_lock: a file's shared lock beside other shared ones, its exclusive
+ * lock alone; PLAT_LOCK_DIRECTORY takes the exclusive lock of the
+ * directory that holds `name`. plat_lock waits until it is given, and the
+ * lock is on the file that `name` names once it is held. Returns 0, or -1
+ * when the file cannot be opened (only regular files and directories are)
+ * or the system takes no lock there. Where one program runs at a time,
+ * nothing need be locked: it returns 0.
+ */
+struct plat_lock {
+    plat_handle handle;
+};
+enum plat_lock_kind {
+    PLAT_LOCK_SHARED,
+    PLAT_LOCK_EXCLUSIVE,
+    PLAT_LOCK_DIRECTORY
+};
+int plat_lock(struct plat_lock *l, const char *name, enum plat_lock_kind kind);
+void plat_unlock(struct plat_lock *l);
+
 /* Returns 1 when the names `a` and `b` both name one existing file. */
 int plat_same_file(const char *a, const char *b);
 

@@ -20,6 +20,7 @@ enum plat_op {
     PLAT_OP_REMOVE,
     PLAT_OP_EXISTS,
     PLAT_OP_IDENTIFY,
+    PLAT_OP_LOCK,
     PLAT_OP_COUNT
 };
 
@@ -36,6 +37,9 @@ struct plat_seam_state {
     long fail_at[PLAT_OP_COUNT]; /* the call of each kind that fails; 0: none */
     long total;                  /* calls so far, all kinds */
     long kill_at;     /* the call that is never made: SIGKILL; 0: none */
+    long hold_at;     /* the call before which the process waits; 0: none */
+    int hold_signal;  /* written a byte when the process waits there */
+    int hold_release; /* read a byte from to go on */
     int open_streams; /* streams opened and not yet closed */
     int logged;       /* entries of log in use; the rest is dropped */
     struct plat_seam_call log[PLAT_SEAM_LOG_SIZE];

@@ -20,8 +20,8 @@ class Faults : public ScratchDir
 };
 
 const char *const OP_NAMES[PLAT_OP_COUNT] = {
-    "open", "read", "write", "sync",   "sync-dir", "seek",
-    "size", "cut",  "close", "remove", "exists",   "identify"};
+    "open", "read",  "write",  "sync",   "sync-dir", "seek", "size",
+    "cut",  "close", "remove", "exists", "identify", "lock"};
 
 // A file of a few hundred lines with the key near the start, so that a
 // fault can strike before, during and after the replaced line.

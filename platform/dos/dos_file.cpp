@@ -16,7 +16,8 @@ enum {
     DOS_COMMIT = 0x68,
     DOS_ACCESS_READ = 0,
     DOS_ACCESS_READ_WRITE = 2,
-    DOS_DEVICE = 0x80, // IOCTL 00h: the handle is a device, not a file
+    DOS_DENY_WRITE = 0x20, // sharing mode: others may read, not write
+    DOS_DEVICE = 0x80,     // IOCTL 00h: the handle is a device, not a file
     DOS_ERROR_INVALID_FUNCTION = 1,
     DOS_ERROR_FILE_NOT_FOUND = 2,
     DOS_ERROR_PATH_NOT_FOUND = 3
@@ -30,7 +31,8 @@ static struct dos_regs dos_regs_for(uint8_t function)
 }
 
 // Opening reads nothing: a device (CON, NUL, AUX, ...) is told from a file
-// by IOCTL on its handle and closed unread.
+// by IOCTL on its handle and closed unread. Where SHARE is loaded, no other
+// program may write a file while it is open here.
 int plat_raw_open(plat_handle *h, const char *name, enum plat_open_mode mode)
 {
     struct dos_regs r;
@@ -147,6 +149,17 @@ int plat_exists(const char *name)
                    error == DOS_ERROR_PATH_NOT_FOUND
                ? 0
                : -1;
+}
+
+// DOS runs one program at a time; where SHARE is loaded, the sharing
+// modes of the opens keep writers out instead.
+int plat_lock(struct plat_lock *, const char *, enum plat_lock_kind)
+{
+    return 0;
+}
+
+void plat_unlock(struct plat_lock *)
+{
 }
 
 // DOS has neither links nor owners.

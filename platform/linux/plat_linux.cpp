@@ -6,6 +6,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,31 +107,81 @@ int plat_raw_remove(const char *name)
     return unlink(name) == 0 ? 0 : -1;
 }
 
-int plat_sync_dir(const char *name)
+// Stores in `dir` the directory that holds `name`: its part up to the
+// last '/', or "." when it has none.
+static int plat_dir_of(const char *name, char dir[PATH_MAX])
 {
-    PLAT_SEAM(PLAT_OP_SYNC_DIR, name);
-    // The directory is the part of the name up to its last '/'.
-    char dir[PATH_MAX];
     size_t len = 0, slash = 0;
     for (; name[len]; len++)
         if (name[len] == '/')
             slash = len + 1;
-    if (slash == 0) {
-        dir[0] = '.';
-        dir[1] = 0;
-    } else if (slash < sizeof dir) {
-        for (size_t i = 0; i < slash; i++)
-            dir[i] = name[i];
-        dir[slash] = 0;
-    } else {
+    if (slash >= PATH_MAX)
         return -1;
-    }
+    for (size_t i = 0; i < slash; i++)
+        dir[i] = name[i];
+    if (slash == 0)
+        dir[slash++] = '.';
+    dir[slash] = 0;
+    return 0;
+}
+
+int plat_sync_dir(const char *name)
+{
+    PLAT_SEAM(PLAT_OP_SYNC_DIR, name);
+    char dir[PATH_MAX];
+    if (plat_dir_of(name, dir) != 0)
+        return -1;
     int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return -1;
     int synced = fsync(fd);
     close(fd);
     return synced == 0 ? 0 : -1;
+}
+
+// flock(2) locks an open file, not a name: when another process gives the
+// name to a new file between the open and the lock, the lock protects
+// nothing, so it is taken again on the new one.
+int plat_lock(struct plat_lock *l, const char *name, enum plat_lock_kind kind)
+{
+    PLAT_SEAM(PLAT_OP_LOCK, name);
+    char dir[PATH_MAX];
+    if (kind == PLAT_LOCK_DIRECTORY) {
+        if (plat_dir_of(name, dir) != 0)
+            return -1;
+        name = dir;
+    }
+    for (int tries = 0; tries < 100; tries++) {
+        int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0)
+            return -1;
+        struct stat held, named;
+        int r = fstat(fd, &held);
+        if (r != 0 || (kind == PLAT_LOCK_DIRECTORY ? !S_ISDIR(held.st_mode)
+                                                   : !S_ISREG(held.st_mode))) {
+            close(fd);
+            return -1;
+        }
+        do
+            r = flock(fd, kind == PLAT_LOCK_SHARED ? LOCK_SH : LOCK_EX);
+        while (r != 0 && errno == EINTR);
+        if (r != 0) {
+            close(fd); // no locks on this file system
+            return -1;
+        }
+        if (stat(name, &named) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino) {
+            l->handle = fd;
+            return 0;
+        }
+        close(fd);
+    }
+    return -1;
+}
+
+void plat_unlock(struct plat_lock *l)
+{
+    close(l->handle); // releases the lock
 }
 
 int plat_exists(const char *name)

@@ -1,6 +1,7 @@
 // The test seam's counters: which call fails, and where the process dies.
 #include <signal.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "plat_seam.h"
 
@@ -16,6 +17,12 @@ int plat_seam_fails(enum plat_op op, const char *name)
     plat_seam.total++;
     if (plat_seam.kill_at != 0 && plat_seam.total == plat_seam.kill_at)
         raise(SIGKILL);
+    if (plat_seam.hold_at != 0 && plat_seam.total == plat_seam.hold_at) {
+        char c = 'h';
+        if (write(plat_seam.hold_signal, &c, 1) != 1 ||
+            read(plat_seam.hold_release, &c, 1) != 1)
+            raise(SIGKILL);
+    }
     plat_seam.calls[op]++;
     if (plat_seam.logged < PLAT_SEAM_LOG_SIZE) {
         struct plat_seam_call *c = &plat_seam.log[plat_seam.logged++];
