@@ -10,11 +10,14 @@ add_executable(initest_com
   ${dos_dir}/dos_file.cpp
   ${dos_dir}/dos_console.cpp
   ${dos_dir}/dos_format.cpp)
-# Small over fast: the last -O given wins over the build type's.
-target_compile_options(initest_com PRIVATE -Os -fno-inline-small-functions)
+# Small over fast: the last -O given wins over the build type's. Link-time
+# optimisation sees the whole program (10% smaller); main is kept for the
+# start-up code, whose call to it the optimiser cannot see.
+target_compile_options(initest_com PRIVATE -Os -fno-inline-small-functions
+  -flto)
 target_include_directories(initest_com PRIVATE
   ${PROJECT_SOURCE_DIR}/ini/include ${PROJECT_SOURCE_DIR}/platform ${dos_dir})
-target_link_options(initest_com PRIVATE
+target_link_options(initest_com PRIVATE -Os -flto -Wl,-u,main
   -nostdlib -static -Wl,-T,${dos_dir}/com.ld -Wl,--build-id=none
   -Wl,-Map,${PROJECT_BINARY_DIR}/INITEST.map)
 set_target_properties(initest_com PROPERTIES
