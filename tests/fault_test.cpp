@@ -93,12 +93,14 @@ TEST_F(Faults, NoFaultLosesData)
                 std::string ini = read_file("test.ini");
                 EXPECT_TRUE(result == INI_UPDATED || result == INI_FILE_ERROR)
                     << where << ": result " << result;
-                if (result == INI_UPDATED)
+                if (result == INI_UPDATED) {
                     EXPECT_EQ(ini, new_text) << where;
-                if (ini != old_text && ini != new_text)
+                }
+                if (ini != old_text && ini != new_text) {
                     EXPECT_EQ(read_file("tmp.ini"),
                               journal_of(new_text, "test.ini"))
                         << where << ": the new text is lost";
+                }
                 EXPECT_EQ(open_streams, 0) << where;
 
                 // The next update, without faults, ends the story.
