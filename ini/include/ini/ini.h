@@ -34,6 +34,14 @@
 extern "C" {
 #endif
 
+/* Marks the public functions: the only symbols that a shared build of the
+   module, compiled with hidden visibility, exports. */
+#if defined(__GNUC__) && __GNUC__ >= 4
+#define INI_API __attribute__((visibility("default")))
+#else
+#define INI_API
+#endif
+
 /* Result codes of ini_get_value and ini_set_value. */
 #define INI_FOUND 3      /* the key was found and its value delivered */
 #define INI_NOT_FOUND 4  /* the section or the key is absent */
@@ -61,8 +69,8 @@ extern "C" {
  * INI_FILE_ERROR when the file cannot be opened or a read fails. On every
  * result but INI_FOUND, `value_out` is left untouched.
  */
-int16_t ini_get_value(const char *file_name, const char *section,
-                      const char *key, char *value_out);
+INI_API int16_t ini_get_value(const char *file_name, const char *section,
+                              const char *key, char *value_out);
 
 /*
  * Replaces, in every occurrence of `section` of the INI file `file_name`,
@@ -84,14 +92,14 @@ int16_t ini_get_value(const char *file_name, const char *section,
  * is not INI_UPDATED but a line had been replaced, "tmp.ini" is left behind:
  * it holds the new text that did not reach the INI file.
  */
-int16_t ini_set_value(const char *file_name, const char *section,
-                      const char *key, const char *value);
+INI_API int16_t ini_set_value(const char *file_name, const char *section,
+                              const char *key, const char *value);
 
 /*
  * Returns the kind of the line piece `line` (zero-terminated, at most 99
  * characters). The piece is only read.
  */
-int16_t ini_line_kind(const char *line);
+INI_API int16_t ini_line_kind(const char *line);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,47 @@
+# Install rules: the library, its header, a CMake package, ini.pc for
+# pkg-config, the license, and the project's command-line tool.
+include(CMakePackageConfigHelpers)
+
+install(TARGETS ini EXPORT ini-targets)
+install(FILES ini/include/ini/ini.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ini)
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+install(EXPORT ini-targets NAMESPACE ini::
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ini)
+configure_package_config_file(cmake/ini-config.cmake.in
+  ${PROJECT_BINARY_DIR}/ini-config.cmake
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ini)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/ini-config-version.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/ini-config.cmake
+  ${PROJECT_BINARY_DIR}/ini-config-version.cmake
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ini)
+
+# ini.pc names its directories relative to its own place, so that the
+# prefix given to "cmake --install --prefix" holds for it too.
+function(ini_pc_dir var dir)
+  if(IS_ABSOLUTE "${dir}")
+    set(${var} "${dir}" PARENT_SCOPE)
+  else()
+    set(${var} "\${prefix}/${dir}" PARENT_SCOPE)
+  endif()
+endfunction()
+file(RELATIVE_PATH pc_up "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+string(REGEX REPLACE "/$" "" pc_up "${pc_up}")
+set(PC_PREFIX "\${pcfiledir}/${pc_up}")
+ini_pc_dir(PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
+ini_pc_dir(PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
+configure_file(cmake/ini.pc.in ${PROJECT_BINARY_DIR}/ini.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/ini.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The installed program is the project's command-line tool, the target
+# ini_cmd (installed as "ini"), once the build has it; never the test
+# driver. The rule is added at the end of the top directory, so that it
+# does not matter where ini_cmd is defined.
+function(ini_install_programs)
+  if(TARGET ini_cmd)
+    install(TARGETS ini_cmd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endfunction()
+cmake_language(DEFER CALL ini_install_programs)
