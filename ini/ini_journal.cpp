@@ -22,35 +22,22 @@ static const char J_HEAD[] = "\x1A"
                              "ini-journal 1\r\n"
                              "text ";
 
-// Copies the string `from` into `to` of `size` bytes, zero-padded.
-// Returns 0, or -1 when it does not fit.
-static int ini_pad(char *to, const char *from, size_t size)
-{
-    size_t i = 0;
-    for (; from[i]; i++)
-        if (i + 1 >= size)
-            return -1;
-        else
-            to[i] = from[i];
-    for (; i < size; i++)
-        to[i] = 0;
-    return 0;
-}
-
 int ini_journal_write(struct plat_file *tmp, unsigned long text_len,
                       const struct plat_file_id *id)
 {
-    struct ini_record rec;
+    // The head and the length; the name and the key as plat_identify left
+    // them, zero-padded.
+    char head[J_HEAD_SIZE + J_DIGITS + 2];
     for (int i = 0; i < J_HEAD_SIZE; i++)
-        rec.head[i] = J_HEAD[i];
-    for (int i = J_DIGITS - 1; i >= 0; i--, text_len >>= 4)
-        rec.text_len[i] = "0123456789abcdef"[text_len & 15];
-    rec.text_end[0] = '\r';
-    rec.text_end[1] = '\n';
-    if (ini_pad(rec.id.name, id->name, sizeof rec.id.name) != 0 ||
-        ini_pad(rec.id.key, id->key, sizeof rec.id.key) != 0)
+        head[i] = J_HEAD[i];
+    for (int i = J_HEAD_SIZE + J_DIGITS - 1; i >= J_HEAD_SIZE;
+         i--, text_len >>= 4)
+        head[i] = "0123456789abcdef"[text_len & 15];
+    head[J_HEAD_SIZE + J_DIGITS] = '\r';
+    head[J_HEAD_SIZE + J_DIGITS + 1] = '\n';
+    if (plat_write_bytes(tmp, head, sizeof head) != 0)
         return -1;
-    return plat_write_bytes(tmp, &rec, sizeof rec);
+    return plat_write_bytes(tmp, id, sizeof *id);
 }
 
 int ini_journal_cut(struct plat_file *tmp, unsigned long text_len)
@@ -107,19 +94,6 @@ static int ini_record_read(struct plat_file *tmp, struct ini_record *rec,
            rec->id.name[sizeof rec->id.name - 1] == 0;
 }
 
-// Returns 1 when the strings `a` and `b` are equal.
-static int ini_same_text(const char *a, const char *b)
-{
-    while (*a && *a == *b)
-        a++, b++;
-    return *a == *b;
-}
-
-int ini_same_file_id(const struct plat_file_id *a, const struct plat_file_id *b)
-{
-    return ini_same_text(a->name, b->name) && ini_same_text(a->key, b->key);
-}
-
 // Returns 1 when the next `n` bytes of `a` and `b` are the same, 0 when
 // they differ, -1 when a read failed.
 static int ini_same_bytes(struct plat_file *a, struct plat_file *b,
@@ -143,18 +117,14 @@ static int ini_same_bytes(struct plat_file *a, struct plat_file *b,
 static int ini_open_named(struct plat_file *ini, const struct ini_record *rec,
                           const char *mode, unsigned long *size)
 {
-    struct plat_file_id now;
     if (plat_open(ini, rec->id.name, mode) != 0)
         return -1;
-    if (plat_identify(ini, rec->id.name, &now) != 0 ||
-        plat_size(ini, size) != 0) {
+    int same = plat_is_file(ini, rec->id.name, &rec->id);
+    if (same == 1 && plat_size(ini, size) != 0)
+        same = -1;
+    if (same != 1)
         plat_close(ini);
-        return -1;
-    }
-    if (ini_same_file_id(&now, &rec->id))
-        return 1;
-    plat_close(ini);
-    return 0;
+    return same;
 }
 
 // The record names a file: if it is still that file and holds a beginning

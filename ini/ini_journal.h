@@ -30,17 +30,14 @@
 extern const char INI_TMP_NAME[];
 
 // Writes the record for a text of `text_len` bytes, just written to
-// `tmp`, that belongs to the file `id`. Returns 0 or -1.
+// `tmp`, that belongs to the file `id` (as plat_identify filled it in).
+// Returns 0 or -1.
 int ini_journal_write(struct plat_file *tmp, unsigned long text_len,
                       const struct plat_file_id *id);
 
 // Cuts the record off `tmp` again, leaving the text of `text_len` bytes,
 // and puts that on disk. Returns 0 or -1.
 int ini_journal_cut(struct plat_file *tmp, unsigned long text_len);
-
-// Returns 1 when `a` and `b` name the same file.
-int ini_same_file_id(const struct plat_file_id *a,
-                     const struct plat_file_id *b);
 
 // Deals with a "tmp.ini" that an earlier update left, before a new one
 // begins; `a` and `b` are streams of the caller's, closed before and

@@ -103,11 +103,9 @@ static int16_t ini_copy_back(struct plat_file *ini, struct plat_file *tmp,
         return INI_FILE_ERROR;
 
     *keep = 1;
-    struct plat_file_id now;
     if (plat_open(ini, file_name, "r+t") != 0)
         return ini_journal_cut(tmp, text_len), INI_FILE_ERROR;
-    if (plat_identify(ini, file_name, &now) != 0 ||
-        !ini_same_file_id(&now, id)) {
+    if (plat_is_file(ini, file_name, id) != 1) {
         plat_close(ini);
         ini_journal_cut(tmp, text_len);
         return INI_FILE_ERROR;

@@ -126,9 +126,16 @@ struct plat_file_id {
     char key[PLAT_KEY_SIZE];
 };
 
-/* Fills in `id` for the stream `f`, opened by the name `name`. */
+/* Fills in `id` for the stream `f`, opened by the name `name`; both
+   strings are padded with zero bytes to the end of their fields. */
 int plat_identify(struct plat_file *f, const char *name,
                   struct plat_file_id *id);
+
+/* Returns 1 when the stream `f`, opened by the name `name`, is the file
+   `id` names (the same key where there are keys, else the same full
+   name), 0 when it is not, -1 when that cannot be told. */
+int plat_is_file(struct plat_file *f, const char *name,
+                 const struct plat_file_id *id);
 
 /*
  * An advisory lock, held between the processes that take it through

@@ -6,6 +6,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -142,15 +143,8 @@ int plat_sync_dir(const char *name)
 // flock(2) locks an open file, not a name: when another process gives the
 // name to a new file between the open and the lock, the lock protects
 // nothing, so it is taken again on the new one.
-int plat_lock(struct plat_lock *l, const char *name, enum plat_lock_kind kind)
+static int plat_lock_path(struct plat_lock *l, const char *name, int kind)
 {
-    PLAT_SEAM(PLAT_OP_LOCK, name);
-    char dir[PATH_MAX];
-    if (kind == PLAT_LOCK_DIRECTORY) {
-        if (plat_dir_of(name, dir) != 0)
-            return -1;
-        name = dir;
-    }
     for (int tries = 0; tries < 100; tries++) {
         int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd < 0)
@@ -179,6 +173,24 @@ int plat_lock(struct plat_lock *l, const char *name, enum plat_lock_kind kind)
     return -1;
 }
 
+// Kept apart, so that a file's lock takes no path buffer on the stack.
+__attribute__((noinline)) static int plat_lock_dir(struct plat_lock *l,
+                                                   const char *name)
+{
+    char dir[PATH_MAX];
+    if (plat_dir_of(name, dir) != 0)
+        return -1;
+    return plat_lock_path(l, dir, PLAT_LOCK_DIRECTORY);
+}
+
+int plat_lock(struct plat_lock *l, const char *name, enum plat_lock_kind kind)
+{
+    PLAT_SEAM(PLAT_OP_LOCK, name);
+    if (kind == PLAT_LOCK_DIRECTORY)
+        return plat_lock_dir(l, name);
+    return plat_lock_path(l, name, kind);
+}
+
 void plat_unlock(struct plat_lock *l)
 {
     close(l->handle); // releases the lock
@@ -200,18 +212,41 @@ int plat_is_own(const struct plat_file *f)
            st.st_uid == geteuid() && st.st_nlink == 1;
 }
 
+// Writes the device and inode numbers of `fd` into `key`.
+static int plat_key_of(int fd, char key[PLAT_KEY_SIZE])
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return -1;
+    int n =
+        snprintf(key, PLAT_KEY_SIZE, "%llx:%llx", (unsigned long long)st.st_dev,
+                 (unsigned long long)st.st_ino);
+    return n > 0 && n < PLAT_KEY_SIZE ? 0 : -1;
+}
+
 int plat_identify(struct plat_file *f, const char *name,
                   struct plat_file_id *id)
 {
     PLAT_SEAM(PLAT_OP_IDENTIFY, name);
+    // From the root, links resolved: the name still opens the file when
+    // the current directory has changed, and "rb" (which follows no link)
+    // can open it.
     static_assert(PLAT_NAME_SIZE >= PATH_MAX, "realpath fills PATH_MAX bytes");
-    struct stat st;
-    if (fstat(f->handle, &st) != 0 || !realpath(name, id->name))
+    memset(id, 0, sizeof *id);
+    if (!realpath(name, id->name))
         return -1;
-    int n =
-        snprintf(id->key, sizeof id->key, "%llx:%llx",
-                 (unsigned long long)st.st_dev, (unsigned long long)st.st_ino);
-    return n > 0 && (size_t)n < sizeof id->key ? 0 : -1;
+    return plat_key_of(f->handle, id->key);
+}
+
+int plat_is_file(struct plat_file *f, const char *name,
+                 const struct plat_file_id *id)
+{
+    PLAT_SEAM(PLAT_OP_IDENTIFY, name);
+    (void)name; // the key alone tells
+    char key[PLAT_KEY_SIZE];
+    if (plat_key_of(f->handle, key) != 0)
+        return -1;
+    return strcmp(key, id->key) == 0;
 }
 
 int plat_same_file(const char *a, const char *b)
