@@ -181,8 +181,15 @@ static int dos_truename(const char *name, char *out)
 int plat_identify(struct plat_file *, const char *name, struct plat_file_id *id)
 {
     static_assert(PLAT_NAME_SIZE >= 128, "int 21h 60h fills 128 bytes");
-    id->key[0] = 0;
+    __builtin_memset(id, 0, sizeof *id);
     return dos_truename(name, id->name);
+}
+
+// Names are all there is: the full name of `name` now, and the one kept.
+int plat_is_file(struct plat_file *, const char *name,
+                 const struct plat_file_id *id)
+{
+    return plat_same_file(name, id->name);
 }
 
 int plat_same_file(const char *a, const char *b)
