@@ -156,15 +156,19 @@ static int16_t ini_copy_back(struct plat_file *ini, struct plat_file *tmp,
 //     update finishes from the record.
 //  8. Remove "tmp.ini". A crash before that leaves the whole text in both
 //     files; the next update finds nothing left to copy and removes it.
-// Steps 3 to 8, under both locks; `ini` and `tmp` are the caller's.
+// Steps 3 to 8, under both locks, `lock` the INI file's; `ini` and `tmp`
+// are the caller's.
 static int16_t ini_update(struct plat_file *ini, struct plat_file *tmp,
-                          const char *file_name, const char *section,
-                          const char *key, const char *value)
+                          const struct plat_lock *lock, const char *file_name,
+                          const char *section, const char *key,
+                          const char *value)
 {
     struct plat_file_id id;
     if (plat_open(ini, file_name, "rt") != 0)
         return INI_FILE_ERROR;
-    if (plat_identify(ini, file_name, &id) != 0 ||
+    // A file renamed over the name since the lock was taken is not locked.
+    if (!plat_lock_holds(lock, ini) ||
+        plat_identify(ini, file_name, &id) != 0 ||
         plat_open(tmp, INI_TMP_NAME, "w+tx") != 0) {
         plat_close(ini);
         return INI_FILE_ERROR;
@@ -196,7 +200,7 @@ int16_t ini_set_value(const char *file_name, const char *section,
     int16_t result = INI_FILE_ERROR;
     if (ini_journal_recover(&tmp, &ini) == 0 &&
         plat_lock(&file, file_name, PLAT_LOCK_EXCLUSIVE) == 0) {
-        result = ini_update(&ini, &tmp, file_name, section, key, value);
+        result = ini_update(&ini, &tmp, &file, file_name, section, key, value);
         plat_unlock(&file);
     }
     plat_unlock(&dir);

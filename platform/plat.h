@@ -158,6 +158,10 @@ enum plat_lock_kind {
 int plat_lock(struct plat_lock *l, const char *name, enum plat_lock_kind kind);
 void plat_unlock(struct plat_lock *l);
 
+/* Returns 1 when the stream `f` is the file that `l` locks (where nothing
+   is locked: always). */
+int plat_lock_holds(const struct plat_lock *l, const struct plat_file *f);
+
 /* Returns 1 when the names `a` and `b` both name one existing file. */
 int plat_same_file(const char *a, const char *b);
 

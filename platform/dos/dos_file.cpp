@@ -162,6 +162,11 @@ void plat_unlock(struct plat_lock *)
 {
 }
 
+int plat_lock_holds(const struct plat_lock *, const struct plat_file *)
+{
+    return 1;
+}
+
 // DOS has neither links nor owners.
 int plat_is_own(const struct plat_file *)
 {

@@ -191,6 +191,13 @@ int plat_lock(struct plat_lock *l, const char *name, enum plat_lock_kind kind)
     return plat_lock_path(l, name, kind);
 }
 
+int plat_lock_holds(const struct plat_lock *l, const struct plat_file *f)
+{
+    struct stat a, b;
+    return fstat(l->handle, &a) == 0 && fstat(f->handle, &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 void plat_unlock(struct plat_lock *l)
 {
     close(l->handle); // releases the lock
