@@ -10,8 +10,9 @@
 //    reaches 99 characters, a lookup then gives the value upper-cased.
 // With the first byte's high bit set, the file is first put in the form an
 // update writes and left in "tmp.ini" with the record naming the INI file,
-// which holds only a beginning of it, as after an update cut off while
-// copying back: the call must then give what it gives on the whole text.
+// which holds the copy back's mark and a part of it behind, as after an
+// update cut off while copying back: the call must then give what it gives
+// on the whole text.
 #include <stdio.h>
 #include <string.h>
 
@@ -60,8 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             (key + value).find_first_of("\n\x1a") != std::string::npos ||
             key.size() + value.size() > 97)
             return 0;
-        fuzz_write("test.ini",
-                   before.substr(0, before.size() * (in.flags & 0x7F) / 128));
+        fuzz_write(
+            "test.ini",
+            "\x1a" + before.substr(1, before.size() * (in.flags & 0x7F) / 128));
         fuzz_write("tmp.ini", journal_of(before, "test.ini"));
     } else {
         fuzz_write("test.ini", before);

@@ -2,6 +2,28 @@
 #include "ini_line.h"
 #include "plat.h"
 
+// Opens `file_name` for reading under its shared lock, which waits for an
+// update that is rewriting it, so that the whole of one text is read. A
+// file renamed over the name between the lock and the open is not the one
+// locked: both are taken again. Returns 0, or -1 with nothing left open.
+static int ini_open_shared(struct plat_file *file, struct plat_lock *lock,
+                           const char *file_name)
+{
+    for (int tries = 0; tries < 10; tries++) {
+        if (plat_lock(lock, file_name, PLAT_LOCK_SHARED) != 0)
+            return -1;
+        if (plat_open(file, file_name, "rt") != 0) {
+            plat_unlock(lock);
+            return -1;
+        }
+        if (plat_lock_holds(lock, file))
+            return 0;
+        plat_close(file);
+        plat_unlock(lock);
+    }
+    return -1;
+}
+
 // Reads the file once from the start and stops at the first match or at
 // the end of the section's first occurrence. The format upper-cases each
 // piece before it is split; since names are compared without regard to
@@ -10,16 +32,10 @@
 int16_t ini_get_value(const char *file_name, const char *section,
                       const char *key, char *value_out)
 {
-    // The shared lock waits for an update that is rewriting the file, so
-    // that the whole of one text is read.
     struct plat_lock lock;
     struct plat_file file;
-    if (plat_lock(&lock, file_name, PLAT_LOCK_SHARED) != 0)
+    if (ini_open_shared(&file, &lock, file_name) != 0)
         return INI_FILE_ERROR;
-    if (plat_open(&file, file_name, "rt") != 0) {
-        plat_unlock(&lock);
-        return INI_FILE_ERROR;
-    }
 
     int16_t result = INI_NOT_FOUND;
     int in_section = 0;

@@ -94,70 +94,50 @@ static int ini_record_read(struct plat_file *tmp, struct ini_record *rec,
            rec->id.name[sizeof rec->id.name - 1] == 0;
 }
 
-// Returns 1 when the next `n` bytes of `a` and `b` are the same, 0 when
-// they differ, -1 when a read failed.
-static int ini_same_bytes(struct plat_file *a, struct plat_file *b,
-                          unsigned long n)
-{
-    char x[256], y[256];
-    while (n > 0) {
-        unsigned long want = n < sizeof x ? n : sizeof x;
-        if (ini_read_exact(a, x, want) != 0 || ini_read_exact(b, y, want) != 0)
-            return -1;
-        for (unsigned long i = 0; i < want; i++)
-            if (x[i] != y[i])
-                return 0;
-        n -= want;
-    }
-    return 1;
-}
+// The mark that the INI file begins with while it is copied back.
+static const char J_MARK = 0x1A;
 
-// Opens the file the record names with `mode`; returns its size there, or
-// 0 when it is no longer the same file. Returns -1 when a call failed.
-static int ini_open_named(struct plat_file *ini, const struct ini_record *rec,
-                          const char *mode, unsigned long *size)
+int ini_journal_copy_back(struct plat_file *tmp, struct plat_file *ini,
+                          unsigned long text_len)
 {
-    if (plat_open(ini, rec->id.name, mode) != 0)
+    // The mark first, on disk before anything is cut, so that no reader
+    // ever takes an unfinished copy for a text.
+    char first;
+    if (plat_seek(ini, 0) != 0 || plat_write_bytes(ini, &J_MARK, 1) != 0 ||
+        plat_sync(ini) != 0)
         return -1;
-    int same = plat_is_file(ini, rec->id.name, &rec->id);
-    if (same == 1 && plat_size(ini, size) != 0)
-        same = -1;
-    if (same != 1)
-        plat_close(ini);
-    return same;
+    // Then the text after its first byte, behind the mark.
+    if (plat_cut(ini) != 0 || plat_seek(tmp, 0) != 0 ||
+        ini_read_exact(tmp, &first, 1) != 0 ||
+        plat_copy_bytes(tmp, ini, text_len - 1) != 0 || plat_sync(ini) != 0)
+        return -1;
+    // Last the first byte, over the mark.
+    if (plat_seek(ini, 0) != 0 || plat_write_bytes(ini, &first, 1) != 0)
+        return -1;
+    return plat_sync(ini);
 }
 
-// The record names a file: if it is still that file and holds a beginning
-// of the text, or all of it, the copy back was cut off there: the rest is
-// written and put on disk. Returns 1 when that is done, 0 when the record
-// is stale, -1 when the copy cannot be finished or the file cannot be
-// looked at (it may be gone, with the text in "tmp.ini" its only copy).
+// The record names a file: if it is still that file and begins with the
+// mark, its copy back began and did not end; it is done again, whole.
+// Returns 1 when that is done, 0 when the record is stale (the copy back
+// never began, or ended), -1 when the copy cannot be done or the file
+// cannot be looked at (it may be gone, with the text in "tmp.ini" its only
+// copy).
 static int ini_finish_locked(struct plat_file *tmp, struct plat_file *ini,
                              const struct ini_record *rec,
                              unsigned long text_len)
 {
-    unsigned long size;
-    int state = ini_open_named(ini, rec, "rb", &size);
-    if (state != 1)
-        return state;
-    if (size > text_len)
-        state = 0;
-    else if (plat_seek(tmp, 0) != 0)
+    if (plat_open(ini, rec->id.name, "r+b") != 0)
+        return -1;
+    int state = plat_is_file(ini, rec->id.name, &rec->id);
+    if (state == 1) {
+        char first = 0;
+        long n = plat_read_bytes(ini, &first, 1);
+        state = n < 0 ? -1 : n == 1 && first == J_MARK;
+    }
+    if (state == 1 && ini_journal_copy_back(tmp, ini, text_len) != 0)
         state = -1;
-    else
-        state = ini_same_bytes(ini, tmp, size);
-    plat_close(ini);
-    if (state != 1)
-        return state;
-
-    unsigned long now;
-    state = ini_open_named(ini, rec, "r+t", &now);
-    if (state != 1)
-        return -1; // changed under our hands: keep everything
-    if (now != size || plat_seek(ini, size) != 0 || plat_seek(tmp, size) != 0 ||
-        plat_copy_bytes(tmp, ini, text_len - size) != 0 || plat_sync(ini) != 0)
-        state = -1;
-    if (plat_close(ini) != 0)
+    if (plat_close(ini) != 0 && state == 1)
         state = -1;
     return state;
 }

@@ -1,11 +1,12 @@
 // ini_journal.h - "tmp.ini" as a one-entry journal of the update.
 //
 // While an update runs, "tmp.ini" holds the new text of the INI file in
-// the bytes it is to have. Before the INI file is truncated, a record is
-// put behind that text, which names the INI file; it is cut off again when
-// the copy back cannot begin. So a record exists only while a copy back
-// may be under way or was cut off, and an update that finds one knows
-// which file to finish.
+// the bytes it is to have. Before the INI file is changed, a record is put
+// behind that text, which names the INI file; it is cut off again when the
+// copy back cannot begin. While the copy back runs, the INI file begins
+// with a Ctrl-Z, its mark (see ini_journal_copy_back). An update that
+// finds a record, and the file it names still that file and marked, knows
+// that the copy back was cut off, and does it again.
 //
 // The record follows the text's bytes (which never hold a Ctrl-Z, so every
 // text-mode reader stops before it) and has a fixed size, so it is found
@@ -34,6 +35,17 @@ extern const char INI_TMP_NAME[];
 // Returns 0 or -1.
 int ini_journal_write(struct plat_file *tmp, unsigned long text_len,
                       const struct plat_file_id *id);
+
+// Copies the text of `text_len` bytes in `tmp` over the INI file `ini`,
+// opened "r+b", and puts it on disk, in three steps: a Ctrl-Z as its first
+// byte (on disk before anything else changes), then the text but for its
+// first byte behind it, then that byte over the Ctrl-Z. Until the last
+// step is done the file reads as empty to every text-mode reader, so no
+// lookup and no update from another directory ever takes an unfinished
+// copy for a text, and the next update here knows it by that first byte.
+// Returns 0 or -1.
+int ini_journal_copy_back(struct plat_file *tmp, struct plat_file *ini,
+                          unsigned long text_len);
 
 // Cuts the record off `tmp` again, leaving the text of `text_len` bytes,
 // and puts that on disk. Returns 0 or -1.

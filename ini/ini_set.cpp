@@ -103,7 +103,7 @@ static int16_t ini_copy_back(struct plat_file *ini, struct plat_file *tmp,
         return INI_FILE_ERROR;
 
     *keep = 1;
-    if (plat_open(ini, file_name, "r+t") != 0)
+    if (plat_open(ini, file_name, "r+b") != 0)
         return ini_journal_cut(tmp, text_len), INI_FILE_ERROR;
     if (plat_is_file(ini, file_name, id) != 1) {
         plat_close(ini);
@@ -111,8 +111,7 @@ static int16_t ini_copy_back(struct plat_file *ini, struct plat_file *tmp,
         return INI_FILE_ERROR;
     }
     int16_t result = INI_UPDATED;
-    if (plat_cut(ini) != 0 || plat_seek(tmp, 0) != 0 ||
-        plat_copy_bytes(tmp, ini, text_len) != 0 || plat_sync(ini) != 0)
+    if (ini_journal_copy_back(tmp, ini, text_len) != 0)
         result = INI_FILE_ERROR;
     if (plat_close(ini) != 0)
         result = INI_FILE_ERROR;
@@ -129,11 +128,10 @@ static int16_t ini_copy_back(struct plat_file *ini, struct plat_file *tmp,
 //  1. Refuse a key and value that do not fit one line piece or hold a
 //     newline or Ctrl-Z, and an INI file that is "tmp.ini" itself. Wait
 //     for the lock of the directory that holds "tmp.ini".
-//  2. Look at a "tmp.ini" left behind: finish the copy back its record
-//     names if that was cut off (under that file's lock), else remove it;
-//     refuse to go on if it is not the user's own or its file is gone. A
-//     crash in the finishing leaves the same state again, which the next
-//     update finishes.
+//  2. Look at a "tmp.ini" left behind: do again the copy back its record
+//     names if that was cut off (the file still marked, under its lock),
+//     else remove it; refuse to go on if it is not the user's own or its
+//     file is gone. A crash in that leaves the same state again.
 //  3. Wait for the INI file's lock. Open it (a regular file only) and
 //     create "tmp.ini" anew, exclusively, readable by its owner alone.
 //  4. Scan: copy the INI file into "tmp.ini", replacing the matching key
@@ -145,17 +143,21 @@ static int16_t ini_copy_back(struct plat_file *ini, struct plat_file *tmp,
 //  5. Write the record behind the text; put "tmp.ini" and its directory
 //     entry on disk. A crash before that is done leaves an incomplete
 //     record (not trusted: removed), or a complete one while the INI
-//     file still holds its old text (stale: removed, unless the old text
-//     happens to be a beginning of the new one, when it is finished).
+//     file still holds its old text, unmarked (stale: removed).
 //  6. Reopen the INI file for writing, without truncating it, and check
 //     it is still the file scanned. If not, cut the record off: "tmp.ini"
 //     stays with the new text alone, for the user, and the next update
 //     removes it.
-//  7. Truncate the INI file, copy the text into it and put it on disk. A
-//     crash leaves it holding a beginning of the text, which the next
-//     update finishes from the record.
-//  8. Remove "tmp.ini". A crash before that leaves the whole text in both
-//     files; the next update finds nothing left to copy and removes it.
+//  7. Copy back: mark the INI file with a Ctrl-Z as its first byte and put
+//     that on disk; truncate it behind the mark and write the text but for
+//     its first byte; put it on disk; write the first byte over the mark
+//     and put that on disk. A crash before the end leaves a marked file,
+//     which reads as empty to every reader (so no lookup, and no update
+//     from another directory, builds on a part of a text) and which the
+//     next update here copies back again from the record.
+//  8. Remove "tmp.ini". A crash before that leaves the whole text in the
+//     INI file, unmarked: the next update finds the record stale and
+//     removes it, and restores nothing the user may have edited since.
 // Steps 3 to 8, under both locks, `lock` the INI file's; `ini` and `tmp`
 // are the caller's.
 static int16_t ini_update(struct plat_file *ini, struct plat_file *tmp,

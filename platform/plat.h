@@ -36,8 +36,8 @@ struct plat_file {
  *   "rt"   reading in text mode;
  *   "rb"   reading raw bytes (no Ctrl-Z end), never through a symbolic
  *          link;
- *   "r+t"  reading and writing an existing file from its start, which is
- *          not truncated (plat_cut does that);
+ *   "r+b"  reading and writing raw bytes of an existing file from its
+ *          start, which is not truncated (plat_cut does that);
  *   "w+tx" reading and writing a file created here and now: it must not
  *          exist, not even as a link, and only its owner may read it.
  * Only regular files open: a directory, a device or a pipe gives -1

@@ -73,9 +73,9 @@ int plat_open(struct plat_file *f, const char *name, const char *mode)
     } else if (plat_is(mode, "rb")) {
         raw = PLAT_OPEN_READ_NOFOLLOW;
         flags = PLAT_F_READ | PLAT_F_RAW;
-    } else if (plat_is(mode, "r+t")) {
+    } else if (plat_is(mode, "r+b")) {
         raw = PLAT_OPEN_UPDATE;
-        flags = PLAT_F_READ | PLAT_F_WRITE;
+        flags = PLAT_F_READ | PLAT_F_WRITE | PLAT_F_RAW;
     } else if (plat_is(mode, "w+tx")) {
         raw = PLAT_OPEN_CREATE_NEW;
         flags = PLAT_F_READ | PLAT_F_WRITE;

@@ -116,8 +116,8 @@ TEST_F(Concurrency, UpdatesAndLookupsLoseNothing)
 }
 
 // A lookup that starts while an update copies back, with the INI file
-// truncated and not yet written, waits for the update and reads the new
-// text, not the empty file.
+// marked, truncated and not yet written, waits for the update and reads
+// the new text.
 TEST_F(Concurrency, ALookupDuringTheCopyBackReadsTheNewText)
 {
     const std::string text = "[s]\r\na=1\r\n" + std::string(5000, ';') + "\r\n";
@@ -151,7 +151,7 @@ TEST_F(Concurrency, ALookupDuringTheCopyBackReadsTheNewText)
     }
     char c;
     ASSERT_EQ(read(held[0], &c, 1), 1);
-    ASSERT_EQ(read_file("test.ini"), "") << "held after the truncation";
+    ASSERT_EQ(read_file("test.ini"), "\x1a") << "held after the truncation";
 
     std::atomic<bool> done{false};
     int16_t result = 0;

@@ -42,15 +42,15 @@ enum Before { NO_TMP, LEFT_OVER, CUT_OFF };
 const char *const BEFORE_NAMES[] = {"without tmp.ini", "left-over tmp.ini",
                                     "cut-off copy back"};
 
-// For CUT_OFF, test.ini holds a beginning of the new text and tmp.ini the
-// record of that copy back: the update finishes it, then finds nothing to
-// change but the line it sets again.
+// For CUT_OFF, test.ini holds the mark and a part of the new text, and
+// tmp.ini the record of that copy back: the update does it again, then
+// finds nothing to change but the line it sets again.
 void set_up(Before before, const std::string &old_text,
             const std::string &new_text)
 {
     unlink("tmp.ini");
     if (before == CUT_OFF) {
-        write_file("test.ini", new_text.substr(0, 1000));
+        write_file("test.ini", "\x1a" + new_text.substr(1, 999));
         write_file("tmp.ini", journal_of(new_text, "test.ini"));
     } else {
         write_file("test.ini", old_text);

@@ -110,20 +110,19 @@ TEST_F(SetValue, LeftOverTmpIsReplacedThenRemoved)
     EXPECT_FALSE(file_exists("tmp.ini"));
 }
 
-// An update cut off while copying back leaves the INI file holding a
-// beginning of the text in "tmp.ini", and the record naming the file: the
-// next update finishes that copy first, whichever file it is for. Any
-// other "tmp.ini" is removed and never copied anywhere.
-TEST_F(SetValue, FinishesOnlyTheCopyBackItsRecordNames)
+// An update cut off while copying back leaves the INI file marked (a
+// Ctrl-Z first) and the record naming it in tmp.ini: the next update, of
+// whichever file, copies it back again first. Any other tmp.ini is removed
+// and never copied anywhere, and an unmarked file is never written.
+TEST_F(SetValue, FinishesOnlyTheMarkedCopyBackItsRecordNames)
 {
     const std::string full = "[s]\r\na=9\r\nb=2\r\n" + L99 + "\r\n";
+    const std::string z = "\x1a";
     struct Case {
         const char *what;
         std::string ini;                             // test.ini before
         std::string (*tmp)(const std::string &full); // tmp.ini before
-        int16_t result;                              // of updating other.ini
         std::string after;                           // test.ini afterwards
-        bool tmp_left;
     };
     auto journal = [](const std::string &text) {
         return journal_of(text, "test.ini");
@@ -142,34 +141,36 @@ TEST_F(SetValue, FinishesOnlyTheCopyBackItsRecordNames)
         j[text.size() + 1] = 'X';
         return j;
     };
+    auto other_file = [](const std::string &text) {
+        return journal_of(text, "test.ini", "0:0");
+    };
     const Case cases[] = {
-        {"truncated, nothing copied yet", "", journal, INI_UPDATED, full,
-         false},
-        {"cut between CR and LF", "[s]\r\na=9\r", journal, INI_UPDATED, full,
-         false},
-        {"cut inside a long line", "[s]\r\na=9\r\nb=2\r\nxxx", journal,
-         INI_UPDATED, full, false},
-        {"copy complete, tmp.ini not yet removed", full, journal, INI_UPDATED,
-         full, false},
-        {"edited since: stale", "[s]\r\na=1\r\n", journal, INI_UPDATED,
-         "[s]\r\na=1\r\n", false},
-        {"longer than the text: stale", full + "c=3\r\n", journal, INI_UPDATED,
-         full + "c=3\r\n", false},
-        {"no record: a left-over", "", bare, INI_UPDATED, "", false},
-        {"record cut short", "", cut_record, INI_UPDATED, "", false},
-        {"record's text length wrong", "", wrong_length, INI_UPDATED, "",
-         false},
-        {"record without its first line", "", no_magic, INI_UPDATED, "", false},
+        {"marked, the old text behind", z + "[s]\r\na=1\r\n", journal, full},
+        {"marked, nothing behind", z, journal, full},
+        {"marked, cut between CR and LF", z + "s]\r\na=9\r", journal, full},
+        {"marked, all behind", z + full.substr(1), journal, full},
+        // Unmarked: the copy back never began, or it ended.
+        {"copy complete, tmp.ini not yet removed", full, journal, full},
+        {"edited since", "[s]\r\na=1\r\n", journal, "[s]\r\na=1\r\n"},
+        {"emptied since", "", journal, ""},
+        {"cut to a beginning since", "[s]\r\na=9\r\n", journal,
+         "[s]\r\na=9\r\n"},
+        // No trustworthy record.
+        {"no record: a left-over", z, bare, z},
+        {"record cut short", z, cut_record, z},
+        {"record's text length wrong", z, wrong_length, z},
+        {"record without its first line", z, no_magic, z},
+        {"record of another file of that name", z, other_file, z},
     };
     for (const Case &c : cases) {
         write_file("test.ini", c.ini);
         write_file("tmp.ini", c.tmp(full));
         write_file("other.ini", "[o]\r\nk=1\r\n");
-        EXPECT_EQ(ini_set_value("other.ini", "o", "k", "2"), c.result)
+        EXPECT_EQ(ini_set_value("other.ini", "o", "k", "2"), INI_UPDATED)
             << c.what;
         EXPECT_EQ(shown(read_file("test.ini")), shown(c.after)) << c.what;
         EXPECT_EQ(read_file("other.ini"), "[o]\r\nk=2\r\n") << c.what;
-        EXPECT_EQ(file_exists("tmp.ini"), c.tmp_left) << c.what;
+        EXPECT_FALSE(file_exists("tmp.ini")) << c.what;
     }
 }
 
@@ -188,11 +189,11 @@ TEST_F(SetValue, KeepsTheJournalOfAFileThatIsGoneOrReplaced)
     EXPECT_FALSE(file_exists("gone.ini"));
 
     // Another file under that name since (its inode numbers differ), even
-    // one that begins like the text: the record is stale.
-    write_file("gone.ini", "[s]\r\n");
+    // one that is marked: the record is stale.
+    write_file("gone.ini", "\x1a[s]\r\n");
     write_file("tmp.ini", journal_of(full, "gone.ini", "0:0"));
     EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_UPDATED);
-    EXPECT_EQ(read_file("gone.ini"), "[s]\r\n");
+    EXPECT_EQ(read_file("gone.ini"), "\x1a[s]\r\n");
     EXPECT_FALSE(file_exists("tmp.ini"));
 }
 
@@ -201,11 +202,11 @@ TEST_F(SetValue, KeepsTheJournalOfAFileThatIsGoneOrReplaced)
 TEST_F(SetValue, TouchesNoTmpThatIsNotItsOwn)
 {
     const std::string full = "[s]\r\na=9\r\nevil=1\r\n";
-    write_file("test.ini", "[s]\r\n");
+    write_file("test.ini", "\x1a[s]\r\n");
     write_file("planted.ini", journal_of(full, "test.ini"));
     ASSERT_EQ(symlink("planted.ini", "tmp.ini"), 0);
     EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_FILE_ERROR);
-    EXPECT_EQ(read_file("test.ini"), "[s]\r\n");
+    EXPECT_EQ(read_file("test.ini"), "\x1a[s]\r\n");
     EXPECT_EQ(read_file("planted.ini"), journal_of(full, "test.ini"));
     EXPECT_TRUE(file_exists("tmp.ini"));
 
@@ -230,7 +231,7 @@ TEST_F(SetValue, TouchesNoTmpThatIsNotItsOwn)
 TEST_F(SetValue, KeepsTheJournalWhenTheCopyCannotBeFinished)
 {
     const std::string full = "[s]\r\na=9\r\n";
-    write_file("test.ini", "[s]\r\n");
+    write_file("test.ini", "\x1a[s]\r\n");
     write_file("tmp.ini", journal_of(full, "test.ini"));
     plat_seam_reset();
     plat_seam.fail_at[PLAT_OP_WRITE] = 1;

@@ -220,14 +220,14 @@ TEST_F(Stream, OpensOnlyRegularFiles)
     ASSERT_EQ(mkdir("dir.ini", 0755), 0);
     ASSERT_EQ(mkfifo("fifo.ini", 0600), 0);
     struct plat_file f;
-    for (const char *mode : {"rt", "rb", "r+t"}) {
+    for (const char *mode : {"rt", "rb", "r+b"}) {
         EXPECT_EQ(plat_open(&f, "missing.ini", mode), -1) << mode;
         for (const char *name :
              {"dir.ini", "fifo.ini", "/dev/zero", "/dev/null", "/dev/tty"})
             EXPECT_EQ(plat_open(&f, name, mode), -1) << name << " " << mode;
     }
     write_file("a.ini", "x\n");
-    for (const char *mode : {"r", "w", "wt", "w+t", "r+", "rtx", ""})
+    for (const char *mode : {"r", "w", "wt", "w+t", "r+", "r+t", "rtx", ""})
         EXPECT_EQ(plat_open(&f, "a.ini", mode), -1) << mode;
     EXPECT_EQ(read_file("a.ini"), "x\n");
 }
@@ -273,7 +273,7 @@ TEST_F(Stream, RefusesTheWrongDirection)
         EXPECT_EQ(plat_close(&f), 0);
     }
     // Written output must reach the file before it is read past.
-    ASSERT_EQ(plat_open(&f, "a.ini", "r+t"), 0);
+    ASSERT_EQ(plat_open(&f, "a.ini", "r+b"), 0);
     EXPECT_EQ(plat_write(&f, "y", 1), 0);
     EXPECT_EQ(plat_read_piece(&f, piece, 100), -1);
     EXPECT_EQ(plat_close(&f), 0);
@@ -324,7 +324,7 @@ TEST_F(Stream, MovesBytesAsTheyStand)
     EXPECT_TRUE(read_file("b.ini") == "head\n" + raw.substr(3));
 
     // Cut at an offset, then written on from there.
-    ASSERT_EQ(plat_open(&out, "b.ini", "r+t"), 0);
+    ASSERT_EQ(plat_open(&out, "b.ini", "r+b"), 0);
     ASSERT_EQ(plat_seek(&out, 2), 0);
     EXPECT_EQ(plat_cut(&out), 0);
     EXPECT_EQ(plat_write(&out, "x\n", 2), 0);

@@ -109,9 +109,19 @@ TEST_F(UpdateSafety, PutsEachStepOnDiskInOrder)
                                   "sync-dir tmp.ini\n"
                                   "open test.ini\n"
                                   "identify test.ini\n"
+                                  // the mark, on disk first
+                                  "seek test.ini\n"
+                                  "write test.ini\n"
+                                  "sync test.ini\n"
+                                  // the text behind it
                                   "cut test.ini\n"
                                   "seek tmp.ini\n"
                                   "read tmp.ini\n"
+                                  "read tmp.ini\n"
+                                  "write test.ini\n"
+                                  "sync test.ini\n"
+                                  // its first byte over the mark
+                                  "seek test.ini\n"
                                   "write test.ini\n"
                                   "sync test.ini\n"
                                   "close test.ini\n"
@@ -119,20 +129,20 @@ TEST_F(UpdateSafety, PutsEachStepOnDiskInOrder)
                                   "remove tmp.ini\n");
     EXPECT_EQ(log.find("write tmp.ini", synced), std::string::npos);
 
-    write_file("test.ini", "[s]\r\n");
+    write_file("test.ini", "\x1a");
     write_file("tmp.ini", journal_of("[s]\r\na=9\r\n", "test.ini"));
     write_file("other.ini", "");
     plat_seam_reset();
     ASSERT_EQ(ini_set_value("other.ini", "s", "a", "9"), INI_NOT_FOUND);
     log = log_of(plat_seam, 0);
-    size_t finish = log.find("open /"); // the name the record holds
-    ASSERT_NE(finish, std::string::npos) << log;
-    finish = log.find("open /", finish + 1);
-    ASSERT_NE(finish, std::string::npos) << log;
-    size_t copied = log.find("write /", finish);
-    size_t synced_ini = log.find("sync /", finish);
-    size_t removed = log.find("remove tmp.ini", finish);
-    EXPECT_LT(copied, synced_ini) << log;
+    // The file is named by the full name the record holds.
+    size_t mark = log.find("write /"), mark_synced = log.find("sync /");
+    size_t cut = log.find("cut /"), synced_ini = log.rfind("sync /");
+    size_t removed = log.find("remove tmp.ini");
+    ASSERT_NE(removed, std::string::npos) << log;
+    EXPECT_LT(mark, mark_synced) << log;
+    EXPECT_LT(mark_synced, cut) << log;
+    EXPECT_LT(cut, synced_ini) << log;
     EXPECT_LT(synced_ini, removed) << log;
     EXPECT_EQ(read_file("test.ini"), "[s]\r\na=9\r\n");
 }

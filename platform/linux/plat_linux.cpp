@@ -35,13 +35,20 @@ int plat_raw_open(plat_handle *h, const char *name, enum plat_open_mode mode)
         flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
         break;
     }
+    // A device is not even opened: an open alone can start a tape or a
+    // watchdog. What a name names may change before the open; fstat tells.
+    struct stat st;
+    if (mode != PLAT_OPEN_CREATE_NEW &&
+        ((mode == PLAT_OPEN_READ_NOFOLLOW ? lstat(name, &st)
+                                          : stat(name, &st)) != 0 ||
+         !S_ISREG(st.st_mode)))
+        return -1;
     int fd;
     do
         fd = open(name, flags, 0600);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return -1;
-    struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return -1;
@@ -146,10 +153,14 @@ int plat_sync_dir(const char *name)
 static int plat_lock_path(struct plat_lock *l, const char *name, int kind)
 {
     for (int tries = 0; tries < 100; tries++) {
+        struct stat held, named;
+        if (stat(name, &named) != 0 ||
+            (kind == PLAT_LOCK_DIRECTORY ? !S_ISDIR(named.st_mode)
+                                         : !S_ISREG(named.st_mode)))
+            return -1; // a device is not even opened
         int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd < 0)
             return -1;
-        struct stat held, named;
         int r = fstat(fd, &held);
         if (r != 0 || (kind == PLAT_LOCK_DIRECTORY ? !S_ISDIR(held.st_mode)
                                                    : !S_ISREG(held.st_mode))) {
