@@ -18,13 +18,22 @@
 # A batch file runs the cases and writes a mark at its end; a case whose
 # results are missing failed, and so does a run that never reached the
 # mark (a program that hung is stopped by a timeout).
+#
+# Without the emulator, mtools or the image the test reports itself skipped
+# (exit status 77), unless INI_REQUIRE_DOS=1 is set in the environment.
 set -euo pipefail
 
 mode=$1 initest=$(realpath "$2") ini=$(realpath "$3")
 fixtures=$(realpath "$4") cases=$(realpath "$5") work=$6 image=${7:-}
 source "$(dirname "$0")/../compare_tree.sh"
 
+# Reports the test skipped (77), or failed where it must run
+# (INI_REQUIRE_DOS=1 in the environment, as in CI).
 skip() {
+    if [ "${INI_REQUIRE_DOS:-}" = 1 ]; then
+        echo "FAIL (INI_REQUIRE_DOS=1): $*"
+        exit 1
+    fi
     echo "SKIPPED: $*"
     exit 77
 }

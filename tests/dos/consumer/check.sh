@@ -24,6 +24,7 @@ echo "consumer.COM: $(stat -c %s "$com") bytes"
 
 if ! command -v dosbox >/dev/null; then
     echo "SKIPPED: dosbox is not installed; install it with: apt-get install dosbox"
+    [ "${INI_REQUIRE_DOS:-}" = 1 ] && exit 1 # CI: it must run
     exit 77
 fi
 cp "$com" "$work/run/CONSUMER.COM"
