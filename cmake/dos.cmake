@@ -35,7 +35,8 @@ target_link_options(ini_dos INTERFACE
   $<BUILD_INTERFACE:-Wl,-T,${dos_dir}/com.ld>
   $<INSTALL_INTERFACE:-Wl,-T,$<INSTALL_PREFIX>/${dos_ld_dir}/com.ld>)
 
-# A .COM of this project: `name`.COM from `sources`, its size printed.
+# A .COM of this project: `name`.COM from the sources that follow, its size
+# printed against the budget of 10 KB.
 function(ini_add_com target name)
   add_executable(${target} ${ARGN})
   target_link_libraries(${target} PRIVATE ini::ini)
@@ -45,7 +46,7 @@ function(ini_add_com target name)
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME ${name} SUFFIX .COM LINK_DEPENDS ${dos_dir}/com.ld)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:${target}>
+    COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:${target}> -DLIMIT=10240
             -P ${PROJECT_SOURCE_DIR}/cmake/print-size.cmake)
 endfunction()
 
