@@ -63,11 +63,11 @@ crlf() { sed -z 's/\n/\r\n/g'; }
 
 # The cases of the table, by index: name, DOS version, directory,
 # attributes, level, stdout, command.
+trim() { sed 's/^[[:space:]]*//; s/[[:space:]]*$//' <<<"$1"; }
 c_name=() c_dos=() c_dir=() c_attr=() c_level=() c_out=() c_cmd=()
 while IFS= read -r line; do
     [[ "$line" =~ ^[[:space:]]*(#|$) ]] && continue
     IFS='|' read -r name dos dir attr level out cmd <<<"$line"
-    trim() { sed 's/^[[:space:]]*//; s/[[:space:]]*$//' <<<"$1"; }
     cmd=$(trim "$cmd")
     while [[ "$cmd" =~ \{(.)\*([0-9]+)\} ]]; do
         run=$(printf "%${BASH_REMATCH[2]}s" "" | tr ' ' "${BASH_REMATCH[1]}")
@@ -101,7 +101,7 @@ cp "$ini" "$work/tree/INI.COM"
 # ERRORLEVEL in \R\C$1.L, one line per level reached: a false IF still
 # creates the file it redirects to, so the line count is the level.
 case_lines() {
-    local i=$1 dir=${c_dir[$1]} words program rest
+    local i=$1 dir=${c_dir[$1]} program rest
     read -r program rest <<<"${c_cmd[$i]}"
     [ "$dir" = . ] && dir="" || dir="\\${dir}"
     printf 'CD \\%s%s\r\n' "${c_name[$i]}" "$dir"
