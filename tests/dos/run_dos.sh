@@ -9,12 +9,15 @@
 #   run_dos.sh dosbox  INITEST.COM INI.COM FIXTURES CASES WORK
 #   run_dos.sh freedos INITEST.COM INI.COM FIXTURES CASES WORK IMAGE
 #
-# Everything runs on a 1.44 MB FAT floppy image, drive A:, filled and read
-# with mtools (attributes too): a blank one inside DOSBox (its own DOS), or
-# a copy of the FreeDOS boot floppy IMAGE in QEMU (the FreeDOS kernel).
-# DOSBox runs it all in one start, reporting another DOS version with its
-# VER SET command where a case asks for one; FreeDOS runs it in one boot,
-# and one more boot for each other DOS version (VERSION= in CONFIG.SYS).
+# Everything runs on drive A:. Under FreeDOS (the kernel, booted in QEMU)
+# A: is a copy of the boot floppy IMAGE, filled and read with mtools,
+# attributes included; FreeDOS runs it all in one boot, and one more boot
+# for each other DOS version a case asks for (VERSION= in CONFIG.SYS).
+# Inside DOSBox (its own DOS) A: is a directory of the host, mounted, in
+# one start, with VER SET for the other versions. DOSBox 0.74 keeps no DOS
+# attributes on a mounted directory, and on a FAT image it neither cuts a
+# file with a write of 0 bytes nor heeds the read-only attribute: so the
+# cases that set attributes are skipped there, visibly.
 # A batch file runs the cases and writes a mark at its end; a case whose
 # results are missing failed, and so does a run that never reached the
 # mark (a program that hung is stopped by a timeout).
@@ -37,10 +40,6 @@ skip() {
     echo "SKIPPED: $*"
     exit 77
 }
-for tool in mformat mcopy mattrib; do
-    command -v $tool >/dev/null ||
-        skip "mtools is not installed; install it with: apt-get install mtools"
-done
 if [ "$mode" = dosbox ]; then
     command -v dosbox >/dev/null ||
         skip "dosbox is not installed; install it with: apt-get install dosbox"
@@ -52,11 +51,15 @@ else
         skip "no FreeDOS boot floppy given: configure with" \
             "-DINI_FREEDOS_IMAGE=PATH"
     [ -f "$image" ] || skip "the FreeDOS boot floppy $image does not exist"
+    for tool in mcopy mattrib; do
+        command -v $tool >/dev/null ||
+            skip "mtools is not installed; install it with: apt-get install mtools"
+    done
 fi
 
 rm -rf "$work"
 mkdir -p "$work/tree/R" "$work/got"
-disk=$work/disk.img
+disk=$work/disk.img tree=$work/tree
 export MTOOLS_NO_VFAT=1 # 8.3 names only, as DOS makes them
 
 crlf() { sed -z 's/\n/\r\n/g'; }
@@ -97,6 +100,11 @@ done
 cp "$initest" "$work/tree/INITEST.COM"
 cp "$ini" "$work/tree/INI.COM"
 
+# Returns 0 when case $1 runs on this DOS: see above for DOSBox.
+runs_here() {
+    [ "$mode" = freedos ] || [ "${c_attr[$1]}" = - ]
+}
+
 # Batch lines that run case $1 and keep its output in \R\C$1.O and its
 # ERRORLEVEL in \R\C$1.L, one line per level reached: a false IF still
 # creates the file it redirects to, so the line count is the level.
@@ -125,7 +133,7 @@ batch_for() {
         done
     fi
     for i in "${!c_name[@]}"; do
-        [ "${c_dos[$i]}" = "$dos" ] && case_lines "$i"
+        [ "${c_dos[$i]}" = "$dos" ] && runs_here "$i" && case_lines "$i"
     done
     printf 'CD \\\r\nECHO X>\\R\\DONE%s\r\n' "$mark"
 }
@@ -135,14 +143,13 @@ for dos in "${c_dos[@]}"; do
     [[ " ${versions[*]} " == *" $dos "* ]] || versions+=("$dos")
 done
 
-if [ "$mode" = dosbox ]; then
-    mformat -i "$disk" -f 1440 -C ::
-else
+if [ "$mode" = freedos ]; then
     cp "$image" "$disk"
     mcopy -n -i "$disk" ::CONFIG.SYS "$work/CONFIG.ORG"
+    mcopy -s -i "$disk" "$tree/"* ::/
 fi
-mcopy -s -i "$disk" "$work/tree/"* ::/
 for i in "${!c_name[@]}"; do
+    [ "$mode" = freedos ] || break
     for spec in ${c_attr[$i]}; do
         [ "$spec" = - ] && continue
         file=${spec%%=*} letters=${spec#*=} flags=()
@@ -165,11 +172,10 @@ if [ "$mode" = dosbox ]; then
             printf 'CALL A:\\RUN%s.BAT\r\n' "$v"
         done
         printf 'VER SET 5 0\r\nCALL A:\\RUN0.BAT\r\n'
-    } >"$work/RUN.BAT"
+    } >"$tree/RUN.BAT"
     for v in "${!versions[@]}"; do
-        batch_for "${versions[$v]}" "$v" >"$work/RUN$v.BAT"
+        batch_for "${versions[$v]}" "$v" >"$tree/RUN$v.BAT"
     done
-    mcopy -i "$disk" "$work/"RUN*.BAT ::/
     cat >"$work/dosbox.conf" <<CONF
 [sdl]
 output=surface
@@ -181,7 +187,7 @@ nosound=true
 [speaker]
 pcspeaker=false
 [autoexec]
-imgmount a "$(realpath "$disk")" -t floppy
+mount a "$(realpath "$tree")"
 a:
 call run.bat
 exit
@@ -213,12 +219,16 @@ else
 fi
 
 # Takes the results off the disk.
-mcopy -s -n -i "$disk" ::/R "$work/got/"
-for name in "${f_name[@]}" "${c_name[@]}"; do
-    mcopy -s -n -i "$disk" "::/$name" "$work/got/" 2>/dev/null ||
-        mkdir -p "$work/got/$name"
-done
-results=$(find "$work/got" -maxdepth 1 -iname r)
+got=$tree
+if [ "$mode" = freedos ]; then
+    got=$work/got
+    mcopy -s -n -i "$disk" ::/R "$got/"
+    for name in "${f_name[@]}" "${c_name[@]}"; do
+        mcopy -s -n -i "$disk" "::/$name" "$got/" 2>/dev/null ||
+            mkdir -p "$got/$name"
+    done
+fi
+results=$(find "$got" -maxdepth 1 -iname r)
 for v in "${!versions[@]}"; do
     if [ -z "$(find "$results" -iname "done$v")" ]; then
         echo "FAIL the run for DOS version ${versions[$v]} did not finish"
@@ -271,10 +281,10 @@ expected_attributes() {
     done | sort
 }
 got_dir() {
-    find "$work/got" -maxdepth 1 -iname "$1" | head -n 1
+    find "$got" -maxdepth 1 -iname "$1" | head -n 1
 }
 
-passed=0 failed=0
+passed=0 failed=0 skipped=0
 report() {
     if [ ${#problems[@]} -eq 0 ]; then
         echo "PASS $1"
@@ -301,6 +311,11 @@ done
 
 for i in "${!c_name[@]}"; do
     name=${c_name[$i]} problems=()
+    if ! runs_here "$i"; then
+        echo "SKIP $name: DOSBox keeps no DOS attributes on a mounted directory"
+        skipped=$((skipped + 1))
+        continue
+    fi
     if [ "${c_out[$i]}" = - ]; then
         : >"$work/C$i.expected"
     else
@@ -314,13 +329,15 @@ for i in "${!c_name[@]}"; do
     [ "$level" = "${c_level[$i]}" ] ||
         problems+=("ERRORLEVEL $level, expected ${c_level[$i]}")
     compare_tree "$(got_dir "$name")" "$case_dir/$name/out"
-    got_attr=$(attributes_of "$name")
-    want_attr=$(expected_attributes "$i")
-    [ "$got_attr" = "$want_attr" ] ||
-        problems+=("attributes [$(tr '\n' ';' <<<"$got_attr")]," \
-            "expected [$(tr '\n' ';' <<<"$want_attr")]")
+    if [ "$mode" = freedos ]; then
+        got_attr=$(attributes_of "$name")
+        want_attr=$(expected_attributes "$i")
+        [ "$got_attr" = "$want_attr" ] ||
+            problems+=("attributes [$(tr '\n' ';' <<<"$got_attr")]," \
+                "expected [$(tr '\n' ';' <<<"$want_attr")]")
+    fi
     report "$name: ${c_cmd[$i]:0:60}"
 done
 
-echo "$mode: $passed passed, $failed failed"
+echo "$mode: $passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ] && [ ${#finished[@]} -eq 0 ]
