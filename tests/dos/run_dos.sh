@@ -150,9 +150,9 @@ if [ "$mode" = freedos ]; then
 fi
 for i in "${!c_name[@]}"; do
     [ "$mode" = freedos ] || break
-    for spec in ${c_attr[$i]}; do
-        [ "$spec" = - ] && continue
-        file=${spec%%=*} letters=${spec#*=} flags=()
+    for entry in ${c_attr[$i]}; do
+        [ "$entry" = - ] && continue
+        file=${entry%%=*} letters=${entry#*=} flags=()
         for ((k = 0; k < ${#letters}; k++)); do
             flags+=("+${letters:$k:1}")
         done
@@ -271,10 +271,10 @@ expected_attributes() {
     (cd "$want" && find . -type f | sed 's|^\./||') | while IFS= read -r f; do
         key=$(tr 'A-Z' 'a-z' <<<"$f")
         letters=""
-        for spec in ${c_attr[$i]}; do
-            [ "$(tr 'A-Z\\' 'a-z/' <<<"${spec%%=*}")" = "$key" ] || continue
+        for entry in ${c_attr[$i]}; do
+            [ "$(tr 'A-Z\\' 'a-z/' <<<"${entry%%=*}")" = "$key" ] || continue
             for l in R H S; do
-                [[ "${spec#*=}" == *$l* ]] && letters+=$l
+                [[ "${entry#*=}" == *$l* ]] && letters+=$l
             done
         done
         printf '%s %s\n' "$key" "$letters"
