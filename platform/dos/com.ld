@@ -2,13 +2,15 @@
 OUTPUT_FORMAT(binary)
 OUTPUT_ARCH(i386)
 ENTRY(_start)
+/* The start-up code comes out of the library like any other part. */
+EXTERN(_start)
 
 STACK_SIZE = 0x2000;
 
 SECTIONS
 {
     . = 0x100;
-    .text : { *(.text.start) *(.text .text.*) }
+    .text : { KEEP(*(.text.start)) *(.text .text.*) }
     .rodata : { *(.rodata .rodata.*) }
     .data : { *(.data .data.*) }
     .init_array : { *(.init_array*) *(.ctors*) }

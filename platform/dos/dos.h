@@ -1,5 +1,5 @@
-// dos.h - the DOS backend's own parts: the int 21h call and the
-// formatting that the C library would do elsewhere.
+// dos.h - the DOS backend's own parts: the int 21h call, the console
+// writer and the formatting that the C library would do elsewhere.
 #ifndef DOS_DOS_H
 #define DOS_DOS_H
 
@@ -22,6 +22,11 @@ static inline uint16_t dos_offset(const void *p)
 {
     return (uint16_t)(uintptr_t)p;
 }
+
+// Writes `len` bytes of `text` to `handle`, every LF as CR LF: the one
+// place that knows the console's newline. Returns 0, or -1 when a write
+// failed or was short.
+int dos_write_text(int handle, const char *text, size_t len);
 
 // Formats "%s", "%x" and "%u" (of unsigned int) into `out` of `size`
 // bytes (size >= 1), cutting the text to fit; returns its length.

@@ -1,18 +1,18 @@
-// DOS backend: console output and scanning for the driver.
+// DOS backend: text to a handle, every LF as CR LF.
 #include "dos.h"
+#include "ini/dosrt.h"
 #include "plat_raw.h"
 
-enum { DOS_STDOUT = 1 };
-
-// Writes `text` to standard output, every LF as CR LF: the one place
-// that knows the console's newline.
-static void dos_write_console(const char *text, size_t len)
+int dos_write_text(int handle, const char *text, size_t len)
 {
     char buf[128];
     size_t n = 0;
+    int result = 0;
     for (size_t i = 0; i <= len; i++) {
         if (i == len || n + 2 > sizeof buf) {
-            plat_raw_write(DOS_STDOUT, buf, (unsigned)n);
+            if (n > 0 && plat_raw_write((plat_handle)handle, buf,
+                                        (unsigned)n) != (long)n)
+                result = -1;
             n = 0;
         }
         if (i == len)
@@ -21,23 +21,13 @@ static void dos_write_console(const char *text, size_t len)
             buf[n++] = '\r';
         buf[n++] = text[i];
     }
+    return result;
 }
 
-void plat_printf(const char *format, ...)
+int dos_puts(int handle, const char *text)
 {
-    char text[256];
-    va_list ap;
-    va_start(ap, format);
-    size_t len = dos_format(text, sizeof text, format, ap);
-    va_end(ap);
-    dos_write_console(text, len);
-}
-
-int plat_sscanf(const char *text, const char *format, ...)
-{
-    va_list ap;
-    va_start(ap, format);
-    int n = dos_scan(text, format, ap);
-    va_end(ap);
-    return n;
+    size_t len = 0;
+    while (text[len])
+        len++;
+    return dos_write_text(handle, text, len);
 }

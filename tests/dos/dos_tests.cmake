@@ -1,0 +1,21 @@
+# The DOS build's tests, on the host: INITEST.COM and INI.COM inside DOSBox
+# and under the FreeDOS kernel in QEMU, on the same fixtures and cases,
+# and a DOS program of another project built from the installed package.
+set(INI_FREEDOS_IMAGE "" CACHE FILEPATH
+  "FreeDOS boot floppy (1.44 MB) for the FreeDOS tests; none: skipped")
+set(dos_tests ${PROJECT_SOURCE_DIR}/tests/dos)
+
+foreach(dos dosbox freedos)
+  add_test(NAME ${dos}_programs
+    COMMAND bash ${dos_tests}/run_dos.sh ${dos}
+            $<TARGET_FILE:initest_com> $<TARGET_FILE:ini_cmd>
+            ${PROJECT_SOURCE_DIR}/tests/fixtures ${dos_tests}/cases.txt
+            ${PROJECT_BINARY_DIR}/${dos} ${INI_FREEDOS_IMAGE})
+  set_tests_properties(${dos}_programs PROPERTIES
+    SKIP_RETURN_CODE 77 TIMEOUT 300)
+endforeach()
+
+add_test(NAME dos_package
+  COMMAND bash ${dos_tests}/consumer/check.sh ${PROJECT_BINARY_DIR}
+          ${dos_tests}/consumer ${PROJECT_BINARY_DIR}/consumer)
+set_tests_properties(dos_package PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
