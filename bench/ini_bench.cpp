@@ -14,7 +14,6 @@
 // shared machine falls on both alike.
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -128,16 +127,16 @@ double update_floor(const std::string &path, const std::string &scratch)
     return t;
 }
 
-// A finished process: its wall time from spawn to exit, its peak resident
-// memory and its exit status (-1 when it did not exit normally).
+// A finished process: its wall time from spawn to exit and its exit
+// status (-1 when it did not exit normally).
 struct Run {
     double ms;
-    long peak_kib;
     int status;
 };
 
-// Runs `argv` with standard output to /dev/null and waits for it.
-Run spawn(const std::vector<const char *> &args)
+// Runs `args` with standard output to /dev/null and standard error to
+// `err` (or the bench's own), and waits for it.
+Run spawn(const std::vector<const char *> &args, const char *err = nullptr)
 {
     std::vector<char *> argv;
     for (const char *a : args)
@@ -146,21 +145,49 @@ Run spawn(const std::vector<const char *> &args)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (err)
+        posix_spawn_file_actions_addopen(&actions, 2, err,
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
     double t0 = now_ms();
     pid_t pid;
-    Run run = {0, 0, -1};
+    Run run = {0, -1};
     if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) ==
         0) {
         int status;
-        struct rusage ru;
-        if (wait4(pid, &status, 0, &ru) == pid) {
+        if (waitpid(pid, &status, 0) == pid) {
             run.ms = now_ms() - t0;
-            run.peak_kib = ru.ru_maxrss;
             run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         }
     }
     posix_spawn_file_actions_destroy(&actions);
     return run;
+}
+
+// The program that makes one call as a process of its own: ini_call, from
+// the build tree unless INI_CALL names another.
+const char *ini_call()
+{
+    const char *path = getenv("INI_CALL");
+    return path ? path : INI_CALL_PATH;
+}
+
+// Runs ini_call once more with `args` and returns its peak resident memory
+// in KiB, or -1; `status` receives its exit status.
+long peak_kib(std::vector<const char *> args, int *status)
+{
+    const char *report = "bench-peak.txt";
+    args.insert(args.begin(), ini_call());
+    setenv("INI_CALL_PEAK", "1", 1);
+    *status = spawn(args, report).status;
+    unsetenv("INI_CALL_PEAK");
+    long kib = -1;
+    FILE *f = fopen(report, "r");
+    if (f && fscanf(f, "%ld", &kib) != 1)
+        kib = -1;
+    if (f)
+        fclose(f);
+    unlink(report);
+    return kib;
 }
 
 struct Options {
@@ -214,7 +241,6 @@ bool bench_get(const Shape &shape, size_t mb, const std::string &path,
                int rounds)
 {
     std::vector<double> get, floor, proc, cat;
-    long peak = 0;
     bool ok = true;
     char value[INI_LINE_SIZE];
     for (int i = 0; i < rounds; i++) {
@@ -226,12 +252,14 @@ bool bench_get(const Shape &shape, size_t mb, const std::string &path,
     }
     for (int i = 0; i < rounds; i++) {
         Run c = spawn({"cat", path.c_str()});
-        Run g = spawn({INI_CALL_PATH, "get", path.c_str(), "last", "wanted"});
+        Run g = spawn({ini_call(), "get", path.c_str(), "last", "wanted"});
         ok = ok && c.status == 0 && g.status == INI_FOUND;
         cat.push_back(c.ms);
         proc.push_back(g.ms);
-        peak = std::max(peak, g.peak_kib);
     }
+    int status;
+    long peak = peak_kib({"get", path.c_str(), "last", "wanted"}, &status);
+    ok = ok && status == INI_FOUND;
     print_row(shape.name, mb, "get", median(get), median(floor), median(proc),
               median(cat), peak, ok);
     return ok;
@@ -253,10 +281,12 @@ bool bench_set(const Shape &shape, size_t mb, const std::string &path,
         set.push_back(now_ms() - t0);
         floor.push_back(update_floor(path, "bench-copy.ini"));
     }
-    Run s = spawn({INI_CALL_PATH, "set", path.c_str(), "last", "wanted", "45"});
-    ok = ok && s.status == INI_UPDATED;
-    print_row(shape.name, mb, "set", median(set), median(floor), 0, 0,
-              s.peak_kib, ok);
+    int status;
+    long peak =
+        peak_kib({"set", path.c_str(), "last", "wanted", "45"}, &status);
+    ok = ok && status == INI_UPDATED;
+    print_row(shape.name, mb, "set", median(set), median(floor), 0, 0, peak,
+              ok);
     return ok;
 }
 
