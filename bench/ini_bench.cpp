@@ -1,10 +1,11 @@
 // ini_bench: times ini_get_value and ini_set_value on generated INI files
 // and prints the figures; see the README for what each column means.
 //
-//   ini_bench [-s MB]... [-f SHAPE] [-r ROUNDS] [-k] [DIR]
+//   ini_bench [-s MB]... [-f SHAPE] [-c CALL] [-r ROUNDS] [-k] [DIR]
 //
 //   -s MB     only files of this size (repeatable; default 1, 16 and 128)
 //   -f SHAPE  only this shape: 20-key or 10-line (default both)
+//   -c CALL   only this call: get or set (default both)
 //   -r N      rounds behind each median (default 11)
 //   -k        keep the files (bench-SHAPE-MBmb.ini) for other tools
 //   DIR       where the files go (default: the current directory)
@@ -193,6 +194,7 @@ long peak_kib(std::vector<const char *> args, int *status)
 struct Options {
     std::vector<size_t> sizes;
     const char *shape = nullptr;
+    const char *call = nullptr;
     int rounds = 11;
     bool keep = false;
     std::string dir = ".";
@@ -201,11 +203,13 @@ struct Options {
 bool parse(int argc, char **argv, Options *o)
 {
     int c;
-    while ((c = getopt(argc, argv, "s:f:r:k")) != -1) {
+    while ((c = getopt(argc, argv, "s:f:c:r:k")) != -1) {
         if (c == 's' && atol(optarg) > 0)
             o->sizes.push_back((size_t)atol(optarg));
         else if (c == 'f')
             o->shape = optarg;
+        else if (c == 'c')
+            o->call = optarg;
         else if (c == 'r' && atoi(optarg) > 0)
             o->rounds = atoi(optarg);
         else if (c == 'k')
@@ -297,7 +301,7 @@ int main(int argc, char **argv)
     Options o;
     if (!parse(argc, argv, &o)) {
         fprintf(stderr, "usage: ini_bench [-s MB]... [-f 20-key|10-line] "
-                        "[-r ROUNDS] [-k] [DIR]\n");
+                        "[-c get|set] [-r ROUNDS] [-k] [DIR]\n");
         return 2;
     }
     if (chdir(o.dir.c_str()) != 0) {
@@ -320,8 +324,10 @@ int main(int argc, char **argv)
                 return 1;
             }
             read_floor(path); // into the page cache
-            ok = bench_get(shape, mb, path, o.rounds) && ok;
-            ok = bench_set(shape, mb, path, o.rounds) && ok;
+            if (!o.call || strcmp(o.call, "get") == 0)
+                ok = bench_get(shape, mb, path, o.rounds) && ok;
+            if (!o.call || strcmp(o.call, "set") == 0)
+                ok = bench_set(shape, mb, path, o.rounds) && ok;
             if (!o.keep)
                 unlink(path.c_str());
         }
