@@ -1,12 +1,14 @@
 #include "ini/ini.h"
 #include "ini_line.h"
+#include "ini_str.h"
 #include "plat.h"
 
 // Reads the file once from the start and stops at the first match or at
-// the end of the section's first occurrence. The format upper-cases each
-// piece before it is split; since names are compared without regard to
-// case, only the delivered value needs it, and it is upper-cased as it is
-// copied.
+// the end of the section's first occurrence. Until the section begins, the
+// stream passes over every piece but the headers that may name it. The format
+// upper-cases each piece before it is split; since names are compared without
+// regard to case, only the delivered value needs it, and it is upper-cased as
+// it is copied.
 int16_t ini_get_value(const char *file_name, const char *section,
                       const char *key, char *value_out)
 {
@@ -14,13 +16,14 @@ int16_t ini_get_value(const char *file_name, const char *section,
     if (plat_open(&file, file_name, "rt") != 0)
         return INI_FILE_ERROR;
 
+    const struct plat_piece_pattern header = {'[', SECTION_DELIMITERS, section};
     int16_t result = INI_NOT_FOUND;
     int in_section = 0;
     char line[INI_LINE_SIZE];
     for (;;) {
         if (!in_section) {
-            // Only a header can start the section: pass over the rest.
-            int next = plat_pass_pieces(&file, NULL, '[', INI_LINE_SIZE);
+            // Only its header can start the section: pass over the rest.
+            int next = plat_pass_pieces(&file, NULL, &header, INI_LINE_SIZE);
             if (next <= 0) {
                 if (next < 0)
                     result = INI_FILE_ERROR;

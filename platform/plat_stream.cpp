@@ -173,17 +173,62 @@ static const unsigned char *plat_line_start(const unsigned char *from,
     return at;
 }
 
-// Returns the first piece after `p` and before `end` that begins with `c`,
-// or NULL. Pieces begin after each LF and every `max` characters into a
-// line; between one LF and the next, characters are raw bytes.
-static const unsigned char *plat_find_piece(const unsigned char *p,
-                                            const unsigned char *end, char c,
-                                            unsigned max)
+// Returns 1 when `c` is one of the characters of `set`.
+static int plat_is_in(unsigned char c, const char *set)
 {
-    for (const unsigned char *q = p + 1; q < end; q++) {
-        q = (const unsigned char *)__builtin_memchr(q, c, (size_t)(end - q));
+    for (; *set; set++)
+        if ((unsigned char)*set == c)
+            return 1;
+    return 0;
+}
+
+static unsigned char plat_upper(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') ? (unsigned char)(c - 'a' + 'A') : c;
+}
+
+// Returns 1 when the piece that would begin at `q` surely does not match
+// `pat` by its raw bytes. A raw byte is the character that reading gives
+// while it is no CR, LF or zero byte and lies within the piece's `max`
+// characters and before `end`; at any other byte the answer is 0.
+static int plat_surely_differs(const unsigned char *q, const unsigned char *end,
+                               unsigned max,
+                               const struct plat_piece_pattern *pat)
+{
+    const unsigned char *stop = (unsigned)(end - q) > max ? q + max : end;
+    const unsigned char *p = q;
+    const char *n = pat->name;
+    for (;; p++) {
+        if (p == stop || *p == '\r' || *p == '\n' || *p == 0)
+            return 0;
+        if (!plat_is_in(*p, pat->delims))
+            break;
+    }
+    for (;; p++, n++) {
+        if (p == stop || *p == '\r' || *p == '\n' || *p == 0)
+            return 0;
+        if (!*n || plat_is_in(*p, pat->delims))
+            return *n || !plat_is_in(*p, pat->delims);
+        if (plat_upper(*p) != plat_upper((unsigned char)*n))
+            return 1;
+    }
+}
+
+// Returns the first piece from `p` on and before `end` that may match
+// `pat`, or NULL. Pieces begin at `p`, after each LF and every `max`
+// characters into a line; between one LF and the next, characters are raw
+// bytes.
+static const unsigned char *
+plat_find_piece(const unsigned char *p, const unsigned char *end,
+                const struct plat_piece_pattern *pat, unsigned max)
+{
+    for (const unsigned char *q = p; q < end; q++) {
+        q = (const unsigned char *)__builtin_memchr(q, pat->first,
+                                                    (size_t)(end - q));
         if (!q)
             return 0;
+        if (pat->name && plat_surely_differs(q, end, max, pat))
+            continue;
         const unsigned char *line = plat_line_start(p, q);
         if (q == line || (unsigned)(q - line) % max == 0)
             return q;
@@ -197,8 +242,8 @@ static const unsigned char *plat_find_piece(const unsigned char *p,
 static int plat_put_raw(struct plat_file *out, const unsigned char *p,
                         const unsigned char *end);
 
-int plat_pass_pieces(struct plat_file *f, struct plat_file *out, char c,
-                     int size)
+int plat_pass_pieces(struct plat_file *f, struct plat_file *out,
+                     const struct plat_piece_pattern *pat, int size)
 {
     PLAT_SEAM(PLAT_OP_READ);
     if (out)
@@ -212,9 +257,9 @@ int plat_pass_pieces(struct plat_file *f, struct plat_file *out, char c,
         const unsigned char *p = f->buf + f->pos, *end = f->buf + f->len;
         if (p == end)
             return 0;
-        if (*p == (unsigned char)c)
+        const unsigned char *next = plat_find_piece(p, end, pat, max);
+        if (next == p)
             return 1;
-        const unsigned char *next = plat_find_piece(p, end, c, max);
         int found = next != 0;
         if (!found) {
             // Keep the last piece that begins in the buffer: its end may

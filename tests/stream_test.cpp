@@ -170,7 +170,8 @@ TEST_F(Stream, PassesOverPiecesAsReadingThemWould)
         std::string got_read;
         char piece[100];
         int r;
-        while ((r = plat_pass_pieces(&in, &out, '[', 100)) == 1) {
+        const struct plat_piece_pattern any_header = {'[', "[]", NULL};
+        while ((r = plat_pass_pieces(&in, &out, &any_header, 100)) == 1) {
             int n = plat_read_piece(&in, piece, 100);
             ASSERT_GT(n, 0);
             got_read += std::string(piece, (size_t)n) + "|";
