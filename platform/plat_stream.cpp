@@ -214,6 +214,37 @@ static int plat_surely_differs(const unsigned char *q, const unsigned char *end,
     }
 }
 
+// The first-byte filter: where `first` is a delimiter and the name's first
+// character is none, a piece whose second byte is a plain character other
+// than that one in either case surely differs. Holds `upper` 0 where it
+// does not apply.
+struct plat_first_filter {
+    unsigned char lower, upper;
+};
+
+static struct plat_first_filter
+plat_first_filter_of(const struct plat_piece_pattern *pat, unsigned max)
+{
+    struct plat_first_filter ff = {0, 0};
+    unsigned char n = pat->name ? (unsigned char)pat->name[0] : 0;
+    if (n && max > 1 && plat_is_in((unsigned char)pat->first, pat->delims) &&
+        !plat_is_in(n, pat->delims)) {
+        ff.upper = plat_upper(n);
+        ff.lower = (n >= 'A' && n <= 'Z') ? (unsigned char)(n - 'A' + 'a') : n;
+    }
+    return ff;
+}
+
+// Returns 1 when `b`, the byte after a piece's first, shows surely that the
+// piece differs: it is not the name's first character in either case, no
+// delimiter, and no CR (which reading may turn into an LF).
+static int plat_first_differs(unsigned char b, struct plat_first_filter ff,
+                              const char *delims)
+{
+    return ff.upper && b != ff.upper && b != ff.lower && b != '\r' &&
+           !plat_is_in(b, delims);
+}
+
 // Returns the first piece from `p` on and before `end` that may match
 // `pat`, or NULL. Pieces begin at `p`, after each LF and every `max`
 // characters into a line; between one LF and the next, characters are raw
@@ -222,11 +253,14 @@ static const unsigned char *
 plat_find_piece(const unsigned char *p, const unsigned char *end,
                 const struct plat_piece_pattern *pat, unsigned max)
 {
+    const struct plat_first_filter ff = plat_first_filter_of(pat, max);
     for (const unsigned char *q = p; q < end; q++) {
         q = (const unsigned char *)__builtin_memchr(q, pat->first,
                                                     (size_t)(end - q));
         if (!q)
             return 0;
+        if (q + 1 < end && plat_first_differs(q[1], ff, pat->delims))
+            continue;
         if (pat->name && plat_surely_differs(q, end, max, pat))
             continue;
         const unsigned char *line = plat_line_start(p, q);

@@ -205,6 +205,7 @@ TEST_F(Stream, StopsAtEveryHeaderThatNamesTheSection)
         {std::string("[ab\0c]\r\n[a\0b]\r\n[\0ab]\r\n", 19), "ab"},
         {"[ab\r\n[ab\rc]\r\n[ab\r]\r\n[ab\n", "ab"},
         {"[a\r\n[a\nxyz\r\n[A\n]\r\n[a\r]\r\n[a\r\rb\n", "a\n"},
+        {"[\r\n[\n[x\r\n[\r\r\n[\0\r\n", "\n"},
         {"k = [ab]\r\n;[ab]\r\n [ab]\r\n[ab]", "ab"},
         {"[ab", "ab"},
         {"[a", "ab"},
