@@ -20,9 +20,10 @@
 /* A stream. It lives in the caller's frame; plat_open fills it in. */
 struct plat_file {
     plat_handle handle;
-    uint8_t flags; /* PLAT_F_* bits, private to plat_stream.cpp */
-    unsigned pos;  /* next unread byte in buf */
-    unsigned len;  /* bytes held in buf (read) or waiting (write) */
+    uint8_t flags;    /* PLAT_F_* bits, private to plat_stream.cpp */
+    unsigned pos;     /* next unread byte in buf */
+    unsigned len;     /* bytes held in buf (read) or waiting (write) */
+    unsigned checked; /* reading: buf up to here holds no Ctrl-Z */
     unsigned char buf[PLAT_BUF_SIZE];
 };
 

@@ -93,10 +93,13 @@ static int plat_flush(struct plat_file *f)
 }
 
 // Moves the unread rest to the front and reads until the buffer holds
-// `want` bytes or the file ends. Data past a Ctrl-Z is cut off for good.
+// `want` bytes or the file ends. The bytes read are not yet searched for a
+// Ctrl-Z: plat_check_ctrl_z does that, or the pass as it searches them.
 static int plat_fill(struct plat_file *f, unsigned want)
 {
     unsigned rest = f->len - f->pos;
+    // A stream's first fill after an open or a rewind finds it empty.
+    f->checked = rest != 0 && f->checked > f->pos ? f->checked - f->pos : 0;
     if (f->pos != 0) {
         __builtin_memmove(f->buf, f->buf + f->pos, rest);
         f->pos = 0;
@@ -109,20 +112,32 @@ static int plat_fill(struct plat_file *f, unsigned want)
             f->flags |= PLAT_F_ERROR;
             return -1;
         }
-        if (n == 0) {
+        if (n == 0)
             f->flags |= PLAT_F_EOF;
-            break;
-        }
-        const void *z =
-            __builtin_memchr(f->buf + f->len, PLAT_CTRL_Z, (size_t)n);
-        if (z) {
-            f->len = (unsigned)((const unsigned char *)z - f->buf);
-            f->flags |= PLAT_F_EOF;
-        } else {
-            f->len += (unsigned)n;
-        }
+        f->len += (unsigned)n;
     }
     return 0;
+}
+
+// Ends the data at `z`, a Ctrl-Z in the buffer, for good.
+static void plat_cut_at(struct plat_file *f, const unsigned char *z)
+{
+    f->len = (unsigned)(z - f->buf);
+    f->checked = f->len;
+    f->flags |= PLAT_F_EOF;
+}
+
+// Searches what the buffer holds past `checked` for a Ctrl-Z.
+static void plat_check_ctrl_z(struct plat_file *f)
+{
+    if (f->checked >= f->len)
+        return;
+    const void *z = __builtin_memchr(f->buf + f->checked, PLAT_CTRL_Z,
+                                     (size_t)(f->len - f->checked));
+    if (z)
+        plat_cut_at(f, (const unsigned char *)z);
+    else
+        f->checked = f->len;
 }
 
 int plat_read_piece(struct plat_file *f, char *piece, int size)
@@ -135,6 +150,7 @@ int plat_read_piece(struct plat_file *f, char *piece, int size)
     // CR LF pair.
     if (f->len - f->pos <= max && plat_fill(f, max + 1) != 0)
         return -1;
+    plat_check_ctrl_z(f);
     unsigned avail = f->len - f->pos;
     if (avail == 0)
         return 0;
@@ -189,7 +205,8 @@ static unsigned char plat_upper(unsigned char c)
 
 // Returns 1 when the piece that would begin at `q` surely does not match
 // `pat` by its raw bytes. A raw byte is the character that reading gives
-// while it is no CR, LF or zero byte and lies within the piece's `max`
+// while it is no CR, LF, zero byte or Ctrl-Z (the bytes past `q` may not
+// have been checked for one yet) and lies within the piece's `max`
 // characters and before `end`; at any other byte the answer is 0.
 static int plat_surely_differs(const unsigned char *q, const unsigned char *end,
                                unsigned max,
@@ -199,13 +216,15 @@ static int plat_surely_differs(const unsigned char *q, const unsigned char *end,
     const unsigned char *p = q;
     const char *n = pat->name;
     for (;; p++) {
-        if (p == stop || *p == '\r' || *p == '\n' || *p == 0)
+        if (p == stop || *p == '\r' || *p == '\n' || *p == 0 ||
+            *p == PLAT_CTRL_Z)
             return 0;
         if (!plat_is_in(*p, pat->delims))
             break;
     }
     for (;; p++, n++) {
-        if (p == stop || *p == '\r' || *p == '\n' || *p == 0)
+        if (p == stop || *p == '\r' || *p == '\n' || *p == 0 ||
+            *p == PLAT_CTRL_Z)
             return 0;
         if (!*n || plat_is_in(*p, pat->delims))
             return *n || !plat_is_in(*p, pat->delims);
@@ -237,7 +256,8 @@ plat_first_filter_of(const struct plat_piece_pattern *pat, unsigned max)
 
 // Returns 1 when `b`, the byte after a piece's first, shows surely that the
 // piece differs: it is not the name's first character in either case, no
-// delimiter, and no CR (which reading may turn into an LF).
+// delimiter, and no CR (which reading may turn into an LF). A Ctrl-Z there
+// ends the file and leaves no name.
 static int plat_first_differs(unsigned char b, struct plat_first_filter ff,
                               const char *delims)
 {
@@ -245,29 +265,110 @@ static int plat_first_differs(unsigned char b, struct plat_first_filter ff,
            !plat_is_in(b, delims);
 }
 
-// Returns the first piece from `p` on and before `end` that may match
-// `pat`, or NULL. Pieces begin at `p`, after each LF and every `max`
+// On x86-64 with AVX2 the pass searches for the first character of a piece
+// and for a Ctrl-Z at once; elsewhere, or with PLAT_NO_FOLD (a test build),
+// it searches the buffer for a Ctrl-Z first.
+#if defined(__x86_64__) && !defined(PLAT_NO_FOLD)
+#include <immintrin.h>
+
+// Returns 1 where plat_find_c_or_z can run.
+static int plat_can_fold(void)
+{
+    return __builtin_cpu_supports("avx2");
+}
+
+// Returns the first byte from `p` on and before `end` that is `c` or a
+// Ctrl-Z, or `end`: one pass over the bytes for both, 64 at a time.
+__attribute__((target("avx2"))) static const unsigned char *
+plat_find_c_or_z(const unsigned char *p, const unsigned char *end,
+                 unsigned char c)
+{
+    const __m256i vc = _mm256_set1_epi8((char)c);
+    const __m256i vz = _mm256_set1_epi8((char)PLAT_CTRL_Z);
+    for (; end - p >= 64; p += 64) {
+        __m256i a = _mm256_loadu_si256((const __m256i *)p);
+        __m256i b = _mm256_loadu_si256((const __m256i *)(p + 32));
+        __m256i ha =
+            _mm256_or_si256(_mm256_cmpeq_epi8(a, vc), _mm256_cmpeq_epi8(a, vz));
+        __m256i hb =
+            _mm256_or_si256(_mm256_cmpeq_epi8(b, vc), _mm256_cmpeq_epi8(b, vz));
+        uint64_t m = (uint32_t)_mm256_movemask_epi8(ha) |
+                     (uint64_t)(uint32_t)_mm256_movemask_epi8(hb) << 32;
+        if (m)
+            return p + __builtin_ctzll(m);
+    }
+    for (; p < end; p++)
+        if (*p == c || *p == PLAT_CTRL_Z)
+            break;
+    return p;
+}
+#else
+static int plat_can_fold(void)
+{
+    return 0;
+}
+
+static const unsigned char *plat_find_c_or_z(const unsigned char *p,
+                                             const unsigned char *end,
+                                             unsigned char c)
+{
+    (void)p;
+    (void)c;
+    return end;
+}
+#endif
+
+// Returns the next byte `c` from `p` on and before the buffer's end, or
+// NULL. With `fold`, the bytes searched are checked for a Ctrl-Z on the
+// way and the data cut at the first; otherwise they must be checked.
+static const unsigned char *plat_find_byte(struct plat_file *f,
+                                           const unsigned char *p,
+                                           unsigned char c, int fold)
+{
+    const unsigned char *end = f->buf + f->len;
+    if (!fold)
+        return (const unsigned char *)__builtin_memchr(p, c, (size_t)(end - p));
+    p = plat_find_c_or_z(p, end, c);
+    if (p == end) {
+        f->checked = f->len;
+        return 0;
+    }
+    if (*p == PLAT_CTRL_Z) {
+        plat_cut_at(f, p);
+        return 0;
+    }
+    return p;
+}
+
+// Returns the first piece from `p` on and before the buffer's end that may
+// match `pat`, or NULL. Pieces begin at `p`, after each LF and every `max`
 // characters into a line; between one LF and the next, characters are raw
-// bytes.
+// bytes. The bytes up to the piece are checked for a Ctrl-Z, and the data
+// cut at the first.
 static const unsigned char *
-plat_find_piece(const unsigned char *p, const unsigned char *end,
+plat_find_piece(struct plat_file *f, const unsigned char *p,
                 const struct plat_piece_pattern *pat, unsigned max)
 {
     const struct plat_first_filter ff = plat_first_filter_of(pat, max);
-    for (const unsigned char *q = p; q < end; q++) {
-        q = (const unsigned char *)__builtin_memchr(q, pat->first,
-                                                    (size_t)(end - q));
+    const int fold = plat_can_fold();
+    if (!fold)
+        plat_check_ctrl_z(f);
+    for (const unsigned char *q = p;; q++) {
+        q = plat_find_byte(f, q, (unsigned char)pat->first, fold);
         if (!q)
             return 0;
+        const unsigned char *end = f->buf + f->len;
         if (q + 1 < end && plat_first_differs(q[1], ff, pat->delims))
             continue;
         if (pat->name && plat_surely_differs(q, end, max, pat))
             continue;
         const unsigned char *line = plat_line_start(p, q);
-        if (q == line || (unsigned)(q - line) % max == 0)
+        if (q == line || (unsigned)(q - line) % max == 0) {
+            if (f->checked < (unsigned)(q - f->buf))
+                f->checked = (unsigned)(q - f->buf);
             return q;
+        }
     }
-    return 0;
 }
 
 // Writes raw input bytes as reading them in text mode and writing the text
@@ -288,12 +389,13 @@ int plat_pass_pieces(struct plat_file *f, struct plat_file *out,
     for (;;) {
         if (f->len - f->pos <= max && plat_fill(f, sizeof f->buf) != 0)
             return -1;
-        const unsigned char *p = f->buf + f->pos, *end = f->buf + f->len;
-        if (p == end)
+        const unsigned char *p = f->buf + f->pos;
+        if (p == f->buf + f->len)
             return 0;
-        const unsigned char *next = plat_find_piece(p, end, pat, max);
+        const unsigned char *next = plat_find_piece(f, p, pat, max);
         if (next == p)
             return 1;
+        const unsigned char *end = f->buf + f->len; // cut at a Ctrl-Z
         int found = next != 0;
         if (!found) {
             // Keep the last piece that begins in the buffer: its end may
