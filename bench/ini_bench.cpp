@@ -14,6 +14,7 @@
 // makes a ratio is measured in alternating runs, so that the load of a
 // shared machine falls on both alike.
 #include <fcntl.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -294,6 +295,88 @@ bool bench_set(const Shape &shape, size_t mb, const std::string &path,
     return ok;
 }
 
+// The stack that `fn` takes on a thread of its own, in bytes, the thread's
+// start included: run it on a stack painted first and find the deepest
+// byte that changed. With `fn` NULL, what a thread that calls nothing takes
+// (its start, and the thread's data that the C library keeps at the top
+// of its stack).
+size_t thread_stack(void (*fn)())
+{
+    const size_t size = 1 << 20;
+    unsigned char *stack = (unsigned char *)aligned_alloc(4096, size);
+    memset(stack, 0xA5, size);
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstack(&attr, stack, size);
+    pthread_t t;
+    auto run = [](void *f) -> void * {
+        if (f)
+            ((void (*)())f)();
+        return nullptr;
+    };
+    size_t used = 0;
+    if (pthread_create(&t, &attr, run, (void *)fn) == 0) {
+        pthread_join(t, nullptr);
+        size_t i = 0;
+        while (i < size && stack[i] == 0xA5)
+            i++;
+        used = size - i;
+    }
+    pthread_attr_destroy(&attr);
+    free(stack);
+    return used;
+}
+
+// The stack that `call` takes, in bytes: the most of three runs, after one
+// more that binds the C library's functions it calls (which takes the
+// dynamic linker's stack too, once in a process).
+size_t stack_used(void (*call)())
+{
+    call();
+    size_t most = 0;
+    for (int i = 0; i < 3; i++)
+        most = std::max(most, thread_stack(call));
+    return most - thread_stack(nullptr);
+}
+
+const char STACK_FILE[] = "bench-stack.ini";
+
+// Prints the stack each call takes: a lookup, an update, and an update
+// that first finishes a cut-off copy back (a longer "tmp.ini" left over).
+bool bench_stack()
+{
+    if (generate(STACK_FILE, 1, SHAPES[0]) != 0)
+        return false;
+    size_t get = stack_used([] {
+        char value[INI_LINE_SIZE];
+        ini_get_value(STACK_FILE, "last", "wanted", value);
+    });
+    size_t set =
+        stack_used([] { ini_set_value(STACK_FILE, "last", "wanted", "43"); });
+    size_t finish = stack_used([] {
+        // What an update cut off while copying back leaves: the INI file
+        // holds the start of the text in tmp.ini.
+        FILE *f = fopen("tmp.ini", "wb");
+        FILE *ini = fopen(STACK_FILE, "rb");
+        int c;
+        while (ini && f && (c = fgetc(ini)) != EOF)
+            fputc(c, f);
+        if (f)
+            fputs("; more\r\n", f);
+        if (f)
+            fclose(f);
+        if (ini)
+            fclose(ini);
+        ini_set_value(STACK_FILE, "last", "wanted", "44");
+    });
+    unlink(STACK_FILE);
+    unlink("tmp.ini");
+    printf("stack bytes (stream buffer %d): get %zu, set %zu, set finishing "
+           "a cut-off copy %zu; a thread's own %zu\n",
+           INI_BUF_SIZE, get, set, finish, thread_stack(nullptr));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -334,5 +417,6 @@ int main(int argc, char **argv)
     }
     if (!any)
         fprintf(stderr, "no shape named %s\n", o.shape);
+    ok = bench_stack() && ok;
     return ok && any ? 0 : 1;
 }

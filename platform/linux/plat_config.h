@@ -6,7 +6,8 @@ typedef int plat_handle;
 
 /* Reads and writes of 64 KiB make the system calls cost little next to
    the copying; two streams (an update) then take 128 KiB of stack. The
-   tests build it once more with the smallest size that works, 100. */
+   build sets it from the CMake option INI_BUF_SIZE; the tests build it
+   once more with the smallest size that works, 100. */
 #ifndef PLAT_BUF_SIZE
 #define PLAT_BUF_SIZE 65536
 #endif
