@@ -5,10 +5,10 @@
 
 // Reads the file once from the start and stops at the first match or at
 // the end of the section's first occurrence. Until the section begins, the
-// stream passes over every piece but the headers that may name it. The format
-// upper-cases each piece before it is split; since names are compared without
-// regard to case, only the delivered value needs it, and it is upper-cased as
-// it is copied.
+// stream passes over every piece but the headers that may name it. The
+// format upper-cases each piece before it is split; since names are
+// compared without regard to case, only the delivered value needs it, and
+// it is upper-cased as it is copied.
 int16_t ini_get_value(const char *file_name, const char *section,
                       const char *key, char *value_out)
 {
