@@ -1,24 +1,38 @@
 // ini_bench: times ini_get_value and ini_set_value on generated INI files
-// of 1, 16 and 128 MB against the floor of plainly reading (or copying)
-// the same file in 64 KiB blocks, and prints the figures.
+// and prints the figures; see the README for what each column means.
 //
-//   ini_bench [DIR]    (DIR: where the files go; default: the current one)
+//   ini_bench [-s MB]... [-f SHAPE] [-c CALL] [-r ROUNDS] [-k] [DIR]
+//
+//   -s MB     only files of this size (repeatable; default 1, 16 and 128)
+//   -f SHAPE  only this shape: 20-key or 10-line (default both)
+//   -c CALL   only this call: get or set (default both)
+//   -r N      rounds behind each median (default 11)
+//   -k        keep the files (bench-SHAPE-MBmb.ini) for other tools
+//   DIR       where the files go (default: the current directory)
+//
+// Every figure is the median of its rounds, and each pair of figures that
+// makes a ratio is measured in alternating runs, so that the load of a
+// shared machine falls on both alike.
 #include <fcntl.h>
-#include <sys/resource.h>
+#include <pthread.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "ini/ini.h"
 
+extern char **environ;
+
 namespace
 {
-
-const int ROUNDS = 5; // each figure is the best of this many runs
 
 double now_ms()
 {
@@ -27,21 +41,34 @@ double now_ms()
         .count();
 }
 
-long peak_kib()
+double median(std::vector<double> v)
 {
-    struct rusage ru;
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_maxrss;
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Writes an INI file of about `mb` megabytes with CR LF line ends: sections
-// of 20 keys with a comment now and then, and the wanted key "wanted" as
-// the last line of the last section.
-bool generate(const std::string &path, size_t mb)
+// The shapes of file: sections of `keys` key lines after their header,
+// the values beginning with `value`, with a comment now and then and a
+// blank line after each section.
+struct Shape {
+    const char *name;
+    int keys;
+    const char *value;
+};
+const Shape SHAPES[] = {
+    {"20-key", 20, "value"},   // a header every ~500 bytes
+    {"10-line", 8, "setting"}, // ten lines: a header every ~230 bytes
+};
+
+// Writes an INI file of about `mb` megabytes with CR LF line ends in the
+// shape `shape`, and the wanted key "wanted" as the last line of the last
+// section. Returns 0, or -1.
+int generate(const std::string &path, size_t mb, const Shape &shape)
 {
     FILE *f = fopen(path.c_str(), "wb");
     if (!f)
-        return false;
+        return -1;
     size_t size = 0, target = mb << 20;
     char line[128];
     for (long s = 0; size < target; s++) {
@@ -51,18 +78,18 @@ bool generate(const std::string &path, size_t mb)
             n = snprintf(line, sizeof line, "; settings group %ld\r\n", s);
             size += fwrite(line, 1, (size_t)n, f);
         }
-        for (int k = 0; k < 20; k++) {
-            n = snprintf(line, sizeof line, "key%02d = value_%ld_%d\r\n", k, s,
-                         k);
+        for (int k = 0; k < shape.keys; k++) {
+            n = snprintf(line, sizeof line, "key%02d = %s_%ld_%d\r\n", k,
+                         shape.value, s, k);
             size += fwrite(line, 1, (size_t)n, f);
         }
         size += fwrite("\r\n", 1, 2, f);
     }
     fputs("[last]\r\nfirst = 1\r\nwanted = 42\r\n", f);
-    return fclose(f) == 0;
+    return fclose(f) == 0 ? 0 : -1;
 }
 
-// The floor of a lookup: read the file in 64 KiB blocks.
+// The floor of a lookup in the process: read the file in 64 KiB blocks.
 double read_floor(const std::string &path)
 {
     static char block[65536];
@@ -74,8 +101,8 @@ double read_floor(const std::string &path)
     return now_ms() - t0;
 }
 
-// Copies `from` into `to` in 64 KiB blocks, with an fsync if asked.
-void copy_file(const std::string &from, const std::string &to, bool sync)
+// Copies `from` into `to` in 64 KiB blocks and puts `to` on disk.
+void copy_synced(const std::string &from, const std::string &to)
 {
     static char block[65536];
     int in = open(from.c_str(), O_RDONLY);
@@ -84,86 +111,312 @@ void copy_file(const std::string &from, const std::string &to, bool sync)
     while ((n = read(in, block, sizeof block)) > 0)
         if (write(out, block, (size_t)n) != n)
             break;
-    if (sync)
-        fsync(out);
+    fsync(out);
     close(in);
     close(out);
 }
 
-// The floor of an update: copy the file twice, the first copy put on disk.
+// The floor of an update: the data as it must reach the disk, twice. Copy
+// the file to another one and put it on disk, then copy it back and put
+// that on disk too.
 double update_floor(const std::string &path, const std::string &scratch)
 {
     double t0 = now_ms();
-    copy_file(path, scratch, true);
-    copy_file(scratch, path, false);
+    copy_synced(path, scratch);
+    copy_synced(scratch, path);
     double t = now_ms() - t0;
     unlink(scratch.c_str());
     return t;
 }
 
-template <class F> double best_of(F f)
+// A finished process: its wall time from spawn to exit and its exit
+// status (-1 when it did not exit normally).
+struct Run {
+    double ms;
+    int status;
+};
+
+// Runs `args` with standard output to /dev/null and standard error to
+// `err` (or the bench's own), and waits for it.
+Run spawn(const std::vector<const char *> &args, const char *err = nullptr)
 {
-    double best = 1e30;
-    for (int i = 0; i < ROUNDS; i++) {
-        double t = f();
-        if (t < best)
-            best = t;
+    std::vector<char *> argv;
+    for (const char *a : args)
+        argv.push_back(const_cast<char *>(a));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (err)
+        posix_spawn_file_actions_addopen(&actions, 2, err,
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    double t0 = now_ms();
+    pid_t pid;
+    Run run = {0, -1};
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) ==
+        0) {
+        int status;
+        if (waitpid(pid, &status, 0) == pid) {
+            run.ms = now_ms() - t0;
+            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
     }
-    return best;
+    posix_spawn_file_actions_destroy(&actions);
+    return run;
+}
+
+// The program that makes one call as a process of its own: ini_call, from
+// the build tree unless INI_CALL names another.
+const char *ini_call()
+{
+    const char *path = getenv("INI_CALL");
+    return path ? path : INI_CALL_PATH;
+}
+
+// Runs ini_call once more with `args` and returns its peak resident memory
+// in KiB, or -1; `status` receives its exit status.
+long peak_kib(std::vector<const char *> args, int *status)
+{
+    const char *report = "bench-peak.txt";
+    args.insert(args.begin(), ini_call());
+    setenv("INI_CALL_PEAK", "1", 1);
+    *status = spawn(args, report).status;
+    unsetenv("INI_CALL_PEAK");
+    long kib = -1;
+    FILE *f = fopen(report, "r");
+    if (f && fscanf(f, "%ld", &kib) != 1)
+        kib = -1;
+    if (f)
+        fclose(f);
+    unlink(report);
+    return kib;
+}
+
+struct Options {
+    std::vector<size_t> sizes;
+    const char *shape = nullptr;
+    const char *call = nullptr;
+    int rounds = 11;
+    bool keep = false;
+    std::string dir = ".";
+};
+
+bool parse(int argc, char **argv, Options *o)
+{
+    int c;
+    while ((c = getopt(argc, argv, "s:f:c:r:k")) != -1) {
+        if (c == 's' && atol(optarg) > 0)
+            o->sizes.push_back((size_t)atol(optarg));
+        else if (c == 'f')
+            o->shape = optarg;
+        else if (c == 'c')
+            o->call = optarg;
+        else if (c == 'r' && atoi(optarg) > 0)
+            o->rounds = atoi(optarg);
+        else if (c == 'k')
+            o->keep = true;
+        else
+            return false;
+    }
+    if (optind < argc)
+        o->dir = argv[optind++];
+    if (o->sizes.empty())
+        o->sizes = {1, 16, 128};
+    return optind == argc;
+}
+
+void print_row(const char *shape, size_t mb, const char *call, double ms,
+               double floor_ms, double proc_ms, double cat_ms, long peak,
+               bool ok)
+{
+    std::string size = std::to_string(mb) + "MB";
+    printf("%-8s %-6s %-4s %9.2f %9.2f %6.2f", shape, size.c_str(), call, ms,
+           floor_ms, ms / floor_ms);
+    if (proc_ms > 0)
+        printf(" %9.2f %9.2f %6.2f", proc_ms, cat_ms, proc_ms / cat_ms);
+    else
+        printf(" %9s %9s %6s", "-", "-", "-");
+    printf(" %9ld%s\n", peak, ok ? "" : "  WRONG RESULT");
+    fflush(stdout);
+}
+
+// Times the lookup of the last key in the process and as a process of its
+// own, each against its floor, and prints the row.
+bool bench_get(const Shape &shape, size_t mb, const std::string &path,
+               int rounds)
+{
+    std::vector<double> get, floor, proc, cat;
+    bool ok = true;
+    char value[INI_LINE_SIZE];
+    for (int i = 0; i < rounds; i++) {
+        double t0 = now_ms();
+        int r = ini_get_value(path.c_str(), "last", "wanted", value);
+        get.push_back(now_ms() - t0);
+        ok = ok && r == INI_FOUND && strcmp(value, "42") == 0;
+        floor.push_back(read_floor(path));
+    }
+    for (int i = 0; i < rounds; i++) {
+        Run c = spawn({"cat", path.c_str()});
+        Run g = spawn({ini_call(), "get", path.c_str(), "last", "wanted"});
+        ok = ok && c.status == 0 && g.status == INI_FOUND;
+        cat.push_back(c.ms);
+        proc.push_back(g.ms);
+    }
+    int status;
+    long peak = peak_kib({"get", path.c_str(), "last", "wanted"}, &status);
+    ok = ok && status == INI_FOUND;
+    print_row(shape.name, mb, "get", median(get), median(floor), median(proc),
+              median(cat), peak, ok);
+    return ok;
+}
+
+// Times the update of the last key against its floor, and takes its peak
+// memory from one more update as a process of its own.
+bool bench_set(const Shape &shape, size_t mb, const std::string &path,
+               int rounds)
+{
+    std::vector<double> set, floor;
+    bool ok = true;
+    for (int i = 0; i < rounds; i++) {
+        // Values of one length, so the file keeps its size from run to run.
+        const char *v = i % 2 ? "43" : "44";
+        double t0 = now_ms();
+        ok = ok &&
+             ini_set_value(path.c_str(), "last", "wanted", v) == INI_UPDATED;
+        set.push_back(now_ms() - t0);
+        floor.push_back(update_floor(path, "bench-copy.ini"));
+    }
+    int status;
+    long peak =
+        peak_kib({"set", path.c_str(), "last", "wanted", "45"}, &status);
+    ok = ok && status == INI_UPDATED;
+    print_row(shape.name, mb, "set", median(set), median(floor), 0, 0, peak,
+              ok);
+    return ok;
+}
+
+// The stack that `fn` takes on a thread of its own, in bytes, the thread's
+// start included: run it on a stack painted first and find the deepest
+// byte that changed. With `fn` NULL, what a thread that calls nothing takes
+// (its start, and the thread's data that the C library keeps at the top
+// of its stack).
+size_t thread_stack(void (*fn)())
+{
+    const size_t size = 1 << 20;
+    unsigned char *stack = (unsigned char *)aligned_alloc(4096, size);
+    memset(stack, 0xA5, size);
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstack(&attr, stack, size);
+    pthread_t t;
+    auto run = [](void *f) -> void * {
+        if (f)
+            ((void (*)())f)();
+        return nullptr;
+    };
+    size_t used = 0;
+    if (pthread_create(&t, &attr, run, (void *)fn) == 0) {
+        pthread_join(t, nullptr);
+        size_t i = 0;
+        while (i < size && stack[i] == 0xA5)
+            i++;
+        used = size - i;
+    }
+    pthread_attr_destroy(&attr);
+    free(stack);
+    return used;
+}
+
+// The stack that `call` takes, in bytes: the most of three runs, after one
+// more that binds the C library's functions it calls (which takes the
+// dynamic linker's stack too, once in a process).
+size_t stack_used(void (*call)())
+{
+    call();
+    size_t most = 0;
+    for (int i = 0; i < 3; i++)
+        most = std::max(most, thread_stack(call));
+    return most - thread_stack(nullptr);
+}
+
+const char STACK_FILE[] = "bench-stack.ini";
+
+// Prints the stack each call takes: a lookup, an update, and an update
+// that first finishes a cut-off copy back (a longer "tmp.ini" left over).
+bool bench_stack()
+{
+    if (generate(STACK_FILE, 1, SHAPES[0]) != 0)
+        return false;
+    size_t get = stack_used([] {
+        char value[INI_LINE_SIZE];
+        ini_get_value(STACK_FILE, "last", "wanted", value);
+    });
+    size_t set =
+        stack_used([] { ini_set_value(STACK_FILE, "last", "wanted", "43"); });
+    size_t finish = stack_used([] {
+        // What an update cut off while copying back leaves: the INI file
+        // holds the start of the text in tmp.ini.
+        FILE *f = fopen("tmp.ini", "wb");
+        FILE *ini = fopen(STACK_FILE, "rb");
+        int c;
+        while (ini && f && (c = fgetc(ini)) != EOF)
+            fputc(c, f);
+        if (f)
+            fputs("; more\r\n", f);
+        if (f)
+            fclose(f);
+        if (ini)
+            fclose(ini);
+        ini_set_value(STACK_FILE, "last", "wanted", "44");
+    });
+    unlink(STACK_FILE);
+    unlink("tmp.ini");
+    printf("stack bytes (stream buffer %d): get %zu, set %zu, set finishing "
+           "a cut-off copy %zu; a thread's own %zu\n",
+           INI_BUF_SIZE, get, set, finish, thread_stack(nullptr));
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    std::string dir = argc > 1 ? argv[1] : ".";
-    if (chdir(dir.c_str()) != 0) {
-        perror(dir.c_str());
+    Options o;
+    if (!parse(argc, argv, &o)) {
+        fprintf(stderr, "usage: ini_bench [-s MB]... [-f 20-key|10-line] "
+                        "[-c get|set] [-r ROUNDS] [-k] [DIR]\n");
+        return 2;
+    }
+    if (chdir(o.dir.c_str()) != 0) {
+        perror(o.dir.c_str());
         return 1;
     }
-    printf("%-6s %-10s %10s %10s %10s %8s %10s\n", "size", "operation",
-           "time ms", "MB/s", "floor ms", "ratio", "peak KiB");
-    for (size_t mb : {1, 16, 128}) {
-        std::string path = "bench-" + std::to_string(mb) + "mb.ini";
-        if (!generate(path, mb)) {
-            perror(path.c_str());
-            return 1;
+    printf("%-8s %-6s %-4s %9s %9s %6s %9s %9s %6s %9s\n", "shape", "size",
+           "call", "ms", "floor ms", "ratio", "proc ms", "cat ms", "ratio",
+           "peak KiB");
+    bool ok = true, any = false;
+    for (const Shape &shape : SHAPES) {
+        if (o.shape && strcmp(o.shape, shape.name) != 0)
+            continue;
+        any = true;
+        for (size_t mb : o.sizes) {
+            std::string path = "bench-" + std::string(shape.name) + "-" +
+                               std::to_string(mb) + "mb.ini";
+            if (generate(path, mb, shape) < 0) {
+                perror(path.c_str());
+                return 1;
+            }
+            read_floor(path); // into the page cache
+            if (!o.call || strcmp(o.call, "get") == 0)
+                ok = bench_get(shape, mb, path, o.rounds) && ok;
+            if (!o.call || strcmp(o.call, "set") == 0)
+                ok = bench_set(shape, mb, path, o.rounds) && ok;
+            if (!o.keep)
+                unlink(path.c_str());
         }
-        read_floor(path); // warm the page cache
-
-        char value[INI_LINE_SIZE];
-        bool ok = true;
-        double get_ms = best_of([&] {
-            double t0 = now_ms();
-            ok = ok &&
-                 ini_get_value(path.c_str(), "last", "wanted", value) ==
-                     INI_FOUND &&
-                 strcmp(value, "42") == 0;
-            return now_ms() - t0;
-        });
-        double get_floor = best_of([&] { return read_floor(path); });
-        printf("%-6s %-10s %10.1f %10.0f %10.1f %8.2f %10ld%s\n",
-               (std::to_string(mb) + "MB").c_str(), "get", get_ms,
-               (double)mb * 1000.0 / get_ms, get_floor, get_ms / get_floor,
-               peak_kib(), ok ? "" : "  WRONG RESULT");
-
-        // Values of one length, so the file keeps its size from run to run.
-        int round = 0;
-        ok = true;
-        double set_ms = best_of([&] {
-            const char *v = (round++ % 2) ? "43" : "44";
-            double t0 = now_ms();
-            ok = ok && ini_set_value(path.c_str(), "last", "wanted", v) ==
-                           INI_UPDATED;
-            return now_ms() - t0;
-        });
-        double set_floor =
-            best_of([&] { return update_floor(path, "bench-copy.ini"); });
-        printf("%-6s %-10s %10.1f %10.0f %10.1f %8.2f %10ld%s\n",
-               (std::to_string(mb) + "MB").c_str(), "set", set_ms,
-               (double)mb * 1000.0 / set_ms, set_floor, set_ms / set_floor,
-               peak_kib(), ok ? "" : "  WRONG RESULT");
-        unlink(path.c_str());
     }
-    return 0;
+    if (!any)
+        fprintf(stderr, "no shape named %s\n", o.shape);
+    ok = bench_stack() && ok;
+    return ok && any ? 0 : 1;
 }

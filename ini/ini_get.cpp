@@ -1,5 +1,6 @@
 #include "ini/ini.h"
 #include "ini_line.h"
+#include "ini_str.h"
 #include "plat.h"
 
 // Opens `file_name` for reading under its shared lock, which waits for an
@@ -25,10 +26,11 @@ static int ini_open_shared(struct plat_file *file, struct plat_lock *lock,
 }
 
 // Reads the file once from the start and stops at the first match or at
-// the end of the section's first occurrence. The format upper-cases each
-// piece before it is split; since names are compared without regard to
-// case, only the delivered value needs it, and it is upper-cased as it is
-// copied.
+// the end of the section's first occurrence. Until the section begins, the
+// stream passes over every piece but the headers that may name it. The
+// format upper-cases each piece before it is split; since names are
+// compared without regard to case, only the delivered value needs it, and
+// it is upper-cased as it is copied.
 int16_t ini_get_value(const char *file_name, const char *section,
                       const char *key, char *value_out)
 {
@@ -37,13 +39,14 @@ int16_t ini_get_value(const char *file_name, const char *section,
     if (ini_open_shared(&file, &lock, file_name) != 0)
         return INI_FILE_ERROR;
 
+    const struct plat_piece_pattern header = {'[', SECTION_DELIMITERS, section};
     int16_t result = INI_NOT_FOUND;
     int in_section = 0;
     char line[INI_LINE_SIZE];
     for (;;) {
         if (!in_section) {
-            // Only a header can start the section: pass over the rest.
-            int next = plat_pass_pieces(&file, NULL, '[', INI_LINE_SIZE);
+            // Only its header can start the section: pass over the rest.
+            int next = plat_pass_pieces(&file, NULL, &header, INI_LINE_SIZE);
             if (next <= 0) {
                 if (next < 0)
                     result = INI_FILE_ERROR;

@@ -48,7 +48,9 @@ static int16_t ini_scan(struct plat_file *ini, struct plat_file *tmp,
     for (;;) {
         if (!in_section && !dropping) {
             // Only a header can start the section: copy the rest as it is.
-            int next = plat_pass_pieces(ini, tmp, '[', INI_LINE_SIZE);
+            const struct plat_piece_pattern header = {'[', SECTION_DELIMITERS,
+                                                      section};
+            int next = plat_pass_pieces(ini, tmp, &header, INI_LINE_SIZE);
             if (next < 0)
                 return INI_FILE_ERROR;
             if (next == 0)

@@ -24,6 +24,7 @@ struct plat_file {
     uint8_t flags;     /* PLAT_F_* bits, private to plat_stream.cpp */
     unsigned pos;      /* next unread byte in buf */
     unsigned len;      /* bytes held in buf (read) or waiting (write) */
+    unsigned checked;  /* reading: buf up to here holds no Ctrl-Z */
     unsigned long off; /* the file offset of buf[0] */
 #ifdef PLAT_TEST_SEAM
     char seam_name[16]; /* the name it was opened by, for the seam's log */
@@ -55,14 +56,32 @@ int plat_open(struct plat_file *f, const char *name, const char *mode);
 int plat_read_piece(struct plat_file *f, char *piece, int size);
 
 /*
- * Passes over whole pieces (as plat_read_piece would read them with the
- * same `size`) up to the next piece that begins with `c`, and writes them
- * to `out` unless it is NULL, as plat_write would. Returns 1 with that
- * piece next to be read, 0 at the end of the file, or -1 when a read or a
- * write failed. Much faster than piece by piece where such pieces are few.
+ * The pieces that plat_pass_pieces looks for: those that begin with
+ * `first` and, unless `name` is NULL, whose first token over the
+ * characters of `delims` equals `name` without regard to ASCII letter
+ * case. A token is a run of characters other than those of `delims` and
+ * the zero byte; a run of `delims` before it is skipped. For a section
+ * header: {'[', "[]", name}.
  */
-int plat_pass_pieces(struct plat_file *f, struct plat_file *out, char c,
-                     int size);
+struct plat_piece_pattern {
+    char first;
+    const char *delims;
+    const char *name;
+};
+
+/*
+ * Passes over whole pieces (as plat_read_piece would read them with the
+ * same `size`) up to the next piece that may match `pat`, and writes them
+ * to `out` unless it is NULL, as plat_write would. A piece is passed over
+ * only where its bytes in the buffer show surely that it does not match;
+ * where they leave a doubt (a CR, an LF or a zero byte, the piece's size
+ * or the buffer's end) the pass stops, so the caller must check the piece
+ * it stops at. Returns 1 with that piece next to be read, 0 at the end of
+ * the file, or -1 when a read or a write failed. Much faster than piece by
+ * piece where such pieces are few.
+ */
+int plat_pass_pieces(struct plat_file *f, struct plat_file *out,
+                     const struct plat_piece_pattern *pat, int size);
 
 /* Reads up to `size` bytes as they stand in the file (a text-mode stream
    still ends at a Ctrl-Z). Returns the number read, 0 at the end, or -1. */

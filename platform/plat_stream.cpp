@@ -123,10 +123,13 @@ static int plat_flush(struct plat_file *f)
 }
 
 // Moves the unread rest to the front and reads until the buffer holds
-// `want` bytes or the file ends. Data past a Ctrl-Z is cut off for good.
+// `want` bytes or the file ends. The bytes read are not yet searched for a
+// Ctrl-Z: plat_check_ctrl_z does that, or the pass as it searches them.
 static int plat_fill(struct plat_file *f, unsigned want)
 {
     unsigned rest = f->len - f->pos;
+    // A stream's first fill after an open or a rewind finds it empty.
+    f->checked = rest != 0 && f->checked > f->pos ? f->checked - f->pos : 0;
     if (f->pos != 0) {
         __builtin_memmove(f->buf, f->buf + f->pos, rest);
         f->off += f->pos;
@@ -140,22 +143,34 @@ static int plat_fill(struct plat_file *f, unsigned want)
             f->flags |= PLAT_F_ERROR;
             return -1;
         }
-        if (n == 0) {
+        if (n == 0)
             f->flags |= PLAT_F_EOF;
-            break;
-        }
-        const void *z =
-            (f->flags & PLAT_F_RAW)
-                ? 0
-                : __builtin_memchr(f->buf + f->len, PLAT_CTRL_Z, (size_t)n);
-        if (z) {
-            f->len = (unsigned)((const unsigned char *)z - f->buf);
-            f->flags |= PLAT_F_EOF;
-        } else {
-            f->len += (unsigned)n;
-        }
+        f->len += (unsigned)n;
     }
     return 0;
+}
+
+// Ends the data at `z`, a Ctrl-Z in the buffer, for good.
+static void plat_cut_at(struct plat_file *f, const unsigned char *z)
+{
+    f->len = (unsigned)(z - f->buf);
+    f->checked = f->len;
+    f->flags |= PLAT_F_EOF;
+}
+
+// Searches what the buffer holds past `checked` for a Ctrl-Z.
+static void plat_check_ctrl_z(struct plat_file *f)
+{
+    if (f->flags & PLAT_F_RAW)
+        f->checked = f->len; // a byte like any other
+    if (f->checked >= f->len)
+        return;
+    const void *z = __builtin_memchr(f->buf + f->checked, PLAT_CTRL_Z,
+                                     (size_t)(f->len - f->checked));
+    if (z)
+        plat_cut_at(f, (const unsigned char *)z);
+    else
+        f->checked = f->len;
 }
 
 int plat_read_piece(struct plat_file *f, char *piece, int size)
@@ -168,6 +183,7 @@ int plat_read_piece(struct plat_file *f, char *piece, int size)
     // CR LF pair.
     if (f->len - f->pos <= max && plat_fill(f, max + 1) != 0)
         return -1;
+    plat_check_ctrl_z(f);
     unsigned avail = f->len - f->pos;
     if (avail == 0)
         return 0;
@@ -206,22 +222,190 @@ static const unsigned char *plat_line_start(const unsigned char *from,
     return at;
 }
 
-// Returns the first piece after `p` and before `end` that begins with `c`,
-// or NULL. Pieces begin after each LF and every `max` characters into a
-// line; between one LF and the next, characters are raw bytes.
-static const unsigned char *plat_find_piece(const unsigned char *p,
-                                            const unsigned char *end, char c,
-                                            unsigned max)
+// Returns 1 when `c` is one of the characters of `set`.
+static int plat_is_in(unsigned char c, const char *set)
 {
-    for (const unsigned char *q = p + 1; q < end; q++) {
-        q = (const unsigned char *)__builtin_memchr(q, c, (size_t)(end - q));
+    for (; *set; set++)
+        if ((unsigned char)*set == c)
+            return 1;
+    return 0;
+}
+
+static unsigned char plat_upper(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') ? (unsigned char)(c - 'a' + 'A') : c;
+}
+
+// Returns 1 when the piece that would begin at `q` surely does not match
+// `pat` by its raw bytes. A raw byte is the character that reading gives
+// while it is no CR, LF, zero byte or Ctrl-Z (the bytes past `q` may not
+// have been checked for one yet) and lies within the piece's `max`
+// characters and before `end`; at any other byte the answer is 0.
+static int plat_surely_differs(const unsigned char *q, const unsigned char *end,
+                               unsigned max,
+                               const struct plat_piece_pattern *pat)
+{
+    const unsigned char *stop = (unsigned)(end - q) > max ? q + max : end;
+    const unsigned char *p = q;
+    const char *n = pat->name;
+    for (;; p++) {
+        if (p == stop || *p == '\r' || *p == '\n' || *p == 0 ||
+            *p == PLAT_CTRL_Z)
+            return 0;
+        if (!plat_is_in(*p, pat->delims))
+            break;
+    }
+    for (;; p++, n++) {
+        if (p == stop || *p == '\r' || *p == '\n' || *p == 0 ||
+            *p == PLAT_CTRL_Z)
+            return 0;
+        if (!*n || plat_is_in(*p, pat->delims))
+            return *n || !plat_is_in(*p, pat->delims);
+        if (plat_upper(*p) != plat_upper((unsigned char)*n))
+            return 1;
+    }
+}
+
+// The first-byte filter: where `first` is a delimiter and the name's first
+// character is none, a piece whose second byte is a plain character other
+// than that one in either case surely differs. Holds `upper` 0 where it
+// does not apply.
+struct plat_first_filter {
+    unsigned char lower, upper;
+};
+
+static struct plat_first_filter
+plat_first_filter_of(const struct plat_piece_pattern *pat, unsigned max)
+{
+    struct plat_first_filter ff = {0, 0};
+    unsigned char n = pat->name ? (unsigned char)pat->name[0] : 0;
+    if (n && max > 1 && plat_is_in((unsigned char)pat->first, pat->delims) &&
+        !plat_is_in(n, pat->delims)) {
+        ff.upper = plat_upper(n);
+        ff.lower = (n >= 'A' && n <= 'Z') ? (unsigned char)(n - 'A' + 'a') : n;
+    }
+    return ff;
+}
+
+// Returns 1 when `b`, the byte after a piece's first, shows surely that the
+// piece differs: it is not the name's first character in either case, no
+// delimiter, and no CR (which reading may turn into an LF). A Ctrl-Z there
+// ends the file and leaves no name.
+static int plat_first_differs(unsigned char b, struct plat_first_filter ff,
+                              const char *delims)
+{
+    return ff.upper && b != ff.upper && b != ff.lower && b != '\r' &&
+           !plat_is_in(b, delims);
+}
+
+// On x86-64 with AVX2 the pass searches for the first character of a piece
+// and for a Ctrl-Z at once; elsewhere, or with PLAT_NO_FOLD (a test build),
+// it searches the buffer for a Ctrl-Z first.
+#if defined(__x86_64__) && !defined(PLAT_NO_FOLD)
+#include <immintrin.h>
+
+// Returns 1 where plat_find_c_or_z can run.
+static int plat_can_fold(void)
+{
+    return __builtin_cpu_supports("avx2");
+}
+
+// Returns the first byte from `p` on and before `end` that is `c` or a
+// Ctrl-Z, or `end`: one pass over the bytes for both, 64 at a time.
+__attribute__((target("avx2"))) static const unsigned char *
+plat_find_c_or_z(const unsigned char *p, const unsigned char *end,
+                 unsigned char c)
+{
+    const __m256i vc = _mm256_set1_epi8((char)c);
+    const __m256i vz = _mm256_set1_epi8((char)PLAT_CTRL_Z);
+    for (; end - p >= 64; p += 64) {
+        __m256i a = _mm256_loadu_si256((const __m256i *)p);
+        __m256i b = _mm256_loadu_si256((const __m256i *)(p + 32));
+        __m256i ha =
+            _mm256_or_si256(_mm256_cmpeq_epi8(a, vc), _mm256_cmpeq_epi8(a, vz));
+        __m256i hb =
+            _mm256_or_si256(_mm256_cmpeq_epi8(b, vc), _mm256_cmpeq_epi8(b, vz));
+        uint64_t m = (uint32_t)_mm256_movemask_epi8(ha) |
+                     (uint64_t)(uint32_t)_mm256_movemask_epi8(hb) << 32;
+        if (m)
+            return p + __builtin_ctzll(m);
+    }
+    for (; p < end; p++)
+        if (*p == c || *p == PLAT_CTRL_Z)
+            break;
+    return p;
+}
+#else
+static int plat_can_fold(void)
+{
+    return 0;
+}
+
+static const unsigned char *plat_find_c_or_z(const unsigned char *p,
+                                             const unsigned char *end,
+                                             unsigned char c)
+{
+    (void)p;
+    (void)c;
+    return end;
+}
+#endif
+
+// Returns the next byte `c` from `p` on and before the buffer's end, or
+// NULL. With `fold`, the bytes searched are checked for a Ctrl-Z on the
+// way and the data cut at the first; otherwise they must be checked.
+static const unsigned char *plat_find_byte(struct plat_file *f,
+                                           const unsigned char *p,
+                                           unsigned char c, int fold)
+{
+    const unsigned char *end = f->buf + f->len;
+    if (!fold)
+        return (const unsigned char *)__builtin_memchr(p, c, (size_t)(end - p));
+    p = plat_find_c_or_z(p, end, c);
+    if (p == end) {
+        f->checked = f->len;
+        return 0;
+    }
+    if (*p == PLAT_CTRL_Z) {
+        plat_cut_at(f, p);
+        return 0;
+    }
+    return p;
+}
+
+// Returns the first piece from `p` on and before the buffer's end that may
+// match `pat`, or NULL. Pieces begin at `p`, after each LF and every `max`
+// characters into a line; between one LF and the next, characters are raw
+// bytes. The bytes up to the piece are checked for a Ctrl-Z, and the data
+// cut at the first.
+static const unsigned char *
+plat_find_piece(struct plat_file *f, const unsigned char *p,
+                const struct plat_piece_pattern *pat, unsigned max)
+{
+    const struct plat_first_filter ff = PLAT_PASS_NAMES
+                                            ? plat_first_filter_of(pat, max)
+                                            : plat_first_filter{0, 0};
+    const int fold = plat_can_fold();
+    if (!fold)
+        plat_check_ctrl_z(f);
+    for (const unsigned char *q = p;; q++) {
+        q = plat_find_byte(f, q, (unsigned char)pat->first, fold);
         if (!q)
             return 0;
+        const unsigned char *end = f->buf + f->len;
+        if (PLAT_PASS_NAMES && q + 1 < end &&
+            plat_first_differs(q[1], ff, pat->delims))
+            continue;
+        if (PLAT_PASS_NAMES && pat->name &&
+            plat_surely_differs(q, end, max, pat))
+            continue;
         const unsigned char *line = plat_line_start(p, q);
-        if (q == line || (unsigned)(q - line) % max == 0)
+        if (q == line || (unsigned)(q - line) % max == 0) {
+            if (f->checked < (unsigned)(q - f->buf))
+                f->checked = (unsigned)(q - f->buf);
             return q;
+        }
     }
-    return 0;
 }
 
 // Writes raw input bytes as reading them in text mode and writing the text
@@ -230,8 +414,8 @@ static const unsigned char *plat_find_piece(const unsigned char *p,
 static int plat_put_raw(struct plat_file *out, const unsigned char *p,
                         const unsigned char *end);
 
-int plat_pass_pieces(struct plat_file *f, struct plat_file *out, char c,
-                     int size)
+int plat_pass_pieces(struct plat_file *f, struct plat_file *out,
+                     const struct plat_piece_pattern *pat, int size)
 {
     PLAT_SEAM(PLAT_OP_READ, PLAT_NAME_OF(f));
     if (out)
@@ -242,12 +426,13 @@ int plat_pass_pieces(struct plat_file *f, struct plat_file *out, char c,
     for (;;) {
         if (f->len - f->pos <= max && plat_fill(f, sizeof f->buf) != 0)
             return -1;
-        const unsigned char *p = f->buf + f->pos, *end = f->buf + f->len;
-        if (p == end)
+        const unsigned char *p = f->buf + f->pos;
+        if (p == f->buf + f->len)
             return 0;
-        if (*p == (unsigned char)c)
+        const unsigned char *next = plat_find_piece(f, p, pat, max);
+        if (next == p)
             return 1;
-        const unsigned char *next = plat_find_piece(p, end, c, max);
+        const unsigned char *end = f->buf + f->len; // cut at a Ctrl-Z
         int found = next != 0;
         if (!found) {
             // Keep the last piece that begins in the buffer: its end may
@@ -338,6 +523,7 @@ long plat_read_bytes(struct plat_file *f, void *buf, unsigned size)
         return -1;
     if (f->pos == f->len && plat_fill(f, 1) != 0)
         return -1;
+    plat_check_ctrl_z(f);
     unsigned n = f->len - f->pos;
     if (n > size)
         n = size;
@@ -346,8 +532,7 @@ long plat_read_bytes(struct plat_file *f, void *buf, unsigned size)
     return (long)n;
 }
 
-// The copy goes buffer by buffer, straight from the input's buffer to the
-// file where no output waits before it; the seam counts each step.
+// The copy goes buffer by buffer; the seam counts each step.
 int plat_copy_bytes(struct plat_file *in, struct plat_file *out,
                     unsigned long n)
 {
@@ -357,20 +542,14 @@ int plat_copy_bytes(struct plat_file *in, struct plat_file *out,
         PLAT_SEAM(PLAT_OP_READ, PLAT_NAME_OF(in));
         if (in->pos == in->len && plat_fill(in, sizeof in->buf) != 0)
             return -1;
+        plat_check_ctrl_z(in);
         unsigned avail = in->len - in->pos;
         if (avail == 0)
             return -1; // the input ended before n bytes
         unsigned take = n < avail ? (unsigned)n : avail;
         PLAT_SEAM(PLAT_OP_WRITE, PLAT_NAME_OF(out));
-        const unsigned char *p = in->buf + in->pos;
-        if (out->flags & PLAT_F_WRITING) {
-            if (plat_put(out, (const char *)p, take) != 0)
-                return -1;
-        } else {
-            if (plat_write_all(out, p, take) != 0)
-                return -1;
-            out->off += take;
-        }
+        if (plat_put(out, (const char *)in->buf + in->pos, take) != 0)
+            return -1;
         in->pos += take;
         n -= take;
     }

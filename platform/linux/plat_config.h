@@ -6,10 +6,15 @@ typedef int plat_handle;
 
 /* Reads and writes of 64 KiB make the system calls cost little next to
    the copying; two streams (an update) then take 128 KiB of stack. The
-   tests build it once more with the smallest size that works, 100. */
+   build sets it from the CMake option INI_BUF_SIZE; the tests build it
+   once more with the smallest size that works, 100. */
 #ifndef PLAT_BUF_SIZE
 #define PLAT_BUF_SIZE 65536
 #endif
+
+/* The bulk pass compares section names in its buffer, so that headers
+   that surely differ never leave it. */
+#define PLAT_PASS_NAMES 1
 
 /* The journal's names of a file: a full path, and "device:inode" in hex. */
 #define PLAT_NAME_SIZE 4096
