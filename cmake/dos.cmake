@@ -69,23 +69,14 @@ ini_add_com(ini_cmd INI inicmd/inicmd.cpp inicmd/cmd_out_dos.cpp)
 
 # The package: library, public headers, start-up (inside the library),
 # linker script and toolchain file.
-include(CMakePackageConfigHelpers)
+include(${PROJECT_SOURCE_DIR}/cmake/package.cmake)
 install(TARGETS ini_dos EXPORT ini-targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ini/include/ini/ini.h ${dos_dir}/include/ini/dosrt.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ini)
 install(FILES ${dos_dir}/com.ld DESTINATION ${dos_ld_dir})
-install(EXPORT ini-targets NAMESPACE ini::
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ini)
-configure_package_config_file(cmake/ini-config.cmake.in
-  ${PROJECT_BINARY_DIR}/ini-config.cmake
-  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ini)
-write_basic_package_version_file(${PROJECT_BINARY_DIR}/ini-config-version.cmake
-  COMPATIBILITY SameMajorVersion)
-install(FILES ${PROJECT_BINARY_DIR}/ini-config.cmake
-  ${PROJECT_BINARY_DIR}/ini-config-version.cmake
-  cmake/dos-toolchain.cmake cmake/dos-rules.cmake
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ini)
+ini_install_package(${PROJECT_SOURCE_DIR}/cmake/dos-toolchain.cmake
+  ${PROJECT_SOURCE_DIR}/cmake/dos-rules.cmake)
 
 if(INI_BUILD_TESTS)
   enable_testing()

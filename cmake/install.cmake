@@ -1,21 +1,12 @@
 # Install rules: the library, its header, a CMake package, ini.pc for
 # pkg-config, the license, and the project's command-line tool.
-include(CMakePackageConfigHelpers)
+include(${PROJECT_SOURCE_DIR}/cmake/package.cmake)
 
 install(TARGETS ini EXPORT ini-targets)
 install(FILES ini/include/ini/ini.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ini)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-install(EXPORT ini-targets NAMESPACE ini::
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ini)
-configure_package_config_file(cmake/ini-config.cmake.in
-  ${PROJECT_BINARY_DIR}/ini-config.cmake
-  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ini)
-write_basic_package_version_file(${PROJECT_BINARY_DIR}/ini-config-version.cmake
-  COMPATIBILITY SameMajorVersion)
-install(FILES ${PROJECT_BINARY_DIR}/ini-config.cmake
-  ${PROJECT_BINARY_DIR}/ini-config-version.cmake
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ini)
+ini_install_package()
 
 # ini.pc names its directories relative to its own place, so that the
 # prefix given to "cmake --install --prefix" holds for it too.

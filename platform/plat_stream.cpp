@@ -335,10 +335,37 @@ plat_find_c_or_z(const unsigned char *p, const unsigned char *end,
             break;
     return p;
 }
+
+// Returns the first LF after `p` and before `end` that does not follow a
+// CR, or `end`. The byte before `p` may be read; it lies in the buffer.
+__attribute__((target("avx2"))) static const unsigned char *
+plat_find_bare_lf(const unsigned char *p, const unsigned char *end)
+{
+    const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r');
+    for (; end - p >= 32; p += 32) {
+        __m256i here = _mm256_loadu_si256((const __m256i *)p);
+        __m256i before = _mm256_loadu_si256((const __m256i *)(p - 1));
+        uint32_t m = (uint32_t)_mm256_movemask_epi8(_mm256_andnot_si256(
+            _mm256_cmpeq_epi8(before, cr), _mm256_cmpeq_epi8(here, lf)));
+        if (m)
+            return p + __builtin_ctz(m);
+    }
+    for (; p < end; p++)
+        if (*p == '\n' && p[-1] != '\r')
+            break;
+    return p;
+}
 #else
 static int plat_can_fold(void)
 {
     return 0;
+}
+
+static const unsigned char *plat_find_bare_lf(const unsigned char *p,
+                                              const unsigned char *end)
+{
+    (void)p;
+    return end;
 }
 
 static const unsigned char *plat_find_c_or_z(const unsigned char *p,
@@ -382,9 +409,8 @@ static const unsigned char *
 plat_find_piece(struct plat_file *f, const unsigned char *p,
                 const struct plat_piece_pattern *pat, unsigned max)
 {
-    const struct plat_first_filter ff = PLAT_PASS_NAMES
-                                            ? plat_first_filter_of(pat, max)
-                                            : plat_first_filter{0, 0};
+    const struct plat_first_filter ff =
+        PLAT_FAST ? plat_first_filter_of(pat, max) : plat_first_filter{0, 0};
     const int fold = plat_can_fold();
     if (!fold)
         plat_check_ctrl_z(f);
@@ -393,11 +419,10 @@ plat_find_piece(struct plat_file *f, const unsigned char *p,
         if (!q)
             return 0;
         const unsigned char *end = f->buf + f->len;
-        if (PLAT_PASS_NAMES && q + 1 < end &&
+        if (PLAT_FAST && q + 1 < end &&
             plat_first_differs(q[1], ff, pat->delims))
             continue;
-        if (PLAT_PASS_NAMES && pat->name &&
-            plat_surely_differs(q, end, max, pat))
+        if (PLAT_FAST && pat->name && plat_surely_differs(q, end, max, pat))
             continue;
         const unsigned char *line = plat_line_start(p, q);
         if (q == line || (unsigned)(q - line) % max == 0) {
@@ -471,21 +496,31 @@ static int plat_put(struct plat_file *f, const char *text, size_t len)
 static int plat_put_raw(struct plat_file *out, const unsigned char *p,
                         const unsigned char *end)
 {
+    // Runs of lines that end in CR LF go out as they stand, in one piece;
+    // only a bare LF breaks a run.
+    const int fold = plat_can_fold();
+    const unsigned char *run = p;
     while (p < end) {
-        const unsigned char *lf =
-            (const unsigned char *)__builtin_memchr(p, '\n', (size_t)(end - p));
-        if (!lf)
-            return plat_put(out, (const char *)p, (size_t)(end - p));
-        if (lf > p && lf[-1] == '\r') {
-            if (plat_put(out, (const char *)p, (size_t)(lf + 1 - p)) != 0)
-                return -1;
-        } else if (plat_put(out, (const char *)p, (size_t)(lf - p)) != 0 ||
-                   plat_put(out, "\r\n", 2) != 0) {
-            return -1;
+        const unsigned char *lf;
+        if (fold && p > run) {
+            lf = plat_find_bare_lf(p, end);
+            if (lf == end)
+                break;
+        } else {
+            lf = (const unsigned char *)__builtin_memchr(p, '\n',
+                                                         (size_t)(end - p));
+            if (!lf)
+                break;
         }
         p = lf + 1;
+        if (lf > run && lf[-1] == '\r')
+            continue;
+        if (plat_put(out, (const char *)run, (size_t)(lf - run)) != 0 ||
+            plat_put(out, "\r\n", 2) != 0)
+            return -1;
+        run = p;
     }
-    return 0;
+    return plat_put(out, (const char *)run, (size_t)(end - run));
 }
 
 int plat_write(struct plat_file *f, const char *text, size_t len)
@@ -532,7 +567,9 @@ long plat_read_bytes(struct plat_file *f, void *buf, unsigned size)
     return (long)n;
 }
 
-// The copy goes buffer by buffer; the seam counts each step.
+// The copy goes buffer by buffer, straight from the input's buffer to the
+// file where that is fast and no output waits before it; the seam counts
+// each step.
 int plat_copy_bytes(struct plat_file *in, struct plat_file *out,
                     unsigned long n)
 {
@@ -548,8 +585,14 @@ int plat_copy_bytes(struct plat_file *in, struct plat_file *out,
             return -1; // the input ended before n bytes
         unsigned take = n < avail ? (unsigned)n : avail;
         PLAT_SEAM(PLAT_OP_WRITE, PLAT_NAME_OF(out));
-        if (plat_put(out, (const char *)in->buf + in->pos, take) != 0)
+        const unsigned char *p = in->buf + in->pos;
+        if (PLAT_FAST && !(out->flags & PLAT_F_WRITING)) {
+            if (plat_write_all(out, p, take) != 0)
+                return -1;
+            out->off += take;
+        } else if (plat_put(out, (const char *)p, take) != 0) {
             return -1;
+        }
         in->pos += take;
         n -= take;
     }

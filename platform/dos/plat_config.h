@@ -11,8 +11,9 @@ typedef uint16_t plat_handle;
 #define PLAT_BUF_SIZE 512
 
 /* Small over fast: the bulk pass stops at every header, which the exact
-   check then reads; the results are the same. */
-#define PLAT_PASS_NAMES 0
+   check then reads, and a copy goes through the output's buffer; the
+   results are the same. */
+#define PLAT_FAST 0
 
 /* The journal's names of a file: its canonical name (int 21h 60h fills
    128 bytes) is all there is. */

@@ -12,9 +12,10 @@ typedef int plat_handle;
 #define PLAT_BUF_SIZE 65536
 #endif
 
-/* The bulk pass compares section names in its buffer, so that headers
-   that surely differ never leave it. */
-#define PLAT_PASS_NAMES 1
+/* Fast over small: the bulk pass compares section names in its buffer,
+   so that headers that surely differ never leave it, and a copy writes
+   straight from its input's buffer. */
+#define PLAT_FAST 1
 
 /* The journal's names of a file: a full path, and "device:inode" in hex. */
 #define PLAT_NAME_SIZE 4096
