@@ -12,30 +12,50 @@ enum {
 // The record, as it stands in the file: all of it characters, so its
 // layout has no gaps.
 struct ini_record {
-    char head[J_HEAD_SIZE];  // J_HEAD
-    char text_len[J_DIGITS]; // the text's length: hex digits
-    char text_end[2];        // CR LF
-    struct plat_file_id id;  // name, then key: each zero-padded
+    char head[J_HEAD_SIZE];       // J_HEAD
+    char text_len[J_DIGITS];      // the text's length: hex digits
+    char text_end[7];             // J_LEN_END: CR LF "mark "
+    char mark[INI_MARK_SIZE - 1]; // the mark's bytes after its Ctrl-Z
+    char mark_end[2];             // CR LF
+    struct plat_file_id id;       // name, then key: each zero-padded
 };
 
 static const char J_HEAD[] = "\x1A"
                              "ini-journal 1\r\n"
                              "text ";
+static const char J_LEN_END[] = "\r\nmark "; // also the lines' end
+
+// Copies `n` bytes.
+static void ini_copy(char *to, const char *from, int n)
+{
+    for (int i = 0; i < n; i++)
+        to[i] = from[i];
+}
+
+// Returns 1 when the `n` bytes at `a` and `b` are the same.
+static int ini_same(const char *a, const char *b, int n)
+{
+    for (int i = 0; i < n; i++)
+        if (a[i] != b[i])
+            return 0;
+    return 1;
+}
 
 int ini_journal_write(struct plat_file *tmp, unsigned long text_len,
-                      const struct plat_file_id *id)
+                      const struct plat_file_id *id, struct ini_mark *mark)
 {
-    // The head and the length; the name and the key as plat_identify left
-    // them, zero-padded.
-    char head[J_HEAD_SIZE + J_DIGITS + 2];
-    for (int i = 0; i < J_HEAD_SIZE; i++)
-        head[i] = J_HEAD[i];
-    for (int i = J_HEAD_SIZE + J_DIGITS - 1; i >= J_HEAD_SIZE;
-         i--, text_len >>= 4)
-        head[i] = "0123456789abcdef"[text_len & 15];
-    head[J_HEAD_SIZE + J_DIGITS] = '\r';
-    head[J_HEAD_SIZE + J_DIGITS + 1] = '\n';
-    if (plat_write_bytes(tmp, head, sizeof head) != 0)
+    mark->bytes[0] = 0x1A;
+    plat_unique((unsigned char *)mark->bytes + 1);
+    // The length in hex, then the mark's line; the name and the key go as
+    // plat_identify left them, zero-padded.
+    char len[J_DIGITS + 7];
+    for (int i = J_DIGITS - 1; i >= 0; i--, text_len >>= 4)
+        len[i] = "0123456789abcdef"[text_len & 15];
+    ini_copy(len + J_DIGITS, J_LEN_END, 7);
+    if (plat_write_bytes(tmp, J_HEAD, J_HEAD_SIZE) != 0 ||
+        plat_write_bytes(tmp, len, sizeof len) != 0 ||
+        plat_write_bytes(tmp, mark->bytes + 1, INI_MARK_SIZE - 1) != 0 ||
+        plat_write_bytes(tmp, J_LEN_END, 2) != 0)
         return -1;
     return plat_write_bytes(tmp, id, sizeof *id);
 }
@@ -75,9 +95,8 @@ static int ini_record_read(struct plat_file *tmp, struct ini_record *rec,
     if (plat_seek(tmp, size - sizeof *rec) != 0 ||
         ini_read_exact(tmp, rec, sizeof *rec) != 0)
         return -1;
-    for (int i = 0; i < J_HEAD_SIZE; i++)
-        if (rec->head[i] != J_HEAD[i])
-            return 0;
+    if (!ini_same(rec->head, J_HEAD, J_HEAD_SIZE))
+        return 0;
     *text_len = 0;
     for (int i = 0; i < J_DIGITS; i++) {
         char c = rec->text_len[i];
@@ -88,54 +107,75 @@ static int ini_record_read(struct plat_file *tmp, struct ini_record *rec,
             return 0;
         *text_len = *text_len << 4 | d;
     }
-    return *text_len == size - sizeof *rec && rec->text_end[0] == '\r' &&
-           rec->text_end[1] == '\n' && rec->id.name[0] != 0 &&
+    return *text_len != 0 && *text_len == size - sizeof *rec &&
+           ini_same(rec->text_end, J_LEN_END, 7) &&
+           ini_same(rec->mark_end, J_LEN_END, 2) && rec->id.name[0] != 0 &&
            rec->id.key[sizeof rec->id.key - 1] == 0 &&
            rec->id.name[sizeof rec->id.name - 1] == 0;
 }
 
-// The mark that the INI file begins with while it is copied back.
-static const char J_MARK = 0x1A;
+// Returns how many bytes of the mark a text of `text_len` bytes takes.
+static unsigned ini_mark_len(unsigned long text_len)
+{
+    return text_len < INI_MARK_SIZE ? (unsigned)text_len
+                                    : (unsigned)INI_MARK_SIZE;
+}
 
 int ini_journal_copy_back(struct plat_file *tmp, struct plat_file *ini,
-                          unsigned long text_len)
+                          unsigned long text_len, const struct ini_mark *mark)
 {
-    // The mark first, on disk before anything is cut, so that no reader
+    // Room for the whole text first, so that a full disk stops the copy
+    // before it changes anything.
+    if (plat_reserve(ini, text_len) != 0)
+        return -2;
+    // The mark, on disk before anything else changes, so that no reader
     // ever takes an unfinished copy for a text.
-    char first;
-    if (plat_seek(ini, 0) != 0 || plat_write_bytes(ini, &J_MARK, 1) != 0 ||
+    const unsigned k = ini_mark_len(text_len);
+    char head[INI_MARK_SIZE];
+    if (plat_seek(ini, 0) != 0 || plat_write_bytes(ini, mark->bytes, k) != 0 ||
         plat_sync(ini) != 0)
         return -1;
-    // Then the text after its first byte, behind the mark.
-    if (plat_cut(ini) != 0 || plat_seek(tmp, 0) != 0 ||
-        ini_read_exact(tmp, &first, 1) != 0 ||
-        plat_copy_bytes(tmp, ini, text_len - 1) != 0 || plat_sync(ini) != 0)
+    // The text behind it, over what the file held, and the file cut at
+    // the text's end.
+    if (plat_seek(tmp, 0) != 0 || ini_read_exact(tmp, head, k) != 0 ||
+        plat_seek(ini, k) != 0 ||
+        plat_copy_bytes(tmp, ini, text_len - k) != 0 || plat_cut(ini) != 0 ||
+        plat_sync(ini) != 0)
         return -1;
-    // Last the first byte, over the mark.
-    if (plat_seek(ini, 0) != 0 || plat_write_bytes(ini, &first, 1) != 0)
+    // Last the text's head, over the mark.
+    if (plat_seek(ini, 0) != 0 || plat_write_bytes(ini, head, k) != 0)
         return -1;
     return plat_sync(ini);
 }
 
-// The record names a file: if it is still that file and begins with the
-// mark, its copy back began and did not end; it is done again, whole.
-// Returns 1 when that is done, 0 when the record is stale (the copy back
-// never began, or ended), -1 when the copy cannot be done or the file
-// cannot be looked at (it may be gone, with the text in "tmp.ini" its only
-// copy).
+// The record names a file: if it begins with the record's mark, its copy
+// back began and did not end. If it is also still that file, the copy back
+// is done again, whole: returns 1. If it is another file that begins with
+// the mark (a copy of the cut-off file, say), the text in "tmp.ini" may be
+// the only whole one: returns -1. Returns 0 when the record is stale (the
+// file is not marked so: the copy back never began, or it ended, or
+// another update has since marked it), -1 when the copy cannot be done or
+// the file cannot be looked at (it may be gone).
 static int ini_finish_locked(struct plat_file *tmp, struct plat_file *ini,
                              const struct ini_record *rec,
                              unsigned long text_len)
 {
     if (plat_open(ini, rec->id.name, "r+b") != 0)
         return -1;
-    int state = plat_is_file(ini, rec->id.name, &rec->id);
-    if (state == 1) {
-        char first = 0;
-        long n = plat_read_bytes(ini, &first, 1);
-        state = n < 0 ? -1 : n == 1 && first == J_MARK;
-    }
-    if (state == 1 && ini_journal_copy_back(tmp, ini, text_len) != 0)
+    struct ini_mark mark;
+    mark.bytes[0] = 0x1A;
+    ini_copy(mark.bytes + 1, rec->mark, INI_MARK_SIZE - 1);
+    const unsigned k = ini_mark_len(text_len);
+    char head[INI_MARK_SIZE];
+    unsigned long size;
+    int state = plat_size(ini, &size) != 0 ? -1 : size < k ? 0 : 1;
+    if (state == 1)
+        state = ini_read_exact(ini, head, k) != 0    ? -1
+                : ini_same(head, mark.bytes, (int)k) ? 1
+                                                     : 0;
+    if (state == 1 && plat_is_file(ini, rec->id.name, &rec->id) != 1)
+        state = -1;
+    if (state == 1 && ini_journal_copy_back(tmp, ini, text_len, &mark) != 0)
         state = -1;
     if (plat_close(ini) != 0 && state == 1)
         state = -1;

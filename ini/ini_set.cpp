@@ -99,9 +99,10 @@ static int16_t ini_copy_back(struct plat_file *ini, struct plat_file *tmp,
                              const struct plat_file_id *id, int *keep)
 {
     unsigned long text_len = plat_tell(tmp);
+    struct ini_mark mark;
     *keep = 0;
-    if (ini_journal_write(tmp, text_len, id) != 0 || plat_sync(tmp) != 0 ||
-        plat_sync_dir(INI_TMP_NAME) != 0)
+    if (ini_journal_write(tmp, text_len, id, &mark) != 0 ||
+        plat_sync(tmp) != 0 || plat_sync_dir(INI_TMP_NAME) != 0)
         return INI_FILE_ERROR;
 
     *keep = 1;
@@ -112,11 +113,12 @@ static int16_t ini_copy_back(struct plat_file *ini, struct plat_file *tmp,
         ini_journal_cut(tmp, text_len);
         return INI_FILE_ERROR;
     }
-    int16_t result = INI_UPDATED;
-    if (ini_journal_copy_back(tmp, ini, text_len) != 0)
-        result = INI_FILE_ERROR;
+    int copied = ini_journal_copy_back(tmp, ini, text_len, &mark);
+    int16_t result = copied == 0 ? INI_UPDATED : INI_FILE_ERROR;
     if (plat_close(ini) != 0)
         result = INI_FILE_ERROR;
+    if (copied == -2) // no room: the INI file is as it was
+        ini_journal_cut(tmp, text_len);
     return result;
 }
 
@@ -146,20 +148,22 @@ static int16_t ini_copy_back(struct plat_file *ini, struct plat_file *tmp,
 //     entry on disk. A crash before that is done leaves an incomplete
 //     record (not trusted: removed), or a complete one while the INI
 //     file still holds its old text, unmarked (stale: removed).
-//  6. Reopen the INI file for writing, without truncating it, and check
-//     it is still the file scanned. If not, cut the record off: "tmp.ini"
-//     stays with the new text alone, for the user, and the next update
-//     removes it.
-//  7. Copy back: mark the INI file with a Ctrl-Z as its first byte and put
-//     that on disk; truncate it behind the mark and write the text but for
-//     its first byte; put it on disk; write the first byte over the mark
-//     and put that on disk. A crash before the end leaves a marked file,
-//     which reads as empty to every reader (so no lookup, and no update
-//     from another directory, builds on a part of a text) and which the
-//     next update here copies back again from the record.
+//  6. Reopen the INI file for writing, without truncating it, check it
+//     is still the file scanned, and reserve room for the text. If any of
+//     that fails, cut the record off: "tmp.ini" stays with the new text
+//     alone, for the user, and the next update removes it.
+//  7. Copy back: write the record's mark (a Ctrl-Z and 8 bytes of this
+//     update's own) over the INI file's first bytes and put that on disk;
+//     write the rest of the text behind it, cut the file at its end, put
+//     it on disk; write the text's first bytes over the mark and put that
+//     on disk. A crash before the end leaves a file with this mark, which
+//     reads as empty to every reader (so no lookup, and no update from
+//     another directory, builds on a part of a text) and which the next
+//     update here copies back again from the record.
 //  8. Remove "tmp.ini". A crash before that leaves the whole text in the
 //     INI file, unmarked: the next update finds the record stale and
-//     removes it, and restores nothing the user may have edited since.
+//     removes it, and restores nothing that was changed since; so does a
+//     record whose file another update has marked since.
 // Steps 3 to 8, under both locks, `lock` the INI file's; `ini` and `tmp`
 // are the caller's.
 static int16_t ini_update(struct plat_file *ini, struct plat_file *tmp,

@@ -111,6 +111,11 @@ int plat_size(struct plat_file *f, unsigned long *size);
 /* Writes what is buffered and ends the file at the current offset. */
 int plat_cut(struct plat_file *f);
 
+/* Makes sure the file has room for `size` bytes on disk, where the system
+   can tell, so that writing them cannot run out of space. Returns 0, or -1
+   when there is no room. */
+int plat_reserve(struct plat_file *f, unsigned long size);
+
 /* Writes what is buffered and asks the system to put the file on disk. */
 int plat_sync(struct plat_file *f);
 
@@ -180,6 +185,9 @@ void plat_unlock(struct plat_lock *l);
 /* Returns 1 when the stream `f` is the file that `l` locks (where nothing
    is locked: always). */
 int plat_lock_holds(const struct plat_lock *l, const struct plat_file *f);
+
+/* Fills `out` with 8 bytes that no other call is likely to give. */
+void plat_unique(unsigned char out[8]);
 
 /* Returns 1 when the names `a` and `b` both name one existing file. */
 int plat_same_file(const char *a, const char *b);

@@ -21,6 +21,7 @@ enum plat_op {
     PLAT_OP_EXISTS,
     PLAT_OP_IDENTIFY,
     PLAT_OP_LOCK,
+    PLAT_OP_RESERVE,
     PLAT_OP_COUNT
 };
 

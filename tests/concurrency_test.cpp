@@ -116,22 +116,22 @@ TEST_F(Concurrency, UpdatesAndLookupsLoseNothing)
 }
 
 // A lookup that starts while an update copies back, with the INI file
-// marked, truncated and not yet written, waits for the update and reads
-// the new text.
+// marked and the text not yet written, waits for the update and reads the
+// new text.
 TEST_F(Concurrency, ALookupDuringTheCopyBackReadsTheNewText)
 {
     const std::string text = "[s]\r\na=1\r\n" + std::string(5000, ';') + "\r\n";
     write_file("test.ini", text);
     plat_seam_reset();
     ASSERT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_UPDATED);
-    // The first write to test.ini after its cut, counted from 1.
+    // The second write to test.ini, the first after its mark, counted
+    // from 1.
     long hold_at = 0;
-    bool cut = false;
+    int writes = 0;
     for (int i = 0; i < plat_seam.logged && !hold_at; i++) {
         const plat_seam_call &call = plat_seam.log[i];
-        bool ini = std::string(call.name) == "test.ini";
-        cut |= ini && call.op == PLAT_OP_CUT;
-        if (cut && ini && call.op == PLAT_OP_WRITE)
+        if (std::string(call.name) == "test.ini" && call.op == PLAT_OP_WRITE &&
+            ++writes == 2)
             hold_at = i + 1;
     }
     ASSERT_GT(hold_at, 0);
@@ -151,7 +151,8 @@ TEST_F(Concurrency, ALookupDuringTheCopyBackReadsTheNewText)
     }
     char c;
     ASSERT_EQ(read(held[0], &c, 1), 1);
-    ASSERT_EQ(read_file("test.ini"), "\x1a") << "held after the truncation";
+    ASSERT_EQ(read_file("test.ini").substr(0, 1), "\x1a")
+        << "held with the file marked";
 
     std::atomic<bool> done{false};
     int16_t result = 0;

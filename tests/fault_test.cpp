@@ -21,7 +21,7 @@ class Faults : public ScratchDir
 
 const char *const OP_NAMES[PLAT_OP_COUNT] = {
     "open", "read",  "write",  "sync",   "sync-dir", "seek", "size",
-    "cut",  "close", "remove", "exists", "identify", "lock"};
+    "cut",  "close", "remove", "exists", "identify", "lock", "reserve"};
 
 // A file of a few hundred lines with the key near the start, so that a
 // fault can strike before, during and after the replaced line.
@@ -50,7 +50,7 @@ void set_up(Before before, const std::string &old_text,
 {
     unlink("tmp.ini");
     if (before == CUT_OFF) {
-        write_file("test.ini", "\x1a" + new_text.substr(1, 999));
+        write_file("test.ini", JOURNAL_MARK + new_text.substr(9, 991));
         write_file("tmp.ini", journal_of(new_text, "test.ini"));
     } else {
         write_file("test.ini", old_text);
@@ -97,8 +97,7 @@ TEST_F(Faults, NoFaultLosesData)
                     EXPECT_EQ(ini, new_text) << where;
                 }
                 if (ini != old_text && ini != new_text) {
-                    EXPECT_EQ(read_file("tmp.ini"),
-                              journal_of(new_text, "test.ini"))
+                    EXPECT_TRUE(is_journal_of(read_file("tmp.ini"), new_text))
                         << where << ": the new text is lost";
                 }
                 EXPECT_EQ(open_streams, 0) << where;

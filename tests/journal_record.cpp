@@ -4,6 +4,9 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+const std::string JOURNAL_MARK = "\x1a"
+                                 "12345678";
+
 std::string journal_of(const std::string &text, const std::string &ini_name,
                        const char *key_override)
 {
@@ -24,5 +27,11 @@ std::string journal_of(const std::string &text, const std::string &ini_name,
     return text +
            "\x1a"
            "ini-journal 1\r\ntext " +
-           len + "\r\n" + name + id;
+           len + "\r\nmark " + JOURNAL_MARK.substr(1) + "\r\n" + name + id;
+}
+
+bool is_journal_of(const std::string &tmp, const std::string &text)
+{
+    return tmp.compare(0, text.size() + 16, text + "\x1aini-journal 1\r\n") ==
+           0;
 }

@@ -94,7 +94,7 @@ TEST_F(Kill, AtEveryStepNothingIsLostOrMixed)
                 old_state++;
             else if (ini == new_text)
                 new_state++;
-            else if (read_file("tmp.ini") == journal_of(new_text, "test.ini"))
+            else if (is_journal_of(read_file("tmp.ini"), new_text))
                 journal_state++;
             else
                 lost++;

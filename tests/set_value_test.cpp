@@ -110,19 +110,22 @@ TEST_F(SetValue, LeftOverTmpIsReplacedThenRemoved)
     EXPECT_FALSE(file_exists("tmp.ini"));
 }
 
-// An update cut off while copying back leaves the INI file marked (a
-// Ctrl-Z first) and the record naming it in tmp.ini: the next update, of
-// whichever file, copies it back again first. Any other tmp.ini is removed
-// and never copied anywhere, and an unmarked file is never written.
-TEST_F(SetValue, FinishesOnlyTheMarkedCopyBackItsRecordNames)
+// An update cut off while copying back leaves the INI file beginning with
+// the mark of its record, and the record naming the file in tmp.ini: the
+// next update, of whichever file, copies it back again first. Any other
+// tmp.ini is removed and never copied anywhere, and a file that is not
+// marked so is never written.
+TEST_F(SetValue, FinishesOnlyTheCopyBackItsRecordMarked)
 {
     const std::string full = "[s]\r\na=9\r\nb=2\r\n" + L99 + "\r\n";
-    const std::string z = "\x1a";
+    const std::string m = JOURNAL_MARK;
     struct Case {
         const char *what;
         std::string ini;                             // test.ini before
         std::string (*tmp)(const std::string &full); // tmp.ini before
+        int16_t result;                              // of updating other.ini
         std::string after;                           // test.ini afterwards
+        bool tmp_left;
     };
     auto journal = [](const std::string &text) {
         return journal_of(text, "test.ini");
@@ -141,36 +144,65 @@ TEST_F(SetValue, FinishesOnlyTheMarkedCopyBackItsRecordNames)
         j[text.size() + 1] = 'X';
         return j;
     };
+    auto no_text = [](const std::string &) {
+        return journal_of("", "test.ini");
+    };
     auto other_file = [](const std::string &text) {
         return journal_of(text, "test.ini", "0:0");
     };
     const Case cases[] = {
-        {"marked, the old text behind", z + "[s]\r\na=1\r\n", journal, full},
-        {"marked, nothing behind", z, journal, full},
-        {"marked, cut between CR and LF", z + "s]\r\na=9\r", journal, full},
-        {"marked, all behind", z + full.substr(1), journal, full},
-        // Unmarked: the copy back never began, or it ended.
-        {"copy complete, tmp.ini not yet removed", full, journal, full},
-        {"edited since", "[s]\r\na=1\r\n", journal, "[s]\r\na=1\r\n"},
-        {"emptied since", "", journal, ""},
-        {"cut to a beginning since", "[s]\r\na=9\r\n", journal,
-         "[s]\r\na=9\r\n"},
+        {"marked, the old text behind", m + "\r\na=1\r\n", journal, INI_UPDATED,
+         full, false},
+        {"marked, nothing behind", m, journal, INI_UPDATED, full, false},
+        {"marked, part of the text behind", m + full.substr(9, 5), journal,
+         INI_UPDATED, full, false},
+        {"marked, all behind", m + full.substr(9), journal, INI_UPDATED, full,
+         false},
+        // Not marked by this record: the copy back never began, or it
+        // ended, or another update's copy back marked the file since.
+        {"copy complete, tmp.ini not yet removed", full, journal, INI_UPDATED,
+         full, false},
+        {"edited since", "[s]\r\na=1\r\n", journal, INI_UPDATED,
+         "[s]\r\na=1\r\n", false},
+        {"emptied since", "", journal, INI_UPDATED, "", false},
+        {"a Ctrl-Z first", "\x1a[s]\r\n", journal, INI_UPDATED, "\x1a[s]\r\n",
+         false},
+        {"marked by another update",
+         "\x1a"
+         "87654321" +
+             full.substr(9),
+         journal, INI_UPDATED,
+         "\x1a"
+         "87654321" +
+             full.substr(9),
+         false},
         // No trustworthy record.
-        {"no record: a left-over", z, bare, z},
-        {"record cut short", z, cut_record, z},
-        {"record's text length wrong", z, wrong_length, z},
-        {"record without its first line", z, no_magic, z},
-        {"record of another file of that name", z, other_file, z},
+        {"no record: a left-over", m, bare, INI_UPDATED, m, false},
+        {"record cut short", m, cut_record, INI_UPDATED, m, false},
+        {"record's text length wrong", m, wrong_length, INI_UPDATED, m, false},
+        {"record without its first line", m, no_magic, INI_UPDATED, m, false},
+        {"record of no text", m, no_text, INI_UPDATED, m, false},
+        // Marked so, but another file: a copy of the cut-off one, perhaps,
+        // with the text in tmp.ini the only whole one. Nothing is touched.
+        {"another file with the record's mark", m, other_file, INI_FILE_ERROR,
+         m, true},
     };
     for (const Case &c : cases) {
         write_file("test.ini", c.ini);
-        write_file("tmp.ini", c.tmp(full));
+        const std::string tmp = c.tmp(full);
+        write_file("tmp.ini", tmp);
         write_file("other.ini", "[o]\r\nk=1\r\n");
-        EXPECT_EQ(ini_set_value("other.ini", "o", "k", "2"), INI_UPDATED)
+        EXPECT_EQ(ini_set_value("other.ini", "o", "k", "2"), c.result)
             << c.what;
         EXPECT_EQ(shown(read_file("test.ini")), shown(c.after)) << c.what;
-        EXPECT_EQ(read_file("other.ini"), "[o]\r\nk=2\r\n") << c.what;
-        EXPECT_FALSE(file_exists("tmp.ini")) << c.what;
+        EXPECT_EQ(read_file("other.ini"),
+                  c.result == INI_UPDATED ? "[o]\r\nk=2\r\n" : "[o]\r\nk=1\r\n")
+            << c.what;
+        EXPECT_EQ(file_exists("tmp.ini"), c.tmp_left) << c.what;
+        if (c.tmp_left) {
+            EXPECT_TRUE(read_file("tmp.ini") == tmp) << c.what;
+        }
+        unlink("tmp.ini");
     }
 }
 
@@ -188,12 +220,12 @@ TEST_F(SetValue, KeepsTheJournalOfAFileThatIsGoneOrReplaced)
     EXPECT_EQ(read_file("test.ini"), "[s]\r\na=1\r\n");
     EXPECT_FALSE(file_exists("gone.ini"));
 
-    // Another file under that name since (its inode numbers differ), even
-    // one that is marked: the record is stale.
-    write_file("gone.ini", "\x1a[s]\r\n");
+    // Another file under that name since (its inode numbers differ): the
+    // record is stale, unless that file bears its mark.
+    write_file("gone.ini", "[s]\r\n");
     write_file("tmp.ini", journal_of(full, "gone.ini", "0:0"));
     EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_UPDATED);
-    EXPECT_EQ(read_file("gone.ini"), "\x1a[s]\r\n");
+    EXPECT_EQ(read_file("gone.ini"), "[s]\r\n");
     EXPECT_FALSE(file_exists("tmp.ini"));
 }
 
@@ -231,7 +263,7 @@ TEST_F(SetValue, TouchesNoTmpThatIsNotItsOwn)
 TEST_F(SetValue, KeepsTheJournalWhenTheCopyCannotBeFinished)
 {
     const std::string full = "[s]\r\na=9\r\n";
-    write_file("test.ini", "\x1a[s]\r\n");
+    write_file("test.ini", JOURNAL_MARK);
     write_file("tmp.ini", journal_of(full, "test.ini"));
     plat_seam_reset();
     plat_seam.fail_at[PLAT_OP_WRITE] = 1;

@@ -86,7 +86,7 @@ std::string log_of(const plat_seam_state &s, int from)
 {
     static const char *const names[PLAT_OP_COUNT] = {
         "open", "read",  "write",  "sync",   "sync-dir", "seek", "size",
-        "cut",  "close", "remove", "exists", "identify", "lock"};
+        "cut",  "close", "remove", "exists", "identify", "lock", "reserve"};
     std::string out;
     for (int i = from; i < s.logged; i++)
         out += std::string(names[s.log[i].op]) + " " + s.log[i].name + "\n";
@@ -109,18 +109,20 @@ TEST_F(UpdateSafety, PutsEachStepOnDiskInOrder)
                                   "sync-dir tmp.ini\n"
                                   "open test.ini\n"
                                   "identify test.ini\n"
+                                  "reserve test.ini\n"
                                   // the mark, on disk first
                                   "seek test.ini\n"
                                   "write test.ini\n"
                                   "sync test.ini\n"
-                                  // the text behind it
-                                  "cut test.ini\n"
+                                  // the rest of the text behind it
                                   "seek tmp.ini\n"
                                   "read tmp.ini\n"
+                                  "seek test.ini\n"
                                   "read tmp.ini\n"
                                   "write test.ini\n"
+                                  "cut test.ini\n"
                                   "sync test.ini\n"
-                                  // its first byte over the mark
+                                  // the text's head over the mark
                                   "seek test.ini\n"
                                   "write test.ini\n"
                                   "sync test.ini\n"
@@ -129,7 +131,7 @@ TEST_F(UpdateSafety, PutsEachStepOnDiskInOrder)
                                   "remove tmp.ini\n");
     EXPECT_EQ(log.find("write tmp.ini", synced), std::string::npos);
 
-    write_file("test.ini", "\x1a");
+    write_file("test.ini", JOURNAL_MARK);
     write_file("tmp.ini", journal_of("[s]\r\na=9\r\n", "test.ini"));
     write_file("other.ini", "");
     plat_seam_reset();
@@ -145,6 +147,85 @@ TEST_F(UpdateSafety, PutsEachStepOnDiskInOrder)
     EXPECT_LT(cut, synced_ini) << log;
     EXPECT_LT(synced_ini, removed) << log;
     EXPECT_EQ(read_file("test.ini"), "[s]\r\na=9\r\n");
+}
+
+// Runs ini_set_value(FILE, "s", "k", value) in a child, from the directory
+// `dir`, killed right before its call number `kill_at` (0: never).
+void update_in(const char *dir, const char *file, const char *value,
+               long kill_at)
+{
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (chdir(dir) != 0)
+            _exit(99);
+        plat_seam_reset();
+        plat_seam.kill_at = kill_at;
+        _exit(ini_set_value(file, "s", "k", value));
+    }
+    int status;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (kill_at == 0)
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == INI_UPDATED);
+    else
+        ASSERT_TRUE(WIFSIGNALED(status)) << "not killed at " << kill_at;
+}
+
+// Returns the number, counted from 1, of the `nth` call of kind `op` on
+// `name` in an update of `file` from `dir` (k=0 set to 0), as the seam
+// counts them.
+long call_number(const char *dir, const char *file, enum plat_op op,
+                 const char *name, int nth)
+{
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd) || chdir(dir) != 0)
+        return 0;
+    std::string text = read_file(file);
+    plat_seam_reset();
+    int16_t result = ini_set_value(file, "s", "k", "0");
+    write_file(file, text);
+    long number = 0;
+    for (int i = 0, seen = 0; i < plat_seam.logged && !number; i++)
+        if (plat_seam.log[i].op == op &&
+            std::string(plat_seam.log[i].name) == name && ++seen == nth)
+            number = i + 1;
+    plat_seam_reset();
+    return chdir(cwd) == 0 && result == INI_UPDATED ? number : 0;
+}
+
+// A record that an update in one directory left behind after its copy
+// back had ended, and a copy back from another directory cut off later:
+// neither update's text is ever copied over the other's, and the one that
+// was cut off is finished.
+TEST_F(UpdateSafety, AnOldRecordElsewhereUndoesNothing)
+{
+    ASSERT_EQ(mkdir("A", 0700), 0);
+    ASSERT_EQ(mkdir("B", 0700), 0);
+    ASSERT_EQ(mkdir("d", 0700), 0);
+    write_file("d/a.ini", "[s]\r\nk=0\r\n");
+    write_file("d/o.ini", "[t]\r\nz=0\r\n");
+    const char *file = "../d/a.ini";
+    // A: killed before tmp.ini is removed, its copy back done.
+    long removal = call_number("A", file, PLAT_OP_REMOVE, "tmp.ini", 1);
+    ASSERT_GT(removal, 0);
+    update_in("A", file, "1", removal);
+    // B: two updates, then one killed with the file marked.
+    update_in("B", file, "2", 0);
+    update_in("B", file, "3", 0);
+    long after_mark = call_number("B", file, PLAT_OP_WRITE, file, 2);
+    ASSERT_GT(after_mark, 0);
+    update_in("B", file, "4", after_mark);
+    ASSERT_EQ(read_file("d/a.ini").substr(0, 1), "\x1a");
+
+    // A's record is stale now: it is removed, nothing copied.
+    ASSERT_EQ(chdir("A"), 0);
+    EXPECT_EQ(ini_set_value("../d/o.ini", "t", "z", "1"), INI_UPDATED);
+    EXPECT_FALSE(file_exists("tmp.ini"));
+    ASSERT_EQ(chdir("../B"), 0);
+    EXPECT_EQ(ini_set_value("../d/o.ini", "t", "z", "2"), INI_UPDATED);
+    EXPECT_FALSE(file_exists("tmp.ini"));
+    ASSERT_EQ(chdir(".."), 0);
+    EXPECT_EQ(read_file("d/a.ini"), "[s]\r\nk=4\r\n");
 }
 
 // Runs `call` in a child that may take five seconds at most; returns its

@@ -13,6 +13,8 @@ enum {
     DOS_IOCTL = 0x44,
     DOS_ATTRIBUTES = 0x43,
     DOS_TRUENAME = 0x60,
+    DOS_GET_DATE = 0x2A,
+    DOS_GET_TIME = 0x2C,
     DOS_COMMIT = 0x68,
     DOS_ACCESS_READ = 0,
     DOS_ACCESS_READ_WRITE = 2,
@@ -130,6 +132,24 @@ int plat_raw_remove(const char *name)
     struct dos_regs r = dos_regs_for(DOS_DELETE);
     r.dx = dos_offset(name);
     return dos_call(&r) == 0 ? 0 : -1;
+}
+
+// DOS cannot reserve room: a full disk shows in the writes.
+int plat_reserve(struct plat_file *, unsigned long)
+{
+    return 0;
+}
+
+// The date and the time to 1/100 s.
+void plat_unique(unsigned char out[8])
+{
+    uint16_t *v = (uint16_t *)out;
+    for (int i = 0; i < 2; i++) {
+        struct dos_regs r = dos_regs_for(i ? DOS_GET_TIME : DOS_GET_DATE);
+        dos_call(&r);
+        v[2 * i] = r.cx;
+        v[2 * i + 1] = r.dx;
+    }
 }
 
 // The commit call writes a file's directory entry along with its data.

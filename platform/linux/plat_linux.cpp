@@ -8,7 +8,9 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "plat_raw.h"
@@ -131,6 +133,33 @@ static int plat_dir_of(const char *name, char dir[PATH_MAX])
         dir[slash++] = '.';
     dir[slash] = 0;
     return 0;
+}
+
+int plat_reserve(struct plat_file *f, unsigned long size)
+{
+#ifdef PLAT_TEST_SEAM
+    PLAT_SEAM(PLAT_OP_RESERVE, f->seam_name);
+#endif
+    // Blocks for the bytes, the size left as it is; a file system that
+    // cannot tell says so, and the writes then find out.
+    int r;
+    do
+        r = fallocate(f->handle, FALLOC_FL_KEEP_SIZE, 0, (off_t)size);
+    while (r != 0 && errno == EINTR);
+    return r == 0 || errno == EOPNOTSUPP || errno == ENOSYS ? 0 : -1;
+}
+
+void plat_unique(unsigned char out[8])
+{
+    if (getrandom(out, 8, GRND_NONBLOCK) == 8)
+        return;
+    // No entropy yet (early in a boot): the time and the process.
+    struct timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    unsigned long long v = (unsigned long long)t.tv_sec * 1000000007ull ^
+                           (unsigned long long)t.tv_nsec << 20 ^
+                           (unsigned long long)getpid();
+    memcpy(out, &v, 8);
 }
 
 int plat_sync_dir(const char *name)
