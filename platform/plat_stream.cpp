@@ -212,6 +212,7 @@ int plat_read_piece(struct plat_file *f, char *piece, int size)
     return (int)chars;
 }
 
+#if PLAT_FAST
 // Returns where the line holding `at` begins: after the last LF before
 // it, or at `from`, a piece's start, when there is none since.
 static const unsigned char *plat_line_start(const unsigned char *from,
@@ -476,6 +477,31 @@ int plat_pass_pieces(struct plat_file *f, struct plat_file *out,
     }
 }
 
+#else
+// Small over fast: piece by piece, each piece read and written as it is.
+int plat_pass_pieces(struct plat_file *f, struct plat_file *out,
+                     const struct plat_piece_pattern *pat, int size)
+{
+    char piece[128];
+    if (size < 2 || size > (int)sizeof piece)
+        return -1;
+    for (;;) {
+        if (!plat_can_read(f) || (f->pos == f->len && plat_fill(f, 1) != 0))
+            return -1;
+        plat_check_ctrl_z(f);
+        if (f->pos == f->len)
+            return 0;
+        if (f->buf[f->pos] == (unsigned char)pat->first)
+            return 1;
+        int n = plat_read_piece(f, piece, size);
+        if (n <= 0)
+            return n;
+        if (out && plat_write(out, piece, (size_t)n) != 0)
+            return -1;
+    }
+}
+#endif
+
 // Appends bytes to the output buffer, writing it out whenever it is full.
 static int plat_put(struct plat_file *f, const char *text, size_t len)
 {
@@ -493,6 +519,7 @@ static int plat_put(struct plat_file *f, const char *text, size_t len)
     return 0;
 }
 
+#if PLAT_FAST
 static int plat_put_raw(struct plat_file *out, const unsigned char *p,
                         const unsigned char *end)
 {
@@ -522,6 +549,7 @@ static int plat_put_raw(struct plat_file *out, const unsigned char *p,
     }
     return plat_put(out, (const char *)run, (size_t)(end - run));
 }
+#endif
 
 int plat_write(struct plat_file *f, const char *text, size_t len)
 {

@@ -10,9 +10,8 @@ typedef uint16_t plat_handle;
    one byte more (100) so that reading works. */
 #define PLAT_BUF_SIZE 512
 
-/* Small over fast: the bulk pass stops at every header, which the exact
-   check then reads, and a copy goes through the output's buffer; the
-   results are the same. */
+/* Small over fast: the bulk pass goes piece by piece, and a copy goes
+   through the output's buffer; the results are the same. */
 #define PLAT_FAST 0
 
 /* The journal's names of a file: its canonical name (int 21h 60h fills

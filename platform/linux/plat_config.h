@@ -14,8 +14,11 @@ typedef int plat_handle;
 
 /* Fast over small: the bulk pass compares section names in its buffer,
    so that headers that surely differ never leave it, and a copy writes
-   straight from its input's buffer. */
+   straight from its input's buffer. A test build turns it off, as the DOS
+   build does. */
+#ifndef PLAT_FAST
 #define PLAT_FAST 1
+#endif
 
 /* The journal's names of a file: a full path, and "device:inode" in hex. */
 #define PLAT_NAME_SIZE 4096
