@@ -61,9 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             (key + value).find_first_of("\n\x1a") != std::string::npos ||
             key.size() + value.size() > 97)
             return 0;
+        // The mark takes as many bytes as the text has, 9 at most.
+        size_t k = before.size() < 9 ? before.size() : 9;
         fuzz_write(
             "test.ini",
-            "\x1a" + before.substr(1, before.size() * (in.flags & 0x7F) / 128));
+            JOURNAL_MARK.substr(0, k) +
+                before.substr(k, before.size() * (in.flags & 0x7F) / 128));
         fuzz_write("tmp.ini", journal_of(before, "test.ini"));
     } else {
         fuzz_write("test.ini", before);
