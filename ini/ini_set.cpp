@@ -106,20 +106,16 @@ static int16_t ini_copy_back(struct plat_file *ini, struct plat_file *tmp,
         return INI_FILE_ERROR;
 
     *keep = 1;
-    if (plat_open(ini, file_name, "r+b") != 0)
-        return ini_journal_cut(tmp, text_len), INI_FILE_ERROR;
-    if (plat_is_file(ini, file_name, id) != 1) {
-        plat_close(ini);
-        ini_journal_cut(tmp, text_len);
-        return INI_FILE_ERROR;
+    int copied = -2; // -2: not begun, the INI file as it was
+    if (plat_open(ini, file_name, "r+b") == 0) {
+        if (plat_is_file(ini, file_name, id) == 1)
+            copied = ini_journal_copy_back(tmp, ini, text_len, &mark);
+        if (plat_close(ini) != 0 && copied == 0)
+            copied = -1;
     }
-    int copied = ini_journal_copy_back(tmp, ini, text_len, &mark);
-    int16_t result = copied == 0 ? INI_UPDATED : INI_FILE_ERROR;
-    if (plat_close(ini) != 0)
-        result = INI_FILE_ERROR;
-    if (copied == -2) // no room: the INI file is as it was
+    if (copied == -2)
         ini_journal_cut(tmp, text_len);
-    return result;
+    return copied == 0 ? INI_UPDATED : INI_FILE_ERROR;
 }
 
 // The update, step by step, with what a crash or a power cut at each step

@@ -29,6 +29,7 @@ set -euo pipefail
 mode=$1 initest=$(realpath "$2") ini=$(realpath "$3")
 fixtures=$(realpath "$4") cases=$(realpath "$5") work=$6 image=${7:-}
 source "$(dirname "$0")/../compare_tree.sh"
+source "$(dirname "$0")/dosbox.sh"
 
 # Reports the test skipped (77), or failed where it must run
 # (INI_REQUIRE_DOS=1 in the environment, as in CI).
@@ -176,24 +177,7 @@ if [ "$mode" = dosbox ]; then
     for v in "${!versions[@]}"; do
         batch_for "${versions[$v]}" "$v" >"$tree/RUN$v.BAT"
     done
-    cat >"$work/dosbox.conf" <<CONF
-[sdl]
-output=surface
-[cpu]
-core=normal
-cycles=max
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-[autoexec]
-mount a "$(realpath "$tree")"
-a:
-call run.bat
-exit
-CONF
-    SDL_VIDEODRIVER=dummy timeout 60 dosbox -conf "$work/dosbox.conf" \
-        -noconsole >"$work/dosbox.log" 2>&1 || true
+    run_dosbox "$work" a "$tree"
 else
     # A .COM that leaves QEMU through its debug-exit device (QEMU then
     # exits with status 1): mov al,0 / out 0F4h,al / int 20h.

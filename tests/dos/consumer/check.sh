@@ -5,6 +5,7 @@
 #
 #   check.sh BUILD SOURCE WORK
 set -euo pipefail
+source "$(dirname "$0")/../dosbox.sh"
 
 build=$1 source=$2 work=$3
 rm -rf "$work"
@@ -37,24 +38,7 @@ printf '[s]\r\nk = found\r\n' >"$work/run/T.INI"
     printf 'CONSUMER T.INI s x > OUT2.TXT\r\n'
     printf 'IF ERRORLEVEL %s ECHO X>>LEVEL2.TXT\r\n' 4 5
 } >"$work/run/RUN.BAT"
-cat >"$work/dosbox.conf" <<CONF
-[sdl]
-output=surface
-[cpu]
-core=normal
-cycles=max
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-[autoexec]
-mount c "$work/run"
-c:
-call run.bat
-exit
-CONF
-SDL_VIDEODRIVER=dummy timeout 60 dosbox -conf "$work/dosbox.conf" \
-    -noconsole >"$work/dosbox.log" 2>&1 || true
+run_dosbox "$work" c "$work/run"
 
 cd "$work/run"
 problems=()
