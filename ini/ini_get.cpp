@@ -77,3 +77,11 @@ int16_t ini_get_value(const char *file_name, const char *section,
     plat_unlock(&lock);
     return result;
 }
+
+int16_t ini_get_value_ex(const char *file_name, const char *section,
+                         const char *key, char *value_out,
+                         const struct ini_options *options)
+{
+    (void)options;
+    return ini_get_value(file_name, section, key, value_out);
+}

@@ -210,3 +210,11 @@ int16_t ini_set_value(const char *file_name, const char *section,
     plat_unlock(&dir);
     return result;
 }
+
+int16_t ini_set_value_ex(const char *file_name, const char *section,
+                         const char *key, const char *value,
+                         const struct ini_options *options)
+{
+    (void)options;
+    return ini_set_value(file_name, section, key, value);
+}

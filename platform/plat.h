@@ -186,6 +186,33 @@ void plat_unlock(struct plat_lock *l);
    is locked: always). */
 int plat_lock_holds(const struct plat_lock *l, const struct plat_file *f);
 
+/*
+ * A file that "w+tx" created has no name yet where the system can keep a
+ * file unnamed (Linux: O_TMPFILE), and is hidden where it cannot be (DOS:
+ * the hidden attribute), until plat_publish gives it `name` (the name it
+ * was opened by) or clears the attribute; so a file cut off while it was
+ * being written is never seen, or seen to be unfinished. Returns 0, or -1
+ * when the name is taken or a call failed.
+ */
+int plat_publish(struct plat_file *f, const char *name);
+
+/* Returns 1 when the open stream `f`, opened by `name`, is a file that
+   "w+tx" created and plat_publish never finished (DOS: it is still
+   hidden), 0 when it is not or that cannot be told. */
+int plat_is_unpublished(struct plat_file *f, const char *name);
+
+/* Holds off the signals that end a program from the command line (Linux:
+   SIGINT, SIGTERM, SIGHUP and SIGQUIT are blocked; DOS: Ctrl-Break and
+   Ctrl-C are ignored) until plat_release; `held` keeps what is to be put
+   back. Nothing is installed that outlives plat_release. */
+void plat_hold(plat_held *held);
+void plat_release(const plat_held *held);
+
+/* Returns the system's code for the last call that failed: errno on
+   Linux, the DOS error code on DOS (a critical error's own cause, not
+   DOS's "fail on INT 24"); 0 when there is none. */
+long plat_last_error(void);
+
 /* Fills `out` with 8 bytes that no other call is likely to give. */
 void plat_unique(unsigned char out[8]);
 

@@ -227,3 +227,27 @@ int plat_same_file(const char *a, const char *b)
             return 1;
     return 0;
 }
+
+// Not yet: the hidden attribute while tmp.ini is written.
+int plat_publish(struct plat_file *, const char *)
+{
+    return 0;
+}
+
+int plat_is_unpublished(struct plat_file *, const char *)
+{
+    return 0;
+}
+
+void plat_hold(plat_held *)
+{
+}
+
+void plat_release(const plat_held *)
+{
+}
+
+long plat_last_error(void)
+{
+    return 0;
+}

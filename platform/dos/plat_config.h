@@ -6,6 +6,11 @@
 
 typedef uint16_t plat_handle;
 
+/* What plat_hold keeps: the Ctrl-Break vector (int 23h) to put back. */
+typedef struct {
+    uint16_t offset, segment;
+} plat_held;
+
 /* Small, since everything shares the .COM's segment; at least one piece and
    one byte more (100) so that reading works. */
 #define PLAT_BUF_SIZE 512

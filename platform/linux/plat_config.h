@@ -2,7 +2,12 @@
 #ifndef PLAT_CONFIG_H
 #define PLAT_CONFIG_H
 
+#include <signal.h>
+
 typedef int plat_handle;
+
+/* What plat_hold keeps: the signal mask to put back. */
+typedef sigset_t plat_held;
 
 /* Reads and writes of 64 KiB make the system calls cost little next to
    the copying; two streams (an update) then take 128 KiB of stack. The

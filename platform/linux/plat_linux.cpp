@@ -1,6 +1,7 @@
 // Linux backend: raw file calls over POSIX descriptors, the journal's
 // names of a file, console output and scanning through the C library.
 #include <errno.h>
+#include <pthread.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdarg.h>
@@ -319,4 +320,35 @@ int plat_sscanf(const char *text, const char *format, ...)
     int n = vsscanf(text, format, ap);
     va_end(ap);
     return n;
+}
+
+int plat_publish(struct plat_file *, const char *)
+{
+    return 0;
+}
+
+int plat_is_unpublished(struct plat_file *, const char *)
+{
+    return 0;
+}
+
+void plat_hold(plat_held *held)
+{
+    sigset_t block;
+    sigemptyset(&block);
+    sigaddset(&block, SIGINT);
+    sigaddset(&block, SIGTERM);
+    sigaddset(&block, SIGHUP);
+    sigaddset(&block, SIGQUIT);
+    pthread_sigmask(SIG_BLOCK, &block, held);
+}
+
+void plat_release(const plat_held *held)
+{
+    pthread_sigmask(SIG_SETMASK, held, NULL);
+}
+
+long plat_last_error(void)
+{
+    return errno;
 }

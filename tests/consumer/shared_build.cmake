@@ -1,6 +1,6 @@
 # Builds the project from SOURCE with BUILD_SHARED_LIBS=ON in WORK: the
 # library is libini.so.VERSION with the SONAME libini.so.MAJOR and exports
-# the three functions of ini.h and nothing else; installed, it serves the
+# the functions that ini.h declares with INI_API and nothing else; installed, it serves the
 # consumer project (CONSUMER) through find_package.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 file(REMOVE_RECURSE "${WORK}")
@@ -31,9 +31,13 @@ run("nm -D" ${NM} -D --defined-only "${library}")
 string(REGEX MATCHALL "[^ \n]+\n" symbols "${run_output}")
 string(REPLACE "\n" "" symbols "${symbols}")
 list(SORT symbols)
-if(NOT symbols STREQUAL "ini_get_value;ini_line_kind;ini_set_value")
-  message(FATAL_ERROR "libini.so exports more or less than the three "
-    "functions of ini.h:\n${run_output}")
+file(READ "${SOURCE}/ini/include/ini/ini.h" header)
+string(REGEX MATCHALL "INI_API [a-z0-9_]+ ([a-z0-9_]+)\\(" declared "${header}")
+list(TRANSFORM declared REPLACE "INI_API [a-z0-9_]+ ([a-z0-9_]+)\\(" "\\1")
+list(SORT declared)
+if(NOT declared OR NOT symbols STREQUAL declared)
+  message(FATAL_ERROR "libini.so exports other functions than ini.h "
+    "declares (${declared}):\n${run_output}")
 endif()
 
 run("configuring the consumer" ${CMAKE_COMMAND} -S "${CONSUMER}"

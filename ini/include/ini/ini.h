@@ -96,6 +96,69 @@ INI_API int16_t ini_set_value(const char *file_name, const char *section,
                               const char *key, const char *value);
 
 /*
+ * Why a call failed, for a message: the step it was at, the file that
+ * step was about and the system's own error code. The *_ex calls fill it
+ * in when they return anything but INI_FOUND or INI_UPDATED; nothing is
+ * kept between calls.
+ */
+struct ini_reason {
+    int16_t step;  /* INI_STEP_* */
+    int16_t file;  /* INI_FILE_* */
+    long error;    /* errno on Linux, the DOS error code on DOS; 0: none */
+};
+
+/* Steps, for ini_reason.step. */
+#define INI_STEP_NONE 0       /* no failure */
+#define INI_STEP_ARGUMENTS 1  /* a name, key or value refused as passed */
+#define INI_STEP_LOCK 2       /* taking a lock */
+#define INI_STEP_OPEN 3       /* opening a file to read it */
+#define INI_STEP_READ 4       /* reading */
+#define INI_STEP_CREATE 5     /* creating "tmp.ini" */
+#define INI_STEP_WRITE 6      /* writing, or putting on disk */
+#define INI_STEP_NOT_OURS 7   /* a "tmp.ini" that this module did not write */
+#define INI_STEP_RECOVER 8    /* finishing a cut-off update from "tmp.ini" */
+#define INI_STEP_REOPEN 9     /* opening the INI file to write it */
+#define INI_STEP_NO_ROOM 10   /* no room on the disk for the new text */
+#define INI_STEP_COPY_BACK 11 /* writing the new text into the INI file */
+#define INI_STEP_REMOVE 12    /* removing "tmp.ini" */
+#define INI_STEP_NO_SECTION 13 /* INI_NOT_FOUND: the section is absent */
+#define INI_STEP_NO_KEY 14    /* INI_NOT_FOUND: the key is absent */
+#define INI_STEP_CHANGED 15   /* the INI file was replaced during the call */
+
+/* Files, for ini_reason.file. */
+#define INI_FILE_NONE 0      /* no file: the arguments, say */
+#define INI_FILE_INI 1       /* the INI file */
+#define INI_FILE_TMP 2       /* "tmp.ini" */
+#define INI_FILE_DIRECTORY 3 /* the directory that holds "tmp.ini" */
+
+/*
+ * What the *_ex calls take beyond the plain ones. Zeroed, it asks for what
+ * the plain calls do.
+ */
+struct ini_options {
+    /* The directory for "tmp.ini", without a trailing separator; NULL or
+       "" for the current directory. Its lock is taken as an update's. */
+    const char *tmp_dir;
+    /* Not 0: hold off the signals that end a program from the command
+       line (Linux: SIGINT, SIGTERM, SIGHUP, SIGQUIT; DOS: Ctrl-Break)
+       while the INI file is being rewritten, and let them act once it is
+       whole again. Nothing is installed: they are blocked, then
+       unblocked. */
+    int hold_signals;
+    /* Filled in on a failure; NULL for none. */
+    struct ini_reason *reason;
+};
+
+/* ini_get_value and ini_set_value with options; NULL options are the
+   plain calls. */
+INI_API int16_t ini_get_value_ex(const char *file_name, const char *section,
+                                 const char *key, char *value_out,
+                                 const struct ini_options *options);
+INI_API int16_t ini_set_value_ex(const char *file_name, const char *section,
+                                 const char *key, const char *value,
+                                 const struct ini_options *options);
+
+/*
  * Returns the kind of the line piece `line` (zero-terminated, at most 99
  * characters). The piece is only read.
  */
