@@ -36,6 +36,8 @@ int16_t ini_get_value(const char *file_name, const char *section,
 {
     struct plat_lock lock;
     struct plat_file file;
+    unsigned char buf[PLAT_BUF_SIZE];
+    plat_buffer(&file, buf, sizeof buf);
     if (ini_open_shared(&file, &lock, file_name) != 0)
         return INI_FILE_ERROR;
 

@@ -201,6 +201,9 @@ int16_t ini_set_value(const char *file_name, const char *section,
     if (plat_lock(&dir, INI_TMP_NAME, PLAT_LOCK_DIRECTORY) != 0)
         return INI_FILE_ERROR;
     struct plat_file ini, tmp;
+    unsigned char ini_buf[PLAT_UPDATE_BUF_SIZE], tmp_buf[PLAT_UPDATE_BUF_SIZE];
+    plat_buffer(&ini, ini_buf, sizeof ini_buf);
+    plat_buffer(&tmp, tmp_buf, sizeof tmp_buf);
     int16_t result = INI_FILE_ERROR;
     if (ini_journal_recover(&tmp, &ini) == 0 &&
         plat_lock(&file, file_name, PLAT_LOCK_EXCLUSIVE) == 0) {

@@ -18,22 +18,35 @@
 
 #include "plat_config.h" /* the backend's plat_handle and PLAT_BUF_SIZE */
 
-/* A stream. It lives in the caller's frame; plat_open fills it in. */
+/* A stream. It lives in the caller's frame, and so does its buffer, which
+   plat_buffer gives it once; plat_open fills the rest in. So each caller
+   sizes its own: a lookup reads through a large one, an update's two
+   streams take smaller ones. */
 struct plat_file {
     plat_handle handle;
-    uint8_t flags;     /* PLAT_F_* bits, private to plat_stream.cpp */
-    unsigned pos;      /* next unread byte in buf */
-    unsigned len;      /* bytes held in buf (read) or waiting (write) */
-    unsigned checked;  /* reading: buf up to here holds no Ctrl-Z */
-    unsigned long off; /* the file offset of buf[0] */
+    uint8_t flags;      /* PLAT_F_* bits, private to plat_stream.cpp */
+    unsigned pos;       /* next unread byte in buf */
+    unsigned len;       /* bytes held in buf (read) or waiting (write) */
+    unsigned checked;   /* reading: buf up to here holds no Ctrl-Z */
+    unsigned long off;  /* the file offset of buf[0] */
+    unsigned cap;       /* the buffer's size in bytes */
+    unsigned char *buf; /* the caller's buffer */
 #ifdef PLAT_TEST_SEAM
     char seam_name[16]; /* the name it was opened by, for the seam's log */
 #endif
-    unsigned char buf[PLAT_BUF_SIZE];
 };
 
+/* The smallest buffer a stream works with: one line piece and one byte
+   more, so that a CR LF pair never straddles a refill. */
+#define PLAT_MIN_BUF_SIZE 100
+
+/* Gives `f` the buffer `buf` of `size` bytes (at least PLAT_MIN_BUF_SIZE)
+   for every open that follows; `f` is then closed. */
+void plat_buffer(struct plat_file *f, void *buf, unsigned size);
+
 /*
- * Opens `name` with `mode`:
+ * Opens `name` with `mode`, reading and writing through the buffer that
+ * plat_buffer gave `f` (without one: -1):
  *   "rt"   reading in text mode;
  *   "rb"   reading raw bytes (no Ctrl-Z end), never through a symbolic
  *          link;

@@ -62,9 +62,18 @@ static void plat_seam_remember(struct plat_file *f, const char *name)
 #define PLAT_NAME_OF(f) ((const char *)0)
 #endif
 
+void plat_buffer(struct plat_file *f, void *buf, unsigned size)
+{
+    f->buf = (unsigned char *)buf;
+    f->cap = size;
+    f->flags = 0;
+}
+
 int plat_open(struct plat_file *f, const char *name, const char *mode)
 {
     PLAT_SEAM(PLAT_OP_OPEN, name);
+    if (f->cap < PLAT_MIN_BUF_SIZE)
+        return -1;
     enum plat_open_mode raw;
     uint8_t flags;
     if (plat_is(mode, "rt")) {
@@ -137,8 +146,7 @@ static int plat_fill(struct plat_file *f, unsigned want)
         f->len = rest;
     }
     while (f->len < want && !(f->flags & PLAT_F_EOF)) {
-        long n = plat_raw_read(f->handle, f->buf + f->len,
-                               (unsigned)sizeof f->buf - f->len);
+        long n = plat_raw_read(f->handle, f->buf + f->len, f->cap - f->len);
         if (n < 0) {
             f->flags |= PLAT_F_ERROR;
             return -1;
@@ -450,7 +458,7 @@ int plat_pass_pieces(struct plat_file *f, struct plat_file *out,
         return -1;
     const unsigned max = (unsigned)size - 1;
     for (;;) {
-        if (f->len - f->pos <= max && plat_fill(f, sizeof f->buf) != 0)
+        if (f->len - f->pos <= max && plat_fill(f, f->cap) != 0)
             return -1;
         const unsigned char *p = f->buf + f->pos;
         if (p == f->buf + f->len)
@@ -506,9 +514,9 @@ int plat_pass_pieces(struct plat_file *f, struct plat_file *out,
 static int plat_put(struct plat_file *f, const char *text, size_t len)
 {
     while (len > 0) {
-        if (f->len == sizeof f->buf && plat_flush(f) != 0)
+        if (f->len == f->cap && plat_flush(f) != 0)
             return -1;
-        size_t room = sizeof f->buf - f->len;
+        size_t room = f->cap - f->len;
         size_t n = len < room ? len : room;
         __builtin_memcpy(f->buf + f->len, text, n);
         f->len += (unsigned)n;
@@ -605,7 +613,7 @@ int plat_copy_bytes(struct plat_file *in, struct plat_file *out,
         return -1;
     while (n > 0) {
         PLAT_SEAM(PLAT_OP_READ, PLAT_NAME_OF(in));
-        if (in->pos == in->len && plat_fill(in, sizeof in->buf) != 0)
+        if (in->pos == in->len && plat_fill(in, in->cap) != 0)
             return -1;
         plat_check_ctrl_z(in);
         unsigned avail = in->len - in->pos;

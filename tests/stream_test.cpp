@@ -15,6 +15,16 @@
 #include "plat_seam.h"
 #include "test_util.h"
 
+// A stream with a buffer of the build's lookup size beside it.
+struct test_stream : plat_file {
+    unsigned char bytes[PLAT_BUF_SIZE];
+    test_stream()
+    {
+        plat_buffer(this, bytes, sizeof bytes);
+    }
+    test_stream(const test_stream &) = delete;
+};
+
 namespace
 {
 
@@ -44,7 +54,7 @@ std::vector<std::string> model_pieces(const std::string &raw, size_t max)
 std::vector<std::string> read_pieces(const std::string &name, int size)
 {
     std::vector<std::string> pieces;
-    struct plat_file f;
+    test_stream f;
     EXPECT_EQ(plat_open(&f, name.c_str(), "rt"), 0);
     std::vector<char> buf((size_t)size + 1, '#');
     for (;;) {
@@ -165,7 +175,7 @@ TEST_F(Stream, PassesOverPiecesAsReadingThemWould)
             want_read += pieces[i++] + "|";
         }
 
-        struct plat_file in, out;
+        test_stream in, out;
         ASSERT_EQ(plat_open(&in, "t.ini", "rt"), 0);
         unlink("copy.ini");
         ASSERT_EQ(plat_open(&out, "copy.ini", "w+tx"), 0);
@@ -236,7 +246,7 @@ TEST_F(Stream, StopsAtEveryHeaderThatNamesTheSection)
         }
 
         const struct plat_piece_pattern header = {'[', "[]", c.name.c_str()};
-        struct plat_file in, out;
+        test_stream in, out;
         ASSERT_EQ(plat_open(&in, "t.ini", "rt"), 0);
         unlink("copy.ini");
         ASSERT_EQ(plat_open(&out, "copy.ini", "w+tx"), 0);
@@ -265,7 +275,7 @@ TEST_F(Stream, StopsAtEveryHeaderThatNamesTheSection)
 
 TEST_F(Stream, WritesNewlinesAsCrLf)
 {
-    struct plat_file f;
+    test_stream f;
     ASSERT_EQ(plat_open(&f, "w.ini", "w+tx"), 0);
     const std::string text("a\nb\r\n\0c\n\n", 9);
     EXPECT_EQ(plat_write(&f, text.data(), text.size()), 0);
@@ -278,7 +288,7 @@ TEST_F(Stream, WritesLongTextThroughTheBuffer)
     std::string text;
     for (int i = 0; i < 5000; i++)
         text += "line " + std::to_string(i) + "\n";
-    struct plat_file f;
+    test_stream f;
     ASSERT_EQ(plat_open(&f, "w.ini", "w+tx"), 0);
     EXPECT_EQ(plat_write(&f, text.data(), text.size()), 0);
     ASSERT_EQ(plat_seek(&f, 0), 0);
@@ -298,7 +308,7 @@ TEST_F(Stream, OpensOnlyRegularFiles)
 {
     ASSERT_EQ(mkdir("dir.ini", 0755), 0);
     ASSERT_EQ(mkfifo("fifo.ini", 0600), 0);
-    struct plat_file f;
+    test_stream f;
     for (const char *mode : {"rt", "rb", "r+b"}) {
         EXPECT_EQ(plat_open(&f, "missing.ini", mode), -1) << mode;
         for (const char *name :
@@ -317,7 +327,7 @@ TEST_F(Stream, CreatesOnlyANewFileForItsOwner)
     write_file("target.ini", "keep\n");
     ASSERT_EQ(symlink("target.ini", "link.ini"), 0);
     ASSERT_EQ(symlink("missing.ini", "dangling.ini"), 0);
-    struct plat_file f;
+    test_stream f;
     for (const char *name : {"a.ini", "link.ini", "dangling.ini"})
         EXPECT_EQ(plat_open(&f, name, "w+tx"), -1) << name;
     EXPECT_EQ(read_file("a.ini"), "keep\n");
@@ -342,7 +352,7 @@ TEST_F(Stream, CreatesOnlyANewFileForItsOwner)
 TEST_F(Stream, RefusesTheWrongDirection)
 {
     write_file("a.ini", "x\n");
-    struct plat_file f;
+    test_stream f;
     char piece[100];
     for (const char *mode : {"rt", "rb"}) {
         ASSERT_EQ(plat_open(&f, "a.ini", mode), 0);
@@ -370,7 +380,7 @@ TEST_F(Stream, MovesBytesAsTheyStand)
     raw += std::string("\x1a\r\nafter\n\x1a", 10);
     write_file("a.ini", raw);
 
-    struct plat_file in, out;
+    test_stream in, out;
     for (const char *mode : {"rb", "rt"}) {
         const std::string &want = mode[1] == 'b' ? raw : text;
         ASSERT_EQ(plat_open(&in, "a.ini", mode), 0);
@@ -418,7 +428,7 @@ TEST_F(Stream, ScratchFileIsNeverOpenedThroughALink)
 {
     write_file("target.ini", "keep\n");
     ASSERT_EQ(symlink("target.ini", "tmp.ini"), 0);
-    struct plat_file f;
+    test_stream f;
     EXPECT_EQ(plat_open(&f, "tmp.ini", "w+tx"), -1);
     EXPECT_EQ(read_file("target.ini"), "keep\n");
 }
@@ -436,7 +446,7 @@ TEST_F(Stream, NamesAFileForTheJournal)
     snprintf(key, sizeof key, "%llx:%llx", (unsigned long long)st.st_dev,
              (unsigned long long)st.st_ino);
     for (const char *name : {"sub/a.ini", "./sub/../sub/a.ini", "link.ini"}) {
-        struct plat_file f;
+        test_stream f;
         struct plat_file_id id;
         ASSERT_EQ(plat_open(&f, name, "rt"), 0);
         EXPECT_EQ(plat_identify(&f, name, &id), 0);

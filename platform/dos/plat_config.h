@@ -14,6 +14,7 @@ typedef struct {
 /* Small, since everything shares the .COM's segment; at least one piece and
    one byte more (100) so that reading works. */
 #define PLAT_BUF_SIZE 512
+#define PLAT_UPDATE_BUF_SIZE 512
 
 /* Small over fast: the bulk pass goes piece by piece, and a copy goes
    through the output's buffer; the results are the same. */

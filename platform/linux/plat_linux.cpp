@@ -1,9 +1,9 @@
 // Linux backend: raw file calls over POSIX descriptors, the journal's
 // names of a file, console output and scanning through the C library.
 #include <errno.h>
-#include <pthread.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>

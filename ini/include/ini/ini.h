@@ -102,28 +102,28 @@ INI_API int16_t ini_set_value(const char *file_name, const char *section,
  * kept between calls.
  */
 struct ini_reason {
-    int16_t step;  /* INI_STEP_* */
-    int16_t file;  /* INI_FILE_* */
-    long error;    /* errno on Linux, the DOS error code on DOS; 0: none */
+    int16_t step; /* INI_STEP_* */
+    int16_t file; /* INI_FILE_* */
+    long error;   /* errno on Linux, the DOS error code on DOS; 0: none */
 };
 
 /* Steps, for ini_reason.step. */
-#define INI_STEP_NONE 0       /* no failure */
-#define INI_STEP_ARGUMENTS 1  /* a name, key or value refused as passed */
-#define INI_STEP_LOCK 2       /* taking a lock */
-#define INI_STEP_OPEN 3       /* opening a file to read it */
-#define INI_STEP_READ 4       /* reading */
-#define INI_STEP_CREATE 5     /* creating "tmp.ini" */
-#define INI_STEP_WRITE 6      /* writing, or putting on disk */
-#define INI_STEP_NOT_OURS 7   /* a "tmp.ini" that this module did not write */
-#define INI_STEP_RECOVER 8    /* finishing a cut-off update from "tmp.ini" */
-#define INI_STEP_REOPEN 9     /* opening the INI file to write it */
-#define INI_STEP_NO_ROOM 10   /* no room on the disk for the new text */
-#define INI_STEP_COPY_BACK 11 /* writing the new text into the INI file */
-#define INI_STEP_REMOVE 12    /* removing "tmp.ini" */
+#define INI_STEP_NONE 0        /* no failure */
+#define INI_STEP_ARGUMENTS 1   /* a name, key or value refused as passed */
+#define INI_STEP_LOCK 2        /* taking a lock */
+#define INI_STEP_OPEN 3        /* opening a file to read it */
+#define INI_STEP_READ 4        /* reading */
+#define INI_STEP_CREATE 5      /* creating "tmp.ini" */
+#define INI_STEP_WRITE 6       /* writing, or putting on disk */
+#define INI_STEP_NOT_OURS 7    /* a "tmp.ini" that this module did not write */
+#define INI_STEP_RECOVER 8     /* finishing a cut-off update from "tmp.ini" */
+#define INI_STEP_REOPEN 9      /* opening the INI file to write it */
+#define INI_STEP_NO_ROOM 10    /* no room on the disk for the new text */
+#define INI_STEP_COPY_BACK 11  /* writing the new text into the INI file */
+#define INI_STEP_REMOVE 12     /* removing "tmp.ini" */
 #define INI_STEP_NO_SECTION 13 /* INI_NOT_FOUND: the section is absent */
-#define INI_STEP_NO_KEY 14    /* INI_NOT_FOUND: the key is absent */
-#define INI_STEP_CHANGED 15   /* the INI file was replaced during the call */
+#define INI_STEP_NO_KEY 14     /* INI_NOT_FOUND: the key is absent */
+#define INI_STEP_CHANGED 15    /* the INI file was replaced during the call */
 
 /* Files, for ini_reason.file. */
 #define INI_FILE_NONE 0      /* no file: the arguments, say */
