@@ -41,7 +41,8 @@ struct plat_file {
 #define PLAT_MIN_BUF_SIZE 100
 
 /* Gives `f` the buffer `buf` of `size` bytes (at least PLAT_MIN_BUF_SIZE)
-   for every open that follows; `f` is then closed. */
+   for every open that follows, or, right after a seek (which leaves the
+   buffer empty), for the rest of this open. */
 void plat_buffer(struct plat_file *f, void *buf, unsigned size);
 
 /*
@@ -100,6 +101,16 @@ int plat_pass_pieces(struct plat_file *f, struct plat_file *out,
    still ends at a Ctrl-Z). Returns the number read, 0 at the end, or -1. */
 long plat_read_bytes(struct plat_file *f, void *buf, unsigned size);
 
+/* Copies up to `size` of the next bytes into `buf` as they stand in the
+   file, a Ctrl-Z included, without reading them: the next read still gets
+   them. Only right after an open or a seek. Returns the number copied
+   (fewer at the end of the file), or -1. */
+long plat_peek(struct plat_file *f, void *buf, unsigned size);
+
+/* Turns a stream opened "rb" into a text-mode one, a Ctrl-Z ending it.
+   Only right after an open or a seek. */
+void plat_text_mode(struct plat_file *f);
+
 /* Copies the next `n` bytes of `in` to `out` as they stand. Returns 0, or
    -1 when a read or a write failed or `in` ended first. */
 int plat_copy_bytes(struct plat_file *in, struct plat_file *out,
@@ -138,6 +149,16 @@ int plat_close(struct plat_file *f);
 
 /* Removes the file `name`. Returns 0 or -1. */
 int plat_remove(const char *name);
+
+/* Closes `f`, a file that "w+tx" created by `name` and that is to go:
+   removes it if it has a name by now, and only if `name` is still that
+   file. Returns 0 or -1. */
+int plat_discard(struct plat_file *f, const char *name);
+
+/* Returns the length of the directory part of `name`, its last separator
+   included (on DOS a drive's ':' too): 0 for a name in the current
+   directory. */
+unsigned plat_dir_length(const char *name);
 
 /* Puts on disk the entry of `name` in its directory (that it exists, and
    its size), where the system keeps it apart from the file. */

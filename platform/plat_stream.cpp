@@ -66,7 +66,6 @@ void plat_buffer(struct plat_file *f, void *buf, unsigned size)
 {
     f->buf = (unsigned char *)buf;
     f->cap = size;
-    f->flags = 0;
 }
 
 int plat_open(struct plat_file *f, const char *name, const char *mode)
@@ -601,6 +600,23 @@ long plat_read_bytes(struct plat_file *f, void *buf, unsigned size)
     __builtin_memcpy(buf, f->buf + f->pos, n);
     f->pos += n;
     return (long)n;
+}
+
+long plat_peek(struct plat_file *f, void *buf, unsigned size)
+{
+    PLAT_SEAM(PLAT_OP_READ, PLAT_NAME_OF(f));
+    if (!plat_can_read(f) || f->pos != 0)
+        return -1;
+    if (f->len < size && plat_fill(f, size) != 0)
+        return -1;
+    unsigned n = f->len < size ? f->len : size;
+    __builtin_memcpy(buf, f->buf, n);
+    return (long)n;
+}
+
+void plat_text_mode(struct plat_file *f)
+{
+    f->flags &= (uint8_t)~PLAT_F_RAW;
 }
 
 // The copy goes buffer by buffer, straight from the input's buffer to the

@@ -61,9 +61,11 @@ TEST_F(Kill, AtEveryStepNothingIsLostOrMixed)
 
     for (bool left_over : {false, true}) {
         // A clean run counts the calls.
+        // A left-over of the module's own: a stale record.
+        const std::string stale = "[stale]\r\n";
         write_file("test.ini", old_text);
         if (left_over)
-            write_file("tmp.ini", "left over\r\n");
+            write_file("tmp.ini", journal_of(stale, "test.ini"));
         plat_seam_reset();
         ASSERT_EQ(ini_set_value("test.ini", "header1", "a", "9"), INI_UPDATED);
         const long calls = plat_seam.total;
@@ -73,7 +75,7 @@ TEST_F(Kill, AtEveryStepNothingIsLostOrMixed)
             write_file("test.ini", old_text);
             unlink("tmp.ini");
             if (left_over)
-                write_file("tmp.ini", "left over\r\n");
+                write_file("tmp.ini", journal_of(stale, "test.ini"));
             pid_t pid = fork();
             ASSERT_GE(pid, 0);
             if (pid == 0) {
@@ -123,6 +125,11 @@ TEST_F(Kill, AtEveryStepNothingIsLostOrMixed)
             EXPECT_FALSE(file_exists("tmp.ini")) << where;
         }
         EXPECT_EQ(lost, 0);
+        // Each end state is reached: killed before the mark, after the
+        // copy back, and in between, where only the journal holds it.
+        EXPECT_GT(old_state, 0);
+        EXPECT_GT(new_state, 0);
+        EXPECT_GT(journal_state, 0);
         printf("kill points %ld%s: old text %d, new text %d, "
                "journal for the rest %d, lost %d\n",
                calls, left_over ? " (left-over tmp.ini)" : "", old_state,

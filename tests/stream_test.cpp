@@ -179,6 +179,7 @@ TEST_F(Stream, PassesOverPiecesAsReadingThemWould)
         ASSERT_EQ(plat_open(&in, "t.ini", "rt"), 0);
         unlink("copy.ini");
         ASSERT_EQ(plat_open(&out, "copy.ini", "w+tx"), 0);
+        ASSERT_EQ(plat_publish(&out, "copy.ini"), 0);
         std::string got_read;
         char piece[100];
         int r;
@@ -250,6 +251,7 @@ TEST_F(Stream, StopsAtEveryHeaderThatNamesTheSection)
         ASSERT_EQ(plat_open(&in, "t.ini", "rt"), 0);
         unlink("copy.ini");
         ASSERT_EQ(plat_open(&out, "copy.ini", "w+tx"), 0);
+        ASSERT_EQ(plat_publish(&out, "copy.ini"), 0);
         std::string got_stops;
         char piece[100];
         int r;
@@ -277,6 +279,7 @@ TEST_F(Stream, WritesNewlinesAsCrLf)
 {
     test_stream f;
     ASSERT_EQ(plat_open(&f, "w.ini", "w+tx"), 0);
+    ASSERT_EQ(plat_publish(&f, "w.ini"), 0);
     const std::string text("a\nb\r\n\0c\n\n", 9);
     EXPECT_EQ(plat_write(&f, text.data(), text.size()), 0);
     EXPECT_EQ(plat_close(&f), 0);
@@ -290,6 +293,7 @@ TEST_F(Stream, WritesLongTextThroughTheBuffer)
         text += "line " + std::to_string(i) + "\n";
     test_stream f;
     ASSERT_EQ(plat_open(&f, "w.ini", "w+tx"), 0);
+    ASSERT_EQ(plat_publish(&f, "w.ini"), 0);
     EXPECT_EQ(plat_write(&f, text.data(), text.size()), 0);
     ASSERT_EQ(plat_seek(&f, 0), 0);
     std::string back;
@@ -336,6 +340,7 @@ TEST_F(Stream, CreatesOnlyANewFileForItsOwner)
 
     umask(0);
     ASSERT_EQ(plat_open(&f, "new.ini", "w+tx"), 0);
+    ASSERT_EQ(plat_publish(&f, "new.ini"), 0);
     EXPECT_EQ(plat_is_own(&f), 1);
     EXPECT_EQ(plat_close(&f), 0);
     umask(022);
@@ -402,6 +407,7 @@ TEST_F(Stream, MovesBytesAsTheyStand)
     // A copy from an offset, after output that is still buffered.
     ASSERT_EQ(plat_open(&in, "a.ini", "rb"), 0);
     ASSERT_EQ(plat_open(&out, "b.ini", "w+tx"), 0);
+    ASSERT_EQ(plat_publish(&out, "b.ini"), 0);
     ASSERT_EQ(plat_write_bytes(&out, "head\n", 5), 0);
     ASSERT_EQ(plat_seek(&in, 3), 0);
     EXPECT_EQ(plat_copy_bytes(&in, &out, raw.size() - 4), 0);

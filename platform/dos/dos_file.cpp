@@ -251,3 +251,19 @@ long plat_last_error(void)
 {
     return 0;
 }
+
+// One program runs at a time: the name is still the file created.
+int plat_discard(struct plat_file *f, const char *name)
+{
+    plat_close(f);
+    return plat_raw_remove(name);
+}
+
+unsigned plat_dir_length(const char *name)
+{
+    unsigned len = 0;
+    for (unsigned i = 0; name[i]; i++)
+        if (name[i] == '\\' || name[i] == '/' || name[i] == ':')
+            len = i + 1;
+    return len;
+}
