@@ -23,7 +23,8 @@ enum plat_op {
     PLAT_OP_LOCK,
     PLAT_OP_RESERVE,
     PLAT_OP_PUBLISH,
-    PLAT_OP_RELOCK, /* a lock taken again: the name moved meanwhile */
+    PLAT_OP_RELOCK,    /* a lock taken again: the name moved meanwhile */
+    PLAT_OP_LOCK_WAIT, /* right before a lock is waited for */
     PLAT_OP_COUNT
 };
 

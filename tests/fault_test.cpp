@@ -22,7 +22,7 @@ class Faults : public ScratchDir
 const char *const OP_NAMES[PLAT_OP_COUNT] = {
     "open", "read",    "write",   "sync",   "sync-dir", "seek",
     "size", "cut",     "close",   "remove", "exists",   "identify",
-    "lock", "reserve", "publish", "relock"};
+    "lock", "reserve", "publish", "relock", "lock-wait"};
 
 // A file of a few hundred lines with the key near the start, so that a
 // fault can strike before, during and after the replaced line.

@@ -87,7 +87,7 @@ std::string log_of(const plat_seam_state &s, int from)
     static const char *const names[PLAT_OP_COUNT] = {
         "open", "read",    "write",   "sync",   "sync-dir", "seek",
         "size", "cut",     "close",   "remove", "exists",   "identify",
-        "lock", "reserve", "publish", "relock"};
+        "lock", "reserve", "publish", "relock", "lock-wait"};
     std::string out;
     for (int i = from; i < s.logged; i++)
         out += std::string(names[s.log[i].op]) + " " + s.log[i].name + "\n";

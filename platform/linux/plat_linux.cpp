@@ -330,6 +330,7 @@ static int plat_lock_path(struct plat_lock *l, const char *name, int kind)
             name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, dir);
         if (fd < 0)
             return -1;
+        PLAT_SEAM_COUNT(PLAT_OP_LOCK_WAIT, name);
         int r;
         do
             r = flock(fd, kind == PLAT_LOCK_SHARED ? LOCK_SH : LOCK_EX);
