@@ -553,4 +553,16 @@ TEST_F(DataSafety, CallsFitASmallStack)
     EXPECT_EQ(read_file("test.ini"), "[s]\r\na=8\r\n");
 }
 
+// The driver, four lookups and an update, runs whole under `ulimit -s 128`.
+TEST_F(DataSafety, TheDriverRunsUnderASmallStackLimit)
+{
+    write_file("test.ini", read_file(SAMPLE_PATH));
+    const std::string command =
+        std::string("bash -c 'ulimit -s 128 && exec \"$0\"' ") + INITEST_PATH +
+        " > out.txt";
+    ASSERT_EQ(system(command.c_str()), 0);
+    EXPECT_NE(read_file("out.txt").find("Update Successful"), std::string::npos)
+        << read_file("out.txt");
+}
+
 } // namespace
