@@ -276,7 +276,7 @@ TEST_F(SetValue, TouchesNoTmpThatIsNotItsOwn)
     EXPECT_EQ(read_file("test.ini"), "[s]\r\na=1\r\n");
 
     if (geteuid() != 0)
-        return; // only root can give a file to another user
+        GTEST_SKIP() << "only root can give a file to another user";
     ASSERT_EQ(unlink("tmp.ini"), 0);
     write_file("tmp.ini", journal_of(full, "test.ini"));
     ASSERT_EQ(chown("tmp.ini", 12345, 12345), 0);
