@@ -367,7 +367,9 @@ TEST_F(DataSafety, NoFifoIsEverOpened)
     });
     EXPECT_EQ(opens, 0);
 
+    // The racer may have left either name on the FIFO.
     unlink("swap");
+    unlink("test.ini");
     unlink("tmp.ini");
     ASSERT_EQ(mkfifo("tmp.ini", 0600), 0);
     write_file("test.ini", "[s]\r\na=1\r\n");
