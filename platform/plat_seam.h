@@ -34,7 +34,7 @@ struct plat_seam_call {
     char name[16];
 };
 
-#define PLAT_SEAM_LOG_SIZE 512
+#define PLAT_SEAM_LOG_SIZE 4096
 
 struct plat_seam_state {
     long calls[PLAT_OP_COUNT];   /* calls so far, by kind */
