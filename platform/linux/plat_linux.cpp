@@ -17,12 +17,18 @@
 #include "plat_raw.h"
 #include "plat_seam.h"
 
-// Returns 1 when `fd` is a regular file, or with `dir` a directory.
+// Returns 1 when `fd` is a regular file, or with `dir` a directory. When
+// it is not, errno says what it is: EISDIR, ENOTDIR, or EINVAL for a
+// device, a FIFO or a socket.
 static int plat_is_regular(int fd, int dir = 0)
 {
     struct stat st;
-    return fstat(fd, &st) == 0 &&
-           (dir ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
+    if (fstat(fd, &st) != 0)
+        return 0;
+    if (dir ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode))
+        return 1;
+    errno = dir ? ENOTDIR : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return 0;
 }
 
 // Opens `name` with `flags` in the way that no open of a FIFO or device
@@ -39,8 +45,9 @@ static int plat_open_regular(const char *name, int flags, int dir = 0)
     if (path_fd < 0)
         return -1;
     if (!plat_is_regular(path_fd, dir)) {
+        int saved = errno;
         close(path_fd);
-        errno = EINVAL;
+        errno = saved;
         return -1;
     }
     char proc[32];
@@ -55,7 +62,7 @@ static int plat_open_regular(const char *name, int flags, int dir = 0)
             fd = (flags & O_NOFOLLOW ? lstat(name, &st) : stat(name, &st)) != 0
                      ? -1
                  : !(dir ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode))
-                     ? (errno = EINVAL, -1)
+                     ? (errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL, -1)
                      : open(name, flags);
         while (fd < 0 && errno == EINTR);
     }
@@ -63,8 +70,9 @@ static int plat_open_regular(const char *name, int flags, int dir = 0)
     close(path_fd);
     errno = saved;
     if (fd >= 0 && !plat_is_regular(fd, dir)) {
+        int saved = errno;
         close(fd);
-        errno = EINVAL;
+        errno = saved;
         return -1;
     }
     return fd;
