@@ -15,8 +15,8 @@ set(CMAKE_C_FLAGS_INIT "${ini_dos_flags}")
 set(CMAKE_CXX_FLAGS_INIT
   "${ini_dos_flags} -fno-exceptions -fno-rtti -fno-threadsafe-statics")
 # Small over fast: everything shares one 64 KB segment.
-set(CMAKE_C_FLAGS_RELEASE "-Os -DNDEBUG" CACHE STRING "")
-set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG" CACHE STRING "")
+set(CMAKE_C_FLAGS_RELEASE "-Oz -DNDEBUG" CACHE STRING "")
+set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG" CACHE STRING "")
 # Programs are named NAME.COM.
 set(CMAKE_USER_MAKE_RULES_OVERRIDE ${CMAKE_CURRENT_LIST_DIR}/dos-rules.cmake)
 set(INI_DOS ON CACHE BOOL "Build the real-mode MS-DOS programs")

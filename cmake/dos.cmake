@@ -21,13 +21,13 @@ set_target_properties(ini_dos PROPERTIES OUTPUT_NAME ini EXPORT_NAME ini)
 # Small over fast: the last -O given wins over the build type's. Objects
 # for link-time optimisation, with ordinary code beside it (fat), so that
 # programs linked without it work too.
-target_compile_options(ini_dos PRIVATE -Os -fno-inline-small-functions
+target_compile_options(ini_dos PRIVATE -Oz
   -flto -ffat-lto-objects)
-# The start-up code is assembly that calls into C and is called by the C
-# code's memory routines: an ordinary object, so that the optimiser keeps
-# what it alone refers to.
-set_source_files_properties(${dos_dir}/dos_start.cpp PROPERTIES
-  COMPILE_OPTIONS -fno-lto)
+# The start-up code, the memory routines and the DOS call are assembly
+# that calls into C and is called by the compiled code: ordinary objects,
+# so that the optimiser keeps what it alone refers to.
+set_source_files_properties(${dos_dir}/dos_start.cpp ${dos_dir}/dos_call.cpp
+  PROPERTIES COMPILE_OPTIONS -fno-lto)
 target_include_directories(ini_dos
   PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/ini/include>
@@ -51,9 +51,9 @@ target_link_options(ini_dos INTERFACE
 function(ini_add_com target name)
   add_executable(${target} ${ARGN})
   target_link_libraries(${target} PRIVATE ini::ini)
-  target_compile_options(${target} PRIVATE -Os -fno-inline-small-functions
+  target_compile_options(${target} PRIVATE -Oz
     -flto)
-  target_link_options(${target} PRIVATE -Os -flto -Wl,-u,main
+  target_link_options(${target} PRIVATE -Oz -flto -Wl,-u,main
     -Wl,-Map,${PROJECT_BINARY_DIR}/${name}.map)
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME ${name} SUFFIX .COM LINK_DEPENDS ${dos_dir}/com.ld)
