@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Runs INI.COM on the cases of tests/dos/drives.txt, each with a floppy of
-# its own as drive B: (write-protected, missing, full, or a FAT image where
-# a cut may be ignored), and compares what they leave with the expected
-# results: ERRORLEVEL, standard output and the files on B:.
+# Runs INI.COM and PLATEST.COM on the cases of tests/dos/drives.txt, each
+# with a floppy of its own as drive B: (write-protected, missing, full, or a
+# FAT image where a cut may be ignored), and compares what they leave with
+# the expected results: ERRORLEVEL, standard output and the files on B:.
 #
-#   run_drives.sh dosbox  INI.COM CASES WORK
-#   run_drives.sh freedos INI.COM CASES WORK IMAGE
+#   run_drives.sh dosbox  INI.COM PLATEST.COM CASES WORK
+#   run_drives.sh freedos INI.COM PLATEST.COM CASES WORK IMAGE
 #
 # Under FreeDOS (the kernel, booted in QEMU from a copy of the boot floppy
 # IMAGE as A:) each case is one boot, with its B: attached as QEMU's second
@@ -21,7 +21,8 @@
 # (exit status 77), unless INI_REQUIRE_DOS=1 is set in the environment.
 set -euo pipefail
 
-mode=$1 ini=$(realpath "$2") cases=$(realpath "$3") work=$4 image=${5:-}
+mode=$1 ini=$(realpath "$2") platest=$(realpath "$3") cases=$(realpath "$4")
+work=$5 image=${6:-}
 source "$(dirname "$0")/../compare_tree.sh"
 source "$(dirname "$0")/dosbox.sh"
 
@@ -137,6 +138,7 @@ for name in "${names[@]}"; do
     mkdir -p "$tree/$name"
 done
 cp "$ini" "$tree/INI.COM"
+cp "$platest" "$tree/PLATEST.COM"
 
 if [ "$mode" = freedos ]; then
     printf '\xb0\x00\xe6\xf4\xcd\x20' >"$tree/QEXIT.COM" # see run_dos.sh
@@ -212,7 +214,7 @@ passed=0 failed=0 skipped=0
 for name in "${names[@]}"; do
     problems=()
     if ! runs_here "$name"; then
-        echo "SKIP $name: DOSBox can neither write-protect an image nor leave a drive empty"
+        echo "SKIP $name: FreeDOS only (see drives.txt)"
         skipped=$((skipped + 1))
         continue
     fi
