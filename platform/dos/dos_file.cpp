@@ -26,6 +26,7 @@ enum {
     DOS_ERROR_INVALID_FUNCTION = 1,
     DOS_ERROR_FILE_NOT_FOUND = 2,
     DOS_ERROR_PATH_NOT_FOUND = 3,
+    DOS_ERROR_ACCESS_DENIED = 5,
     DOS_ERROR_INVALID_DRIVE = 15
 };
 
@@ -78,7 +79,12 @@ int plat_raw_open(plat_handle *h, const char *name, enum plat_open_mode mode)
         return -1;
     plat_handle handle = r.ax;
     uint16_t info;
-    if (dos_handle_info(handle, &info) != 0 || (info & DOS_DEVICE)) {
+    int refused = dos_handle_info(handle, &info) != 0;
+    if (!refused && (info & DOS_DEVICE)) {
+        refused = 1;
+        dos_last_error = DOS_ERROR_ACCESS_DENIED; // not a file
+    }
+    if (refused) {
         plat_raw_close(handle);
         return -1;
     }
