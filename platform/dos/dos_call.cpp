@@ -12,7 +12,8 @@
 // 24"), and dos_call reports the cause instead, as DOS's extended error
 // codes have it: 19 + the cause (19 write-protected, 20 unknown unit, 21
 // drive not ready, ...). Where DOS does not allow "fail" for an error, it
-// aborts the program (DOS 3.3 and later allow it for file calls).
+// aborts the program instead; the opens, creates, writes, commits and
+// closes of the DOS tests were all let fail.
 #include "dos.h"
 #include "plat.h"
 
