@@ -18,16 +18,17 @@ add_library(ini_dos STATIC
   ${dos_dir}/dos_scan.cpp)
 add_library(ini::ini ALIAS ini_dos)
 set_target_properties(ini_dos PROPERTIES OUTPUT_NAME ini EXPORT_NAME ini)
-# Small over fast: the last -O given wins over the build type's. Objects
+# Small over fast, GCC's smallest (-Oz): the last -O given wins over the
+# build type's. Objects
 # for link-time optimisation, with ordinary code beside it (fat), so that
 # programs linked without it work too.
-target_compile_options(ini_dos PRIVATE -Os -fno-inline-small-functions
+target_compile_options(ini_dos PRIVATE -Oz
   -flto -ffat-lto-objects)
-# The start-up code is assembly that calls into C and is called by the C
-# code's memory routines: an ordinary object, so that the optimiser keeps
-# what it alone refers to.
-set_source_files_properties(${dos_dir}/dos_start.cpp PROPERTIES
-  COMPILE_OPTIONS -fno-lto)
+# The start-up code, the memory routines and the DOS call are assembly
+# that calls into C and is called by the compiled code: ordinary objects,
+# so that the optimiser keeps what it alone refers to.
+set_source_files_properties(${dos_dir}/dos_start.cpp ${dos_dir}/dos_call.cpp
+  PROPERTIES COMPILE_OPTIONS -fno-lto)
 target_include_directories(ini_dos
   PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/ini/include>
@@ -44,21 +45,23 @@ target_link_options(ini_dos INTERFACE
   $<INSTALL_INTERFACE:-Wl,-T,$<INSTALL_PREFIX>/${dos_ld_dir}/com.ld>)
 
 # A .COM of this project: `name`.COM from the sources that follow, its size
-# printed against the budget of 10 KB.
+# printed against its budget, the target's INI_COM_BUDGET (10 KB unless
+# set after this).
 # Linked with link-time optimisation, which sees the whole program (10%
 # smaller); main is kept for the start-up code, whose call to it the
 # optimiser cannot see.
 function(ini_add_com target name)
   add_executable(${target} ${ARGN})
   target_link_libraries(${target} PRIVATE ini::ini)
-  target_compile_options(${target} PRIVATE -Os -fno-inline-small-functions
-    -flto)
-  target_link_options(${target} PRIVATE -Os -flto -Wl,-u,main
+  target_compile_options(${target} PRIVATE -Oz -flto)
+  target_link_options(${target} PRIVATE -Oz -flto -Wl,-u,main
     -Wl,-Map,${PROJECT_BINARY_DIR}/${name}.map)
   set_target_properties(${target} PROPERTIES
-    OUTPUT_NAME ${name} SUFFIX .COM LINK_DEPENDS ${dos_dir}/com.ld)
+    OUTPUT_NAME ${name} SUFFIX .COM LINK_DEPENDS ${dos_dir}/com.ld
+    INI_COM_BUDGET 10240)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:${target}> -DLIMIT=10240
+    COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:${target}>
+            -DLIMIT=$<TARGET_PROPERTY:${target},INI_COM_BUDGET>
             -P ${PROJECT_SOURCE_DIR}/cmake/print-size.cmake)
 endfunction()
 
@@ -66,6 +69,7 @@ ini_add_com(initest_com INITEST initest/initest.cpp)
 target_include_directories(initest_com PRIVATE
   ${PROJECT_SOURCE_DIR}/platform ${dos_dir})
 ini_add_com(ini_cmd INI inicmd/inicmd.cpp inicmd/cmd_out_dos.cpp)
+set_target_properties(ini_cmd PROPERTIES INI_COM_BUDGET 14336) # 14 KB
 
 # The package: library, public headers, start-up (inside the library),
 # linker script and toolchain file.

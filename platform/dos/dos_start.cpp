@@ -1,5 +1,5 @@
-// DOS backend: the .COM's entry, the command line and the exit, and the
-// memory routines that the compiler may call. DOS starts a .COM at 0x100
+// DOS backend: the .COM's entry, the command line, and the memory
+// routines that the compiler may call. DOS starts a .COM at 0x100
 // with CS = DS = ES = SS, the PSP at offset 0 and SP at the top of the
 // segment.
 #include <stddef.h>
@@ -19,8 +19,9 @@ extern "C" void dos_start_main() __attribute__((noreturn));
 // Otherwise it prints one line with function 09h and ends with exit status
 // 1 (4Ch; int 20h where DOS 1 does not know 4Ch). Then it clears the high
 // half of ESP (the compiled code addresses the stack through it), zeroes
-// .bss and calls dos_start_main with a 32-bit call as the compiled code
-// expects.
+// .bss, points int 24h at the runtime's critical-error handler (see
+// dos_call.cpp) and calls dos_start_main with a 32-bit call as the
+// compiled code expects.
 asm(".section .text.start, \"ax\"\n"
     ".code16\n"
     ".globl _start\n"
@@ -68,6 +69,11 @@ asm(".section .text.start, \"ax\"\n"
     "    subw %di, %cx\n"
     "    xorb %al, %al\n"
     "    rep stosb\n"
+    "    movb $0x24, %al\n"
+    "    movw $dos_critical_handler, %dx\n"
+    "    xorw %cx, %cx\n"
+    "    calll dos_swap_vector\n"
+    "    movl %eax, dos_old_critical\n"
     "    calll dos_start_main\n"
     "dos_need_386:\n"
     "    .ascii \"This program needs a 386 or later processor.\\r\\n$\"\n"
@@ -77,20 +83,10 @@ asm(".section .text.start, \"ax\"\n"
     ".text\n");
 
 enum {
-    DOS_EXIT = 0x4C,
     DOS_TAIL_LENGTH = 0x80, // PSP: length of the command tail
     DOS_TAIL = 0x81,        // PSP: the tail itself, ended by a CR
     DOS_MAX_ARGS = 64       // 127 characters hold at most 64 words
 };
-
-void dos_exit(int status)
-{
-    struct dos_regs r = {};
-    r.ax = (uint16_t)(DOS_EXIT << 8 | (status & 0xFF));
-    dos_call(&r);
-    for (;;) {
-    }
-}
 
 // Splits the command tail into words: `text` receives them, each ended by
 // a zero byte, and argv points at each. A word ends at a blank or tab
@@ -149,45 +145,61 @@ void dos_start_main()
     dos_exit(main(argc, argv));
 }
 
-extern "C" {
-
-void *memcpy(void *dst, const void *src, size_t n)
-{
-    char *d = (char *)dst;
-    const char *s = (const char *)src;
-    while (n--)
-        *d++ = *s++;
-    return dst;
-}
-
-void *memmove(void *dst, const void *src, size_t n)
-{
-    char *d = (char *)dst;
-    const char *s = (const char *)src;
-    if (d < s) {
-        while (n--)
-            *d++ = *s++;
-    } else {
-        while (n--)
-            d[n] = s[n];
-    }
-    return dst;
-}
-
-void *memset(void *dst, int c, size_t n)
-{
-    char *d = (char *)dst;
-    while (n--)
-        *d++ = (char)c;
-    return dst;
-}
-
-void *memchr(const void *p, int c, size_t n)
-{
-    const unsigned char *s = (const unsigned char *)p;
-    for (; n--; s++)
-        if (*s == (unsigned char)c)
-            return (void *)s;
-    return NULL;
-}
-}
+// The memory routines that the compiler calls, on DOS's string
+// instructions: DI, SI and CX address the segment (ES = DS) and count; DF
+// is clear on entry and exit. Arguments in EAX, EDX, ECX (-mregparm=3).
+asm(".text\n"
+    ".code16\n"
+    ".globl memcpy\n"
+    "memcpy:\n" // (dst, src, n) -> dst
+    "    pushl %edi\n"
+    "    pushl %esi\n"
+    "    movw %ax, %di\n"
+    "    movw %dx, %si\n"
+    "    rep movsb\n"
+    "    popl %esi\n"
+    "    popl %edi\n"
+    "    retl\n"
+    ".globl memmove\n"
+    "memmove:\n" // (dst, src, n) -> dst; backwards over a later dst
+    "    pushl %edi\n"
+    "    pushl %esi\n"
+    "    movw %ax, %di\n"
+    "    movw %dx, %si\n"
+    "    cmpw %si, %di\n"
+    "    jbe 1f\n"
+    "    std\n"
+    "    addw %cx, %si\n"
+    "    addw %cx, %di\n"
+    "    decw %si\n"
+    "    decw %di\n"
+    "1:  rep movsb\n"
+    "    cld\n"
+    "    popl %esi\n"
+    "    popl %edi\n"
+    "    retl\n"
+    ".globl memset\n"
+    "memset:\n" // (dst, c, n) -> dst
+    "    pushl %edi\n"
+    "    pushl %eax\n"
+    "    movw %ax, %di\n"
+    "    movb %dl, %al\n"
+    "    rep stosb\n"
+    "    popl %eax\n"
+    "    popl %edi\n"
+    "    retl\n"
+    ".globl memchr\n"
+    "memchr:\n" // (p, c, n) -> the first c in p[0..n), or NULL
+    "    pushl %edi\n"
+    "    movw %ax, %di\n"
+    "    movb %dl, %al\n"
+    "    jcxz 1f\n"
+    "    repne scasb\n"
+    "    jne 1f\n"
+    "    leaw -1(%di), %ax\n"
+    "    movzwl %ax, %eax\n"
+    "    jmp 2f\n"
+    "1:  xorl %eax, %eax\n"
+    "2:  popl %edi\n"
+    "    retl\n"
+    ".code16gcc\n");

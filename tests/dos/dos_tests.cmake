@@ -1,9 +1,16 @@
 # The DOS build's tests, on the host: INITEST.COM and INI.COM inside DOSBox
-# and under the FreeDOS kernel in QEMU, on the same fixtures and cases,
-# and a DOS program of another project built from the installed package.
+# and under the FreeDOS kernel in QEMU, on the same fixtures and cases;
+# INI.COM and PLATEST.COM with a second drive of each case's own
+# (write-protected, missing, full); and a DOS program of another project built from the installed
+# package.
 set(INI_FREEDOS_IMAGE "" CACHE FILEPATH
   "FreeDOS boot floppy (1.44 MB) for the FreeDOS tests; none: skipped")
 set(dos_tests ${PROJECT_SOURCE_DIR}/tests/dos)
+
+# PLATEST.COM: the backend's calls that no INI.COM case shows by itself.
+ini_add_com(platest_com PLATEST ${dos_tests}/platest.cpp)
+target_include_directories(platest_com PRIVATE
+  ${PROJECT_SOURCE_DIR}/platform ${dos_dir})
 
 foreach(dos dosbox freedos)
   add_test(NAME ${dos}_programs
@@ -12,6 +19,12 @@ foreach(dos dosbox freedos)
             ${PROJECT_SOURCE_DIR}/tests/fixtures ${dos_tests}/cases.txt
             ${PROJECT_BINARY_DIR}/${dos} ${INI_FREEDOS_IMAGE})
   set_tests_properties(${dos}_programs PROPERTIES
+    SKIP_RETURN_CODE 77 TIMEOUT 300)
+  add_test(NAME ${dos}_drives
+    COMMAND bash ${dos_tests}/run_drives.sh ${dos} $<TARGET_FILE:ini_cmd>
+            $<TARGET_FILE:platest_com> ${dos_tests}/drives.txt ${PROJECT_BINARY_DIR}/${dos}-drives
+            ${INI_FREEDOS_IMAGE})
+  set_tests_properties(${dos}_drives PROPERTIES
     SKIP_RETURN_CODE 77 TIMEOUT 300)
 endforeach()
 

@@ -17,6 +17,12 @@
  *
  * There is no heap, no stdio and no exit handlers; .bss is zeroed and there
  * are no constructors. The stack is 8 KB at the top of the 64 KB segment.
+ *
+ * A critical error (a write-protected disk, a drive not ready, a missing
+ * floppy) never stops the program at DOS's "Abort, Retry, Fail?": from
+ * start-up to exit, int 24h points at the runtime's handler, which answers
+ * "fail", so the DOS call that met the error fails (with the error's own
+ * code, 19 + its cause, where DOS would report 83, "fail on INT 24").
  */
 #ifndef INI_DOSRT_H
 #define INI_DOSRT_H
