@@ -10,6 +10,7 @@ add_library(ini_dos STATIC
   ${INI_MODULE_SOURCES}
   platform/plat_stream.cpp
   ${dos_dir}/dos_start.cpp
+  ${dos_dir}/dos_mem.cpp
   ${dos_dir}/dos_call.cpp
   ${dos_dir}/dos_file.cpp
   ${dos_dir}/dos_console.cpp
@@ -27,8 +28,8 @@ target_compile_options(ini_dos PRIVATE -Oz
 # The start-up code, the memory routines and the DOS call are assembly
 # that calls into C and is called by the compiled code: ordinary objects,
 # so that the optimiser keeps what it alone refers to.
-set_source_files_properties(${dos_dir}/dos_start.cpp ${dos_dir}/dos_call.cpp
-  PROPERTIES COMPILE_OPTIONS -fno-lto)
+set_source_files_properties(${dos_dir}/dos_start.cpp ${dos_dir}/dos_mem.cpp
+  ${dos_dir}/dos_call.cpp PROPERTIES COMPILE_OPTIONS -fno-lto)
 target_include_directories(ini_dos
   PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/ini/include>
