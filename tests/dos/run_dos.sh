@@ -30,32 +30,11 @@ mode=$1 initest=$(realpath "$2") ini=$(realpath "$3")
 fixtures=$(realpath "$4") cases=$(realpath "$5") work=$6 image=${7:-}
 source "$(dirname "$0")/../compare_tree.sh"
 source "$(dirname "$0")/dosbox.sh"
-
-# Reports the test skipped (77), or failed where it must run
-# (INI_REQUIRE_DOS=1 in the environment, as in CI).
-skip() {
-    if [ "${INI_REQUIRE_DOS:-}" = 1 ]; then
-        echo "FAIL (INI_REQUIRE_DOS=1): $*"
-        exit 1
-    fi
-    echo "SKIPPED: $*"
-    exit 77
-}
+source "$(dirname "$0")/dos_tools.sh"
 if [ "$mode" = dosbox ]; then
-    command -v dosbox >/dev/null ||
-        skip "dosbox is not installed; install it with: apt-get install dosbox"
+    need_dos_tools dosbox ""
 else
-    command -v qemu-system-i386 >/dev/null ||
-        skip "qemu-system-i386 is not installed; install it with:" \
-            "apt-get install qemu-system-x86"
-    [ -n "$image" ] ||
-        skip "no FreeDOS boot floppy given: configure with" \
-            "-DINI_FREEDOS_IMAGE=PATH"
-    [ -f "$image" ] || skip "the FreeDOS boot floppy $image does not exist"
-    for tool in mcopy mattrib; do
-        command -v $tool >/dev/null ||
-            skip "mtools is not installed; install it with: apt-get install mtools"
-    done
+    need_dos_tools freedos "$image" mcopy mattrib
 fi
 
 rm -rf "$work"

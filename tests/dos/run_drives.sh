@@ -25,31 +25,8 @@ mode=$1 ini=$(realpath "$2") platest=$(realpath "$3") cases=$(realpath "$4")
 work=$5 image=${6:-}
 source "$(dirname "$0")/../compare_tree.sh"
 source "$(dirname "$0")/dosbox.sh"
-
-skip() {
-    if [ "${INI_REQUIRE_DOS:-}" = 1 ]; then
-        echo "FAIL (INI_REQUIRE_DOS=1): $*"
-        exit 1
-    fi
-    echo "SKIPPED: $*"
-    exit 77
-}
-for tool in mformat mcopy; do
-    command -v $tool >/dev/null ||
-        skip "mtools is not installed; install it with: apt-get install mtools"
-done
-if [ "$mode" = dosbox ]; then
-    command -v dosbox >/dev/null ||
-        skip "dosbox is not installed; install it with: apt-get install dosbox"
-else
-    command -v qemu-system-i386 >/dev/null ||
-        skip "qemu-system-i386 is not installed; install it with:" \
-            "apt-get install qemu-system-x86"
-    [ -n "$image" ] ||
-        skip "no FreeDOS boot floppy given: configure with" \
-            "-DINI_FREEDOS_IMAGE=PATH"
-    [ -f "$image" ] || skip "the FreeDOS boot floppy $image does not exist"
-fi
+source "$(dirname "$0")/dos_tools.sh"
+need_dos_tools "$mode" "$image" mformat mcopy
 
 rm -rf "$work"
 mkdir -p "$work/tree/R"
