@@ -16,6 +16,7 @@ static const char J_MAGIC_1[] = "\x1A"
                                 "text ";
 static const char J_MARK_LINE[] = "\r\nmark ";
 static const char J_HEAD_LINE[] = "\r\nhead ";
+static const char J_BODY_LINE[] = "\r\nbody ";
 static const char J_END[] = "\r\n";
 enum {
     J_MAGIC_SIZE = sizeof J_MAGIC_2 - 1,  // 21
@@ -23,13 +24,15 @@ enum {
     J_LINE_SIZE = sizeof J_MARK_LINE - 1, // 7, so is J_HEAD_LINE
     J_MARK_BYTES = INI_MARK_SIZE - 1,     // the mark after its Ctrl-Z
     J_OLD_FIELD = 1 + INI_MARK_SIZE,      // a digit and 9 bytes
+    J_SUM_DIGITS = 8,                     // each of the two sums, in hex
     J_END_SIZE = sizeof J_END - 1,        // 2
     J_ID_SIZE = PLAT_NAME_SIZE + PLAT_KEY_SIZE,
     // Everything before the name, in each version.
     J_FIXED_1 =
         J_MAGIC_SIZE + J_DIGITS + J_LINE_SIZE + J_MARK_BYTES + J_END_SIZE,
     J_FIXED_2 = J_MAGIC_SIZE + J_DIGITS + J_LINE_SIZE + J_MARK_BYTES +
-                J_LINE_SIZE + J_OLD_FIELD + J_END_SIZE,
+                J_LINE_SIZE + J_OLD_FIELD + J_LINE_SIZE + J_DIGITS +
+                2 * J_SUM_DIGITS + J_END_SIZE,
     J_SIZE_1 = J_FIXED_1 + J_ID_SIZE,
     J_SIZE_2 = J_FIXED_2 + J_ID_SIZE
 };
@@ -150,10 +153,10 @@ static void ini_choose_mark(char mark[INI_MARK_SIZE],
             mark[i] = (char)(mark[i] + 1);
 }
 
-// Writes `v` as J_DIGITS hex digits.
-static void ini_hex(char *out, unsigned long v)
+// Writes `v` as `n` hex digits.
+static void ini_hex(char *out, unsigned long v, int n)
 {
-    for (int i = J_DIGITS - 1; i >= 0; i--, v >>= 4)
+    for (int i = n - 1; i >= 0; i--, v >>= 4)
         out[i] = "0123456789abcdef"[v & 15];
 }
 
@@ -174,13 +177,17 @@ int ini_journal_write(struct plat_file *tmp, unsigned long text_len,
     char fixed[J_FIXED_2];
     char *p = fixed;
     ini_copy(p, J_MAGIC_2, J_MAGIC_SIZE), p += J_MAGIC_SIZE;
-    ini_hex(p, text_len), p += J_DIGITS;
+    ini_hex(p, text_len, J_DIGITS), p += J_DIGITS;
     ini_copy(p, J_MARK_LINE, J_LINE_SIZE), p += J_LINE_SIZE;
     ini_copy(p, rec->mark + 1, J_MARK_BYTES), p += J_MARK_BYTES;
     ini_copy(p, J_HEAD_LINE, J_LINE_SIZE), p += J_LINE_SIZE;
     *p++ = (char)('0' + old->len);
     for (unsigned i = 0; i < INI_MARK_SIZE; i++)
         *p++ = i < old->len ? old->bytes[i] : 0;
+    ini_copy(p, J_BODY_LINE, J_LINE_SIZE), p += J_LINE_SIZE;
+    ini_hex(p, rec->old_size, J_DIGITS), p += J_DIGITS;
+    ini_hex(p, rec->sum[0], J_SUM_DIGITS), p += J_SUM_DIGITS;
+    ini_hex(p, rec->sum[1], J_SUM_DIGITS), p += J_SUM_DIGITS;
     ini_copy(p, J_END, J_END_SIZE);
     ini_copy(rec->id.name, id->name, PLAT_NAME_SIZE);
     ini_copy(rec->id.key, id->key, PLAT_KEY_SIZE);
@@ -190,11 +197,11 @@ int ini_journal_write(struct plat_file *tmp, unsigned long text_len,
     return plat_write_bytes(tmp, id->key, PLAT_KEY_SIZE);
 }
 
-// Parses hex digits into *v. Returns 1, or 0 when one is not a digit.
-static int ini_parse_hex(const char *in, unsigned long *v)
+// Parses `n` hex digits into *v. Returns 1, or 0 when one is not a digit.
+static int ini_parse_hex(const char *in, int n, unsigned long *v)
 {
     *v = 0;
-    for (int i = 0; i < J_DIGITS; i++) {
+    for (int i = 0; i < n; i++) {
         char c = in[i];
         unsigned d = c >= '0' && c <= '9'   ? (unsigned)(c - '0')
                      : c >= 'a' && c <= 'f' ? (unsigned)(c - 'a' + 10)
@@ -221,7 +228,7 @@ static int ini_record_read(struct plat_file *tmp, unsigned long size,
         return -1;
     const char *p = fixed;
     if (!ini_same(p, version == 2 ? J_MAGIC_2 : J_MAGIC_1, J_MAGIC_SIZE) ||
-        !ini_parse_hex(p += J_MAGIC_SIZE, &rec->text_len) ||
+        !ini_parse_hex(p += J_MAGIC_SIZE, J_DIGITS, &rec->text_len) ||
         rec->text_len == 0 || rec->text_len != size - record_size ||
         !ini_same(p += J_DIGITS, J_MARK_LINE, J_LINE_SIZE))
         return 0;
@@ -238,6 +245,15 @@ static int ini_record_read(struct plat_file *tmp, unsigned long size,
         rec->old.len = (unsigned)(*p++ - '0');
         ini_copy(rec->old.bytes, p, INI_MARK_SIZE);
         p += INI_MARK_SIZE;
+        unsigned long a, b;
+        if (!ini_same(p, J_BODY_LINE, J_LINE_SIZE) ||
+            !ini_parse_hex(p += J_LINE_SIZE, J_DIGITS, &rec->old_size) ||
+            !ini_parse_hex(p += J_DIGITS, J_SUM_DIGITS, &a) ||
+            !ini_parse_hex(p += J_SUM_DIGITS, J_SUM_DIGITS, &b))
+            return 0;
+        p += J_SUM_DIGITS;
+        rec->sum[0] = (uint32_t)a;
+        rec->sum[1] = (uint32_t)b;
     }
     if (!ini_same(p, J_END, J_END_SIZE))
         return 0;
@@ -285,6 +301,66 @@ static int ini_torn_with(const char *mark, unsigned k,
     return marked;
 }
 
+// Adds the bytes of `f` from `from` up to `to` to the two running sums of
+// `sum` (each byte to the first, the first to the second, both wrapping).
+// Returns 0, or -1 when the file ends first or a read fails.
+static int ini_sum_of(struct plat_file *f, unsigned long from, unsigned long to,
+                      uint32_t sum[2])
+{
+    unsigned char buf[128];
+    if (plat_seek(f, from) != 0)
+        return -1;
+    plat_text_mode(f, 0);
+    for (unsigned long left = to > from ? to - from : 0; left > 0;) {
+        long got = plat_read_bytes(
+            f, buf, left < sizeof buf ? (unsigned)left : sizeof buf);
+        if (got <= 0)
+            return -1;
+        for (long i = 0; i < got; i++) {
+            sum[0] += buf[i];
+            sum[1] += sum[0];
+        }
+        left -= (unsigned long)got;
+    }
+    return 0;
+}
+
+int ini_journal_note_old(struct plat_file *ini, struct ini_record *rec)
+{
+    rec->sum[0] = rec->sum[1] = 0;
+    return plat_size(ini, &rec->old_size) == 0 &&
+                   ini_sum_of(ini, ini_mark_len(rec->text_len), rec->old_size,
+                              rec->sum) == 0
+               ? 0
+               : -1;
+}
+
+// Returns 1 when the bytes of `ini` from `k` on are those of the text in
+// `tmp` from `k` on, and no more but a Ctrl-Z that ends them.
+static int ini_body_is_text(struct plat_file *tmp, struct plat_file *ini,
+                            unsigned long text_len, unsigned k)
+{
+    unsigned char a[64], b[64];
+    if (plat_seek(tmp, k) != 0 || plat_seek(ini, k) != 0)
+        return 0;
+    plat_text_mode(ini, 0);
+    for (unsigned long left = text_len - k; left > 0;) {
+        unsigned n = left < sizeof a ? (unsigned)left : sizeof a;
+        if (ini_read_exact(tmp, a, n) != 0 || ini_read_exact(ini, b, n) != 0 ||
+            !ini_same((const char *)a, (const char *)b, n))
+            return 0;
+        left -= n;
+    }
+    long more = plat_read_bytes(ini, b, 1);
+    return more == 0 || (more == 1 && b[0] == CTRL_Z);
+}
+
+// A head torn between the mark and the old text is this copy back's only
+// if the rest of the file is the old text it began from, and a head torn
+// between the mark and the new text only if the rest is the new text: so
+// a journal left behind never takes the torn head of another update of
+// the same file (from another directory) for its own, whose text differs.
+// A whole mark is this update's own bytes.
 int ini_journal_marks(struct plat_file *tmp, struct plat_file *ini,
                       const struct ini_record *rec)
 {
@@ -292,12 +368,27 @@ int ini_journal_marks(struct plat_file *tmp, struct plat_file *ini,
     struct ini_head got, now;
     if (ini_head_of(ini, &got) != 0)
         return -1;
+    if (got.len >= k && ini_same(got.bytes, rec->mark, k))
+        return 1;
     if (rec->version == 1) // no old head kept: the whole mark alone
-        return got.len >= k && ini_same(got.bytes, rec->mark, k);
+        return 0;
     if (ini_text_head(tmp, rec->text_len, &now) != 0)
         return -1;
-    return ini_torn_with(rec->mark, k, &got, &rec->old, 1) ||
-           ini_torn_with(rec->mark, k, &got, &now, 0);
+    int state = 0;
+    if (ini_torn_with(rec->mark, k, &got, &rec->old, 1)) {
+        uint32_t sum[2] = {0, 0};
+        unsigned long size;
+        state = plat_size(ini, &size) == 0 && size >= rec->old_size &&
+                ini_sum_of(ini, k, rec->old_size, sum) == 0 &&
+                sum[0] == rec->sum[0] && sum[1] == rec->sum[1];
+    }
+    if (!state && ini_torn_with(rec->mark, k, &got, &now, 0))
+        state = ini_body_is_text(tmp, ini, rec->text_len, k);
+    // Back to the start, to be read as text or written.
+    if (plat_seek(ini, 0) != 0)
+        return -1;
+    plat_text_mode(ini, 1);
+    return state;
 }
 
 enum ini_copy ini_journal_copy_back(struct plat_file *tmp,
@@ -340,13 +431,16 @@ enum ini_finish {
     INI_FINISH_DONE = 1     // its cut-off copy back is now done
 };
 
-// The record names a file: if it bears the record's mark (whole or torn),
-// its copy back began and did not end. If it is also still that file, the
-// copy back is done again, whole. If it is another file that bears the
-// mark (a copy of the cut-off file, say), the text in "tmp.ini" may be the
-// only whole one: failed. Stale when the file is not marked so: the copy
-// back never began, or it ended, or another update has since marked it.
-// Runs under the named file's lock, so that no lookup reads it meanwhile.
+// The record names a file. If the name no longer holds that very file (it
+// was replaced, or renamed away and another took its name), nothing can
+// be told of the file the record is about, which may bear its mark under
+// another name: failed, the journal kept. If it bears the record's mark
+// (whole or torn), its copy back began and did not end, and is done
+// again, whole. Stale when the file is not marked so: the copy back never
+// began, or it ended, or another update has since changed the file. The
+// file is only read until it is known to be marked, so that a read-only
+// file's stale journal never stops an update. Runs under the named
+// file's lock, so that no lookup reads it meanwhile.
 static enum ini_finish ini_finish(struct plat_file *tmp, struct plat_file *ini,
                                   const struct ini_record *rec, int hold,
                                   struct ini_reason *reason)
@@ -357,29 +451,25 @@ static enum ini_finish ini_finish(struct plat_file *tmp, struct plat_file *ini,
         return INI_FINISH_FAILED;
     }
     enum ini_finish state = INI_FINISH_FAILED;
-    if (plat_open(ini, rec->id.name, "r+b") == 0) {
-        int marked = ini_journal_marks(tmp, ini, rec);
-        if (marked == 0)
-            state = INI_FINISH_STALE;
-        else if (marked == 1 &&
-                 plat_is_file(ini, rec->id.name, &rec->id) == 1) {
-            plat_held held;
-            if (hold)
-                plat_hold(&held);
-            if (plat_seek(ini, 0) == 0 &&
-                ini_journal_copy_back(tmp, ini, rec) == INI_COPY_DONE)
-                state = INI_FINISH_DONE;
-            if (plat_close(ini) != 0)
-                state = INI_FINISH_FAILED;
-            if (hold)
-                plat_release(&held);
-            plat_unlock(&lock);
-            if (state == INI_FINISH_FAILED)
-                ini_fail(reason, INI_STEP_RECOVER, INI_FILE_INI);
-            return state;
-        }
-        // Only read: a failed close loses nothing.
-        plat_close(ini);
+    int marked = -1;
+    if (plat_open(ini, rec->id.name, "rb") == 0) {
+        if (plat_is_file(ini, rec->id.name, &rec->id) == 1)
+            marked = ini_journal_marks(tmp, ini, rec);
+        plat_close(ini); // only read: a failed close loses nothing
+    }
+    if (marked == 0)
+        state = INI_FINISH_STALE;
+    if (marked == 1 && plat_open(ini, rec->id.name, "r+b") == 0) {
+        plat_held held;
+        if (hold)
+            plat_hold(&held);
+        if (plat_is_file(ini, rec->id.name, &rec->id) == 1 &&
+            ini_journal_copy_back(tmp, ini, rec) == INI_COPY_DONE)
+            state = INI_FINISH_DONE;
+        if (plat_close(ini) != 0)
+            state = INI_FINISH_FAILED;
+        if (hold)
+            plat_release(&held);
     }
     plat_unlock(&lock);
     if (state == INI_FINISH_FAILED)
@@ -412,14 +502,16 @@ int ini_journal_recover(const char *tmp_name, struct plat_file *a,
         state = -2; // no record: not the module's, or not finished by it
     else if (state == -1)
         ini_fail(reason, INI_STEP_READ, INI_FILE_TMP);
-    plat_close(a); // only read
     if (state == -2)
         ini_fail(reason, INI_STEP_NOT_OURS, INI_FILE_TMP);
-    if (state < 0)
+    if (state < 0) {
+        plat_close(a); // only read
         return -1;
+    }
     // A stale record, a copy back now finished, or the module's own
-    // unfinished copy.
-    if (plat_remove(tmp_name) != 0) {
+    // unfinished copy: removed while the name is still that file, so that
+    // a file renamed over it meanwhile is left alone.
+    if (plat_discard(a, tmp_name) != 0) {
         ini_fail(reason, INI_STEP_REMOVE, INI_FILE_TMP);
         return -1;
     }
@@ -439,6 +531,6 @@ int ini_journal_text(struct plat_file *ini, const char *file_name,
         plat_close(tmp); // only read
         return 0;
     }
-    plat_text_mode(tmp);
+    plat_text_mode(tmp, 1);
     return 1;
 }

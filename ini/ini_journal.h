@@ -13,6 +13,9 @@
 //   "mark " <the 8 bytes of the mark after its Ctrl-Z> CR LF
 //   "head " <a digit, 0 to 9: how many bytes the INI file had before its
 //            copy back, up to 9> <those bytes, zero-padded to 9> CR LF
+//   "body " <the INI file's size before its copy back, in hex as the
+//            text's length> <two sums of its bytes from the mark's end
+//            on, 8 hex digits each> CR LF
 //   <the file's full name, zero-padded to PLAT_NAME_SIZE bytes (4096, 128)>
 //   <the file's key: "device:inode" in hex on Linux, nothing on DOS;
 //    zero-padded to PLAT_KEY_SIZE bytes (40, 1)>
@@ -51,7 +54,9 @@ struct ini_record {
     int version;            // 1 or 2
     unsigned long text_len; // the text's length in bytes
     char mark[INI_MARK_SIZE];
-    struct ini_head old;    // version 2: the file's head before the copy
+    struct ini_head old;    // version 2: the file's head before the copy,
+    unsigned long old_size; // its size,
+    uint32_t sum[2];        // and the sums of its bytes past the mark
     struct plat_file_id id; // the INI file
 };
 
@@ -66,9 +71,16 @@ enum ini_copy {
 // start, into *head, without reading them. Returns 0 or -1.
 int ini_head_of(struct plat_file *f, struct ini_head *head);
 
+// Notes in `rec` (its text_len filled in) the size of the INI file `ini`,
+// open, and the sums of its bytes past the mark, by which a head torn
+// between the mark and the old text is told for this copy back's own.
+// Leaves `ini` at its end, in raw mode. Returns 0 or -1.
+int ini_journal_note_old(struct plat_file *ini, struct ini_record *rec);
+
 // Writes the record behind the text of `text_len` bytes just written to
-// `tmp`, for the file `id` whose head was `old`; chooses the mark for the
-// copy back and stores the whole record in *rec. Returns 0 or -1.
+// `tmp`, for the file `id` whose head was `old` (the size and sums of
+// ini_journal_note_old already in *rec); chooses the mark for the copy
+// back and stores the whole record in *rec. Returns 0 or -1.
 int ini_journal_write(struct plat_file *tmp, unsigned long text_len,
                       const struct plat_file_id *id, const struct ini_head *old,
                       struct ini_record *rec);
@@ -78,9 +90,10 @@ int ini_journal_write(struct plat_file *tmp, unsigned long text_len,
 int ini_journal_read(struct plat_file *tmp, struct ini_record *rec);
 
 // Returns 1 when `ini`, just opened or sought to its start, begins with
-// the mark of `rec` or with a head torn between that mark and the old or
-// the new text (the new head read from `tmp`); 0 when it does not; -1
-// when a read failed.
+// the mark of `rec`, or with a head torn between that mark and the old
+// text while the rest is that old text, or between the mark and the new
+// text while the rest is that new text (read from `tmp`); 0 when it does
+// not; -1 when a read failed. Leaves `ini` at its start in text mode.
 int ini_journal_marks(struct plat_file *tmp, struct plat_file *ini,
                       const struct ini_record *rec);
 

@@ -186,9 +186,12 @@ static int16_t ini_update(struct plat_file *ini, struct plat_file *tmp,
     int16_t result =
         ini_scan(ini, tmp, c->section, c->key, c->value, &replaced, &seen);
     const int16_t not_found = seen ? INI_STEP_NO_KEY : INI_STEP_NO_SECTION;
+    rec.text_len = plat_tell(tmp);
+    if (result != INI_FILE_ERROR && ini_journal_note_old(ini, &rec) != 0)
+        result = INI_FILE_ERROR;
     if (result == INI_FILE_ERROR)
         ini_fail(why, INI_STEP_READ, INI_FILE_INI);
-    plat_close(ini); // only read; the scan has seen every byte it needs
+    plat_close(ini); // only read; every byte it needs has been seen
     if (result == INI_FILE_ERROR || (result == INI_NOT_FOUND && !replaced)) {
         if (result == INI_NOT_FOUND)
             ini_fail(why, not_found, INI_FILE_INI);
@@ -202,9 +205,8 @@ static int16_t ini_update(struct plat_file *ini, struct plat_file *tmp,
     plat_held held;
     if (c->hold)
         plat_hold(&held);
-    const unsigned long text_len = plat_tell(tmp);
     int keep = 0; // "tmp.ini" has its name and record: it stays on failure
-    if (ini_journal_write(tmp, text_len, &rec.id, &old, &rec) != 0 ||
+    if (ini_journal_write(tmp, rec.text_len, &rec.id, &old, &rec) != 0 ||
         plat_sync(tmp) != 0) {
         ini_fail(why, INI_STEP_WRITE, INI_FILE_TMP);
         result = INI_FILE_ERROR;
@@ -240,10 +242,11 @@ static int16_t ini_update(struct plat_file *ini, struct plat_file *tmp,
 
     // step 8
     if (result == INI_UPDATED) {
-        // The text is in the INI file and on disk: a failed close or
-        // removal leaves a stale record, which the next update removes.
-        plat_close(tmp);
-        plat_remove(c->tmp_name);
+        // The text is in the INI file and on disk: a failed removal leaves
+        // a stale record, which the next update removes. Only the file
+        // still at the name is removed: a file renamed over it meanwhile
+        // is somebody's.
+        plat_discard(tmp, c->tmp_name);
     } else if (keep) {
         plat_close(tmp); // what reached the disk is all it needs
     } else {

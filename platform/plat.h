@@ -107,9 +107,9 @@ long plat_read_bytes(struct plat_file *f, void *buf, unsigned size);
    (fewer at the end of the file), or -1. */
 long plat_peek(struct plat_file *f, void *buf, unsigned size);
 
-/* Turns a stream opened "rb" into a text-mode one, a Ctrl-Z ending it.
-   Only right after an open or a seek. */
-void plat_text_mode(struct plat_file *f);
+/* Turns a stream into a text-mode one, a Ctrl-Z ending it (`text` not 0),
+   or into one of raw bytes (0). Only right after an open or a seek. */
+void plat_text_mode(struct plat_file *f, int text);
 
 /* Copies the next `n` bytes of `in` to `out` as they stand. Returns 0, or
    -1 when a read or a write failed or `in` ended first. */

@@ -614,9 +614,12 @@ long plat_peek(struct plat_file *f, void *buf, unsigned size)
     return (long)n;
 }
 
-void plat_text_mode(struct plat_file *f)
+void plat_text_mode(struct plat_file *f, int text)
 {
-    f->flags &= (uint8_t)~PLAT_F_RAW;
+    if (text)
+        f->flags &= (uint8_t)~PLAT_F_RAW;
+    else
+        f->flags |= PLAT_F_RAW;
 }
 
 // The copy goes buffer by buffer, straight from the input's buffer to the

@@ -246,12 +246,16 @@ TEST_F(SetValue, KeepsTheJournalOfAFileThatIsGoneOrReplaced)
     EXPECT_FALSE(file_exists("gone.ini"));
 
     // Another file under that name since (its inode numbers differ): the
-    // record is stale, unless that file bears its mark.
+    // file the record is about may bear its mark under another name (it
+    // was renamed away), so nothing tells the record stale: kept, and
+    // neither file touched.
     write_file("gone.ini", "[s]\r\n");
-    write_file("tmp.ini", journal_of(full, "gone.ini", "0:0"));
-    EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_UPDATED);
+    const std::string other = journal_of(full, "gone.ini", "0:0");
+    write_file("tmp.ini", other);
+    EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_FILE_ERROR);
     EXPECT_EQ(read_file("gone.ini"), "[s]\r\n");
-    EXPECT_FALSE(file_exists("tmp.ini"));
+    EXPECT_EQ(read_file("tmp.ini"), other);
+    EXPECT_EQ(read_file("test.ini"), "[s]\r\na=1\r\n");
 }
 
 // Only a tmp.ini of the user's own with one name is ever read, removed or

@@ -132,8 +132,9 @@ TEST_F(UpdateSafety, PutsEachStepOnDiskInOrder)
                                   "write test.ini\n"
                                   "sync test.ini\n"
                                   "close test.ini\n"
-                                  "close tmp.ini\n"
-                                  "remove tmp.ini\n");
+                                  // removed while the name is still it
+                                  "remove tmp.ini\n"
+                                  "close tmp.ini\n");
     EXPECT_EQ(log.find("write tmp.ini", synced), std::string::npos);
 
     write_file("test.ini", JOURNAL_MARK);

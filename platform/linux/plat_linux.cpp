@@ -202,14 +202,20 @@ int plat_raw_remove(const char *name)
     return unlink(name) == 0 ? 0 : -1;
 }
 
+// Removed before the close, while the descriptor still tells which file
+// it is: the name is compared with it right before the unlink.
 int plat_discard(struct plat_file *f, const char *name)
 {
-    PLAT_SEAM_COUNT(PLAT_OP_REMOVE, name);
     struct stat held, named;
     int removed = 0;
-    if (fstat(f->handle, &held) == 0 && held.st_nlink != 0 &&
-        lstat(name, &named) == 0 && named.st_dev == held.st_dev &&
-        named.st_ino == held.st_ino)
+#ifdef PLAT_TEST_SEAM
+    if (plat_seam_fails(PLAT_OP_REMOVE, name))
+        removed = -1;
+    else
+#endif
+        if (fstat(f->handle, &held) == 0 && held.st_nlink != 0 &&
+            lstat(name, &named) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino)
         removed = unlink(name) == 0 ? 0 : -1;
     plat_close(f);
     return removed;
