@@ -13,6 +13,7 @@ add_library(ini_dos STATIC
   ${dos_dir}/dos_call.cpp
   ${dos_dir}/dos_file.cpp
   ${dos_dir}/dos_console.cpp
+  ${dos_dir}/dos_input.cpp
   ${dos_dir}/dos_print.cpp
   ${dos_dir}/dos_format.cpp
   ${dos_dir}/dos_scan.cpp)
@@ -44,11 +45,11 @@ target_link_options(ini_dos INTERFACE
   $<INSTALL_INTERFACE:-Wl,-T,$<INSTALL_PREFIX>/${dos_ld_dir}/com.ld>)
 
 # A .COM of this project: `name`.COM from the sources that follow, its size
-# printed against the budget of 10 KB.
+# printed against its budget of `limit` bytes.
 # Linked with link-time optimisation, which sees the whole program (10%
 # smaller); main is kept for the start-up code, whose call to it the
 # optimiser cannot see.
-function(ini_add_com target name)
+function(ini_add_com target name limit)
   add_executable(${target} ${ARGN})
   target_link_libraries(${target} PRIVATE ini::ini)
   target_compile_options(${target} PRIVATE -Os -fno-inline-small-functions
@@ -58,14 +59,18 @@ function(ini_add_com target name)
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME ${name} SUFFIX .COM LINK_DEPENDS ${dos_dir}/com.ld)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:${target}> -DLIMIT=10240
+    COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:${target}> -DLIMIT=${limit}
             -P ${PROJECT_SOURCE_DIR}/cmake/print-size.cmake)
 endfunction()
 
-ini_add_com(initest_com INITEST initest/initest.cpp)
+ini_add_com(initest_com INITEST 10240 initest/initest.cpp)
 target_include_directories(initest_com PRIVATE
   ${PROJECT_SOURCE_DIR}/platform ${dos_dir})
-ini_add_com(ini_cmd INI inicmd/inicmd.cpp inicmd/cmd_out_dos.cpp)
+include(${PROJECT_SOURCE_DIR}/cmake/command.cmake)
+ini_add_com(ini_cmd INI 14336 inicmd/cmd_out_dos.cpp)
+ini_command_sources(ini_cmd)
+# A directory's name comes from the command tail, 126 characters at most.
+target_compile_definitions(ini_cmd PRIVATE CMD_PATH_SIZE=128)
 
 # The package: library, public headers, start-up (inside the library),
 # linker script and toolchain file.
