@@ -17,7 +17,7 @@ endforeach()
 # cmd_out_*.cpp.
 function(ini_command_sources target)
   target_sources(${target} PRIVATE ${ini_cmd_dir}/inicmd.cpp
-    ${ini_cmd_dir}/cmd_msg.cpp)
+    ${ini_cmd_dir}/cmd_msg.cpp ${ini_cmd_dir}/cmd_call.cpp)
   if(INI_HAS_EDIT)
     target_sources(${target} PRIVATE ${ini_cmd_dir}/cmd_edit.cpp)
   endif()
