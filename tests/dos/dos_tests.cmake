@@ -5,14 +5,26 @@ set(INI_FREEDOS_IMAGE "" CACHE FILEPATH
   "FreeDOS boot floppy (1.44 MB) for the FreeDOS tests; none: skipped")
 set(dos_tests ${PROJECT_SOURCE_DIR}/tests/dos)
 
+# ERR.COM, beside INI.COM, runs it with its error output in a file, which
+# the DOS shells cannot redirect: the cases check the messages with it.
+ini_add_com(ini_err_com ERR 10240 ${dos_tests}/err.cpp)
+target_include_directories(ini_err_com PRIVATE ${dos_dir})
+
+# The command's cases over the edit operations, where the module has them.
+set(dos_cases ${dos_tests}/cases.txt)
+if(INI_HAS_EDIT)
+  string(APPEND dos_cases ":${dos_tests}/edit_cases.txt")
+endif()
+
 foreach(dos dosbox freedos)
   add_test(NAME ${dos}_programs
     COMMAND bash ${dos_tests}/run_dos.sh ${dos}
             $<TARGET_FILE:initest_com> $<TARGET_FILE:ini_cmd>
-            ${PROJECT_SOURCE_DIR}/tests/fixtures ${dos_tests}/cases.txt
+            ${PROJECT_SOURCE_DIR}/tests/fixtures ${dos_cases}
             ${PROJECT_BINARY_DIR}/${dos} ${INI_FREEDOS_IMAGE})
   set_tests_properties(${dos}_programs PROPERTIES
     SKIP_RETURN_CODE 77 TIMEOUT 300)
+  add_dependencies(ini_cmd ini_err_com)
 endforeach()
 
 add_test(NAME dos_package
