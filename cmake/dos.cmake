@@ -72,6 +72,28 @@ ini_command_sources(ini_cmd)
 # A directory's name comes from the command tail, 126 characters at most.
 target_compile_definitions(ini_cmd PRIVATE CMD_PATH_SIZE=128)
 
+# The FreeDOS package, INI.ZIP: APPINFO/INI.LSM (its version the
+# project's), BIN/INI.COM and DOC/INI/ with the documents, text in CR LF.
+string(TIMESTAMP ini_lsm_date "%Y-%m-%d" UTC)
+set(ini_pkg ${PROJECT_BINARY_DIR}/freedos-package)
+set(ini_zip ${PROJECT_BINARY_DIR}/INI.ZIP)
+foreach(file "cmake/ini.lsm.in|APPINFO/INI.LSM" "inicmd/INI.TXT.in|DOC/INI/INI.TXT"
+    "LICENSE|DOC/INI/LICENSE.TXT" "CHANGELOG.md|DOC/INI/CHANGES.TXT")
+  string(REPLACE "|" ";" file "${file}")
+  list(GET file 0 from)
+  list(GET file 1 to)
+  configure_file(${from} ${ini_pkg}/${to} @ONLY NEWLINE_STYLE DOS)
+  list(APPEND ini_pkg_files ${ini_pkg}/${to})
+endforeach()
+add_custom_command(OUTPUT ${ini_zip}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:ini_cmd> ${ini_pkg}/BIN/INI.COM
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${ini_zip}
+  COMMAND ${CMAKE_COMMAND} -E chdir ${ini_pkg}
+          ${CMAKE_COMMAND} -E tar cf ${ini_zip} --format=zip APPINFO BIN DOC
+  DEPENDS ini_cmd ${ini_pkg_files}
+  COMMENT "The FreeDOS package INI.ZIP")
+add_custom_target(ini_freedos_package ALL DEPENDS ${ini_zip})
+
 # The package: library, public headers, start-up (inside the library),
 # linker script and toolchain file.
 include(${PROJECT_SOURCE_DIR}/cmake/package.cmake)

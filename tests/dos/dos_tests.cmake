@@ -31,3 +31,9 @@ add_test(NAME dos_package
   COMMAND bash ${dos_tests}/consumer/check.sh ${PROJECT_BINARY_DIR}
           ${dos_tests}/consumer ${PROJECT_BINARY_DIR}/consumer)
 set_tests_properties(dos_package PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+
+# The FreeDOS package, unpacked and run in DOSBox.
+add_test(NAME freedos_package
+  COMMAND bash ${dos_tests}/freedos_zip.sh ${ini_zip} ${PROJECT_VERSION}
+          ${PROJECT_BINARY_DIR}/freedos-zip)
+set_tests_properties(freedos_package PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
