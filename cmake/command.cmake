@@ -8,7 +8,7 @@ configure_file(${ini_cmd_dir}/cmd_version.h.in
 file(READ ${PROJECT_SOURCE_DIR}/ini/include/ini/ini.h ini_header)
 set(INI_HAS_EDIT 1)
 foreach(call ini_put_value_ex ini_remove_key_ex ini_next_section ini_next_key)
-  if(NOT ini_header MATCHES "[ *]${call}\\(")
+  if(NOT ini_header MATCHES "[^a-z0-9_]${call}[ \t\n]*\\(")
     set(INI_HAS_EDIT 0)
   endif()
 endforeach()

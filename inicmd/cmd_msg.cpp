@@ -148,88 +148,103 @@ static unsigned cmd_length(const char *s)
     return n;
 }
 
-// What failed, for each step that has a file and a system's reason: the
-// step's code, the text before the file's name, a zero byte, the text
-// after it, a zero byte.
-static const char cmd_steps[] = "\x02"
-                                "cannot lock \0\0"
-                                "\x03"
-                                "cannot open \0\0"
-                                "\x04"
-                                "cannot read \0\0"
-                                "\x05"
-                                "cannot create \0\0"
-                                "\x06"
-                                "cannot write \0\0"
-                                "\x08"
-                                "cannot finish the cut-off update in \0\0"
-                                "\x09"
-                                "cannot open \0 for writing\0"
-                                "\x0a"
-                                "no room on the disk for the new text of \0\0"
-                                "\x0b"
-                                "cannot copy the new text back into \0\0"
-                                "\x0c"
-                                "cannot remove \0\0";
+// The message of each step, INI_STEP_NONE (0) to INI_STEP_CHANGED (15),
+// each ended by a zero byte. Besides plain text they hold codes for what
+// the call gives:
+#define F "\001" // the INI file as the user named it
+#define T "\002" // tmp.ini with its directory
+#define R "\003" // the file the reason names (INI, tmp.ini, directory)
+#define S "\004" // the section
+#define K "\005" // the key
+#define E "\006" // ": " and the system's reason, if it gave one
+#define V "\007" // "update" for a verb that writes, else "read"
+#define A "\010" // why the arguments were refused
+// clang-format off
+static const char cmd_step_texts[] =
+    "cannot " V " " F E "\0"                                   // NONE
+    "cannot " V " " F ": " A "\0"                              // ARGUMENTS
+    "cannot lock " R E "\0"                                    // LOCK
+    "cannot open " R E "\0"                                    // OPEN
+    "cannot read " R E "\0"                                    // READ
+    "cannot create " R E "\0"                                  // CREATE
+    "cannot write " R E "\0"                                   // WRITE
+    R " is in the way: ini did not write it" E "\0"            // NOT_OURS
+    "cannot finish the cut-off update in " R E "\0"            // RECOVER
+    "cannot open " R " for writing" E "\0"                     // REOPEN
+    "no room on the disk for the new text of " R E "\0"        // NO_ROOM
+    "cannot copy the new text back into " R E
+        " (the new text is in " T ")\0"                        // COPY_BACK
+    "cannot remove " R E "\0"                                  // REMOVE
+    "no section [" S "] in " F "\0"                            // NO_SECTION
+    "no key " K " in section [" S "] of " F "\0"               // NO_KEY
+    F " was replaced during the call" E;                      // CHANGED
+// clang-format on
+#undef F
+#undef T
+#undef R
+#undef S
+#undef K
+#undef E
+#undef V
+#undef A
 
-// Returns the next text after the zero byte that ends `text`.
-static const char *cmd_next(const char *text)
+// Writes the message `text` of the call `c`, its codes expanded.
+static void cmd_say_step(const struct cmd_call *c, const char *text)
 {
-    return text + cmd_length(text) + 1;
+    for (; *text; text++) {
+        switch (*text) {
+        case 1:
+            cmd_say_file(c);
+            break;
+        case 2:
+            cmd_say_tmp(c);
+            break;
+        case 3:
+            cmd_say_reason_file(c);
+            break;
+        case 4:
+            cmd_say_name(c->section);
+            break;
+        case 5:
+            cmd_say_name(c->key);
+            break;
+        case 6:
+            cmd_say_error(c->reason.error);
+            break;
+        case 7:
+            cmd_say(c->writes ? "update" : "read");
+            break;
+        case 8:
+            // The module's limits: "key=value" and its newline in one
+            // 99-character piece; no LF, CR or Ctrl-Z; names it can read
+            // back.
+            cmd_say(c->value != 0 &&
+                            cmd_length(c->key) + cmd_length(c->value) > 97
+                        ? "the key and the value are over 97 characters"
+                        : "a name or the value cannot be written as given");
+            break;
+        default:
+            cmd_put(*text);
+        }
+    }
 }
 
 int cmd_failed(const struct cmd_call *c, int16_t result)
 {
-    const struct ini_reason *r = &c->reason;
-    cmd_begin_line();
+    int step = c->reason.step;
     if (result == INI_NOT_FOUND) {
         if (!c->writes)
             return CMD_NOT_FOUND; // a script asks: no message
-        if (r->step == INI_STEP_NO_SECTION) {
-            cmd_say("no section [");
-            cmd_say_name(c->section);
-            cmd_say("] in ");
-        } else {
-            cmd_say("no key ");
-            cmd_say_name(c->key);
-            cmd_say(" in section [");
-            cmd_say_name(c->section);
-            cmd_say("] of ");
-        }
-        cmd_say_file(c);
-        cmd_said();
-        return CMD_NOT_FOUND;
+        if (step != INI_STEP_NO_SECTION)
+            step = INI_STEP_NO_KEY;
+    } else if (step < 0 || step > INI_STEP_CHANGED) {
+        step = INI_STEP_NONE;
     }
-
-    const char *t = cmd_steps;
-    while (*t && *t != r->step)
-        t = cmd_next(cmd_next(t + 1));
-    if (r->step == INI_STEP_NOT_OURS) {
-        cmd_say_reason_file(c);
-        cmd_say(" is in the way: ini did not write it");
-    } else if (r->step == INI_STEP_CHANGED) {
-        cmd_say_file(c);
-        cmd_say(" was replaced during the call");
-    } else if (*t == 0) {
-        // The arguments, or a step without a text: the verb and the file.
-        cmd_say(c->writes ? "cannot update " : "cannot read ");
-        cmd_say_file(c);
-        if (r->step == INI_STEP_ARGUMENTS)
-            cmd_say(c->value != 0 &&
-                            cmd_length(c->key) + cmd_length(c->value) > 97
-                        ? ": the key and the value are over 97 characters"
-                        : ": a name or the value cannot be written as given");
-    } else {
-        cmd_say(t + 1);
-        cmd_say_reason_file(c);
-        cmd_say(cmd_next(t + 1));
-    }
-    cmd_say_error(r->error);
-    if (r->step == INI_STEP_COPY_BACK) {
-        cmd_say(" (the new text is in ");
-        cmd_say_tmp(c);
-        cmd_say(")");
-    }
+    const char *text = cmd_step_texts;
+    for (; step > 0; step--)
+        text += cmd_length(text) + 1;
+    cmd_begin_line();
+    cmd_say_step(c, text);
     cmd_said();
-    return CMD_FILE_ERROR;
+    return result == INI_NOT_FOUND ? CMD_NOT_FOUND : CMD_FILE_ERROR;
 }

@@ -19,8 +19,7 @@ static const char CMD_USAGE_TEXT[] =
     "       ini del FILE SECTION KEY\n"
     "       ini list FILE [SECTION]\n"
 #endif
-    "       ini --help | --version\n";
-static const char CMD_STATUS_TEXT[] =
+    "       ini --help | --version\n"
     "Exit status: 0 done, 1 not found, 2 file error, 3 wrong usage.\n";
 
 // Returns 1 when `word` is `name` (lower case) without regard to ASCII
@@ -58,12 +57,17 @@ static int cmd_looks_like_option(const char *word)
     return cmd_slash_options && word[0] == '/' && word[1] != 0 && word[2] == 0;
 }
 
-static int cmd_usage(void)
+// Prints the usage on the error output (wrong usage) or on standard
+// output (asked for). Returns the exit status.
+static int cmd_usage(int asked)
 {
-    cmd_err(CMD_USAGE_TEXT);
-    cmd_err(cmd_usage_note);
-    cmd_err(CMD_STATUS_TEXT);
-    return CMD_USAGE;
+    if (!asked) {
+        cmd_err(CMD_USAGE_TEXT);
+        cmd_err(cmd_usage_note);
+        return CMD_USAGE;
+    }
+    int status = cmd_show(CMD_USAGE_TEXT);
+    return status == CMD_DONE ? cmd_show(cmd_usage_note) : status;
 }
 
 static int cmd_get(const char *file, const char *section, const char *key)
@@ -148,12 +152,8 @@ int main(int argc, char **argv)
     }
     const char *verb = argc > 1 ? argv[1] : "";
     if (argc == 2 && (cmd_is(verb, "--help") || cmd_is(verb, "-h") ||
-                      (cmd_slash_options && cmd_is(verb, "/?")))) {
-        int status = cmd_show(CMD_USAGE_TEXT);
-        if (status == CMD_DONE)
-            status = cmd_show(cmd_usage_note);
-        return status == CMD_DONE ? cmd_show(CMD_STATUS_TEXT) : status;
-    }
+                      (cmd_slash_options && cmd_is(verb, "/?"))))
+        return cmd_usage(1);
     if (argc == 2 && cmd_is(verb, "--version"))
         return cmd_print("ini " CMD_VERSION);
 
@@ -173,21 +173,22 @@ int main(int argc, char **argv)
             create++;
 #endif
         else
-            return cmd_usage();
+            return cmd_usage(0);
     }
     int reads_stdin = count > 0 && cmd_is(args[0], "-");
-    if (cmd_is(verb, "set") && from_stdin < 2 && create < 2 &&
-        count == 4 - from_stdin && !reads_stdin)
-        return cmd_set(args, from_stdin, create);
-    if (from_stdin + create == 0 && count == 3 && cmd_is(verb, "get"))
-        return cmd_get(args[0], args[1], args[2]);
+    if (cmd_is(verb, "set")) {
+        if (from_stdin < 2 && create < 2 && count == 4 - from_stdin &&
+            !reads_stdin)
+            return cmd_set(args, from_stdin, create);
+    } else if (from_stdin + create == 0) {
+        if (count == 3 && cmd_is(verb, "get"))
+            return cmd_get(args[0], args[1], args[2]);
 #if INI_HAS_EDIT
-    if (from_stdin + create == 0 && count == 3 && cmd_is(verb, "del") &&
-        !reads_stdin)
-        return cmd_del(args[0], args[1], args[2]);
-    if (from_stdin + create == 0 && (count == 1 || count == 2) &&
-        cmd_is(verb, "list"))
-        return cmd_list(args[0], count == 2 ? args[1] : 0);
+        if (count == 3 && !reads_stdin && cmd_is(verb, "del"))
+            return cmd_del(args[0], args[1], args[2]);
+        if ((count == 1 || count == 2) && cmd_is(verb, "list"))
+            return cmd_list(args[0], count == 2 ? args[1] : 0);
 #endif
-    return cmd_usage();
+    }
+    return cmd_usage(0);
 }

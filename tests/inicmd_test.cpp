@@ -117,8 +117,8 @@ const std::string USAGE =
     "       ini list FILE [SECTION]\n"
 #endif
     "       ini --help | --version\n"
-    "FILE - is standard input for get and list.\n"
-    "Exit status: 0 done, 1 not found, 2 file error, 3 wrong usage.\n";
+    "Exit status: 0 done, 1 not found, 2 file error, 3 wrong usage.\n"
+    "FILE - is standard input for get and list.\n";
 
 const std::string APP = "; app\r\n[display]\r\nmode = vga ; default\r\n"
                         "empty =\r\n[sound]\r\nport = 220\r\n";

@@ -13,7 +13,8 @@
 #   run_dos.sh freedos INITEST.COM INI.COM FIXTURES CASES WORK IMAGE
 #
 # CASES is a case table, or several joined by ':' (their cases all in the
-# first one's cases/).
+# first one's cases/); a case of a later table replaces the one of the same
+# name.
 #
 # Everything runs on drive A:. Under FreeDOS (the kernel, booted in QEMU)
 # A: is a copy of the boot floppy IMAGE, filled and read with mtools,
@@ -86,9 +87,14 @@ while IFS= read -r line; do
         run=$(printf "%${BASH_REMATCH[2]}s" "" | tr ' ' "${BASH_REMATCH[1]}")
         cmd=${cmd/"${BASH_REMATCH[0]}"/$run}
     done
-    c_name+=("$(trim "$name")") c_dos+=("$(trim "$dos")")
-    c_dir+=("$(trim "$dir")") c_attr+=("$(trim "$attr")")
-    c_level+=("$(trim "$level")") c_out+=("$(trim "$out")") c_cmd+=("$cmd")
+    # A case of a later table replaces the one of the same name.
+    name=$(trim "$name") i=${#c_name[@]}
+    for k in "${!c_name[@]}"; do
+        [ "${c_name[$k]}" = "$name" ] && i=$k
+    done
+    c_name[i]=$name c_dos[i]=$(trim "$dos") c_dir[i]=$(trim "$dir")
+    c_attr[i]=$(trim "$attr") c_level[i]=$(trim "$level")
+    c_out[i]=$(trim "$out") c_cmd[i]=$cmd
 done < <(cat "${case_tables[@]}")
 case_dir=$(dirname "$cases")/cases
 
@@ -332,8 +338,8 @@ for i in "${!c_name[@]}"; do
     fi
     if [ "${c_out[$i]}" = - ]; then
         : >"$work/C$i.expected"
-    elif [ "${c_out[$i]}" = @ ]; then
-        crlf <"$case_dir/$name/stdout.txt" >"$work/C$i.expected"
+    elif [ "${c_out[$i]:0:1}" = @ ]; then
+        crlf <"$case_dir/$name/${c_out[$i]:1}" >"$work/C$i.expected"
     else
         printf '%s\r\n' "${c_out[$i]}" >"$work/C$i.expected"
     fi
