@@ -24,8 +24,8 @@ foreach(dos dosbox freedos)
             ${PROJECT_BINARY_DIR}/${dos} ${INI_FREEDOS_IMAGE})
   set_tests_properties(${dos}_programs PROPERTIES
     SKIP_RETURN_CODE 77 TIMEOUT 300)
-  add_dependencies(ini_cmd ini_err_com)
 endforeach()
+add_dependencies(ini_cmd ini_err_com)
 
 add_test(NAME dos_package
   COMMAND bash ${dos_tests}/consumer/check.sh ${PROJECT_BINARY_DIR}
