@@ -14,6 +14,7 @@ add_library(ini_dos STATIC
   ${dos_dir}/dos_file.cpp
   ${dos_dir}/dos_console.cpp
   ${dos_dir}/dos_input.cpp
+  ${dos_dir}/dos_tail.cpp
   ${dos_dir}/dos_print.cpp
   ${dos_dir}/dos_format.cpp
   ${dos_dir}/dos_scan.cpp)

@@ -191,8 +191,3 @@ void *memchr(const void *p, int c, size_t n)
     return NULL;
 }
 }
-
-unsigned dos_tail_length(void)
-{
-    return (unsigned char)dos_psp()[DOS_TAIL_LENGTH];
-}
