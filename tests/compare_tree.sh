@@ -25,7 +25,7 @@ compare_tree() {
     while IFS=$'\t' read -r key path; do
         [ -n "$key" ] || continue
         expected=$(grep -P "^\Q$key\E\t" <<<"$want_list" | cut -f2)
-        if [ "$key" = tmp.ini ] && is_journal "$got/$path" "$want/$expected"; then
+        if [[ "$key" == tmp.ini || "$key" == */tmp.ini ]] && is_journal "$got/$path" "$want/$expected"; then
             continue
         fi
         if ! cmp -s "$got/$path" "$want/$expected"; then

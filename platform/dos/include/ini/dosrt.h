@@ -32,6 +32,7 @@ extern "C" {
 #endif
 
 /* The handles DOS opens for every program. */
+#define DOS_STDIN 0
 #define DOS_STDOUT 1
 #define DOS_STDERR                                                             \
     2 /* the console, even when standard output is redirected                  \
@@ -40,6 +41,17 @@ extern "C" {
 /* Writes the zero-terminated `text` to `handle`, every LF as CR LF.
    Returns 0, or -1 when DOS failed the write or wrote less (a full disk). */
 int dos_puts(int handle, const char *text);
+
+/* Reads up to `size` bytes from `handle` (from the console: up to the end
+   of the line typed, CR LF included). Returns the number read, 0 at the
+   end of a file, or -1 when DOS failed the read. */
+long dos_read(int handle, void *buf, unsigned size);
+
+/* Returns the length of the command tail as DOS gave it in the PSP (at
+   most 126 characters fit with its CR; a longer line may have been cut).
+   Valid until a call changes the disk transfer area, which the PSP's tail
+   also is; the runtime and the module make none. */
+unsigned dos_tail_length(void);
 
 /* Formatted printing to standard output, LF as CR LF: "%s", and "%x" and
    "%u" of unsigned int; the text is cut at 255 characters. */
