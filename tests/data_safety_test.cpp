@@ -555,6 +555,62 @@ TEST_F(DataSafety, CallsFitASmallStack)
     EXPECT_EQ(read_file("test.ini"), "[s]\r\na=8\r\n");
 }
 
+// A stale journal of a file that may not be written (a read-only file, or
+// one on a read-only mount) is told stale by reading it, so it never stops
+// the updates of other files in the directory.
+TEST_F(DataSafety, AReadOnlyFilesJournalBlocksNothing)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the case as another user";
+    ASSERT_EQ(chmod(".", 0711), 0); // the scratch directory, to pass through
+    ASSERT_EQ(mkdir("shared", 0777), 0);
+    ASSERT_EQ(chmod("shared", 0777), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // nobody, who cannot write a file whose mode says so
+        if (setgid(65534) != 0 || setuid(65534) != 0 || chdir("shared") != 0)
+            _exit(90);
+        write_file("ro.ini", "[s]\r\nk=1\r\n");
+        write_file("other.ini", "[s]\r\nk=1\r\n");
+        if (chmod("ro.ini", 0444) != 0)
+            _exit(91);
+        if (ini_set_value("ro.ini", "s", "k", "2") != INI_FILE_ERROR ||
+            !is_journal_of(read_file("tmp.ini"), "[s]\r\nk=2\r\n"))
+            _exit(92);
+        _exit(ini_set_value("other.ini", "s", "k", "2") == INI_UPDATED &&
+                      !file_exists("tmp.ini") &&
+                      read_file("ro.ini") == "[s]\r\nk=1\r\n"
+                  ? 0
+                  : 93);
+    }
+    int status;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "status " << status;
+}
+
+// A file renamed over tmp.ini while an update is about to remove it is
+// somebody's: it stays.
+TEST_F(DataSafety, RemovesOnlyItsOwnTmp)
+{
+    write_file("test.ini", "[s]\r\na=1\r\n");
+    plat_seam_reset();
+    ASSERT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_UPDATED);
+    long remove_at = call_number(plat_seam, PLAT_OP_REMOVE, "tmp.ini", -1);
+    ASSERT_GT(remove_at, 0);
+    write_file("test.ini", "[s]\r\na=1\r\n");
+    int got = held_at(
+        remove_at, [] { return (int)ini_set_value("test.ini", "s", "a", "9"); },
+        [](pid_t) {
+            write_file("mine.txt", "my notes\r\n");
+            rename("mine.txt", "tmp.ini");
+        });
+    EXPECT_EQ(got, INI_UPDATED);
+    EXPECT_EQ(read_file("test.ini"), "[s]\r\na=9\r\n");
+    EXPECT_EQ(read_file("tmp.ini"), "my notes\r\n");
+}
+
 // The driver, four lookups and an update, runs whole under `ulimit -s 128`.
 TEST_F(DataSafety, TheDriverRunsUnderASmallStackLimit)
 {
