@@ -41,7 +41,8 @@ int16_t ini_get_value(const char *file_name, const char *section,
     if (ini_open_shared(&file, &lock, file_name) != 0)
         return INI_FILE_ERROR;
 
-    const struct plat_piece_pattern header = {'[', SECTION_DELIMITERS, section};
+    struct plat_pass_filter header;
+    ini_header_filter(section, INI_LINE_SIZE, &header);
     int16_t result = INI_NOT_FOUND;
     int in_section = 0;
     char line[INI_LINE_SIZE];

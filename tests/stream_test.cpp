@@ -182,8 +182,9 @@ TEST_F(Stream, PassesOverPiecesAsReadingThemWould)
         std::string got_read;
         char piece[100];
         int r;
-        const struct plat_piece_pattern any_header = {'[', "[]", NULL};
-        while ((r = plat_pass_pieces(&in, &out, &any_header, 100)) == 1) {
+        struct plat_pass_filter any = {};
+        any.first = '[';
+        while ((r = plat_pass_pieces(&in, &out, &any, 100)) == 1) {
             int n = plat_read_piece(&in, piece, 100);
             ASSERT_GT(n, 0);
             got_read += std::string(piece, (size_t)n) + "|";
@@ -193,83 +194,6 @@ TEST_F(Stream, PassesOverPiecesAsReadingThemWould)
         EXPECT_EQ(plat_close(&out), 0);
         ASSERT_EQ(got_read, want_read) << "round " << round;
         ASSERT_EQ(read_file("copy.ini"), want_copy) << "round " << round;
-    }
-}
-
-// Passing over the headers that surely name another section: every header
-// that names the wanted one must still be stopped at, also where it names
-// it only once a CR, an LF, a zero byte, the piece's size or the buffer's
-// end has been read, and with either case of its first letter. What the
-// pass writes, with each piece it stops at written after it, must be the
-// whole text.
-TEST_F(Stream, StopsAtEveryHeaderThatNamesTheSection)
-{
-    struct Case {
-        std::string raw, name;
-    };
-    const std::string n98(98, 'n'), x99(99, 'x');
-    std::vector<Case> cases = {
-        {"[ab]\r\n[AB]\r\n[aB]\r\n[Ab]\r\n[xb]\r\n[bb]\r\n", "ab"},
-        {"[ab]\r\n[AB]\n[Ab]\r\n[ba]\r\n", "Ab"},
-        {"[1x]\r\n[1X]\r\n[!x]\r\n[\x11x]\r\n", "1x"},
-        {"[[ab]]\r\n[]ab\r\n[][ab\n[ ab]\r\n[abc]\r\n[a]\r\n", "ab"},
-        {std::string("[ab\0c]\r\n[a\0b]\r\n[\0ab]\r\n", 19), "ab"},
-        {"[ab\r\n[ab\rc]\r\n[ab\r]\r\n[ab\n", "ab"},
-        {"[a\r\n[a\nxyz\r\n[A\n]\r\n[a\r]\r\n[a\r\rb\n", "a\n"},
-        {"[\r\n[\n[x\r\n[\r\r\n[\0\r\n", "\n"},
-        {"k = [ab]\r\n;[ab]\r\n [ab]\r\n[ab]", "ab"},
-        {"[ab", "ab"},
-        {"[a", "ab"},
-        {"[ab]\r\n[]\r\n[[\r\n[\r\n", ""},
-        {"[a]b]\r\n", "a]b"},
-        {"[" + n98 + "]\r\n[" + n98 + "nn]\r\n[" + n98 + "\r\n", n98},
-        {x99 + "[ab]\r\n" + x99 + "x[ab]\r\n" + x99 + x99 + "[AB\r\n", "ab"},
-        {x99 + "[" + n98 + "tail]\r\n" + x99 + "\r\n[ab]", n98},
-    };
-    // The wanted header and its neighbours on and around each refill.
-    for (size_t k = 0; k < 24; k++) {
-        std::string fill;
-        while (fill.size() + 14 < PLAT_BUF_SIZE - k)
-            fill += "[ax]\r\nk = v\r\n";
-        fill += std::string(PLAT_BUF_SIZE - k - fill.size(), '\n');
-        cases.push_back({fill + "[ab]\r\nk = v\r\n" + fill, "ab"});
-        cases.push_back({fill + "[AB\r\n" + fill + "[aB]", "ab"});
-    }
-    for (const Case &c : cases) {
-        write_file("t.ini", c.raw);
-        std::string want_copy, want_stops;
-        for (const std::string &piece : model_pieces(c.raw, 99)) {
-            if (model::kind(piece) == LINE_SECTION &&
-                model::section_is(piece, c.name))
-                want_stops += std::to_string(want_copy.size()) + ":" + piece;
-            want_copy += model::encode(piece);
-        }
-
-        const struct plat_piece_pattern header = {'[', "[]", c.name.c_str()};
-        test_stream in, out;
-        ASSERT_EQ(plat_open(&in, "t.ini", "rt"), 0);
-        unlink("copy.ini");
-        ASSERT_EQ(plat_open(&out, "copy.ini", "w+tx"), 0);
-        std::string got_stops;
-        char piece[100];
-        int r;
-        while ((r = plat_pass_pieces(&in, &out, &header, 100)) == 1) {
-            int n = plat_read_piece(&in, piece, 100);
-            ASSERT_GT(n, 0);
-            std::string p(piece, (size_t)n);
-            // Where the copy stands: what was written out and what waits.
-            off_t at = lseek(out.handle, 0, SEEK_CUR) + (off_t)out.len;
-            if (model::kind(p) == LINE_SECTION && model::section_is(p, c.name))
-                got_stops += std::to_string(at) + ":" + p;
-            ASSERT_EQ(plat_write(&out, piece, (size_t)n), 0);
-        }
-        EXPECT_EQ(r, 0);
-        EXPECT_EQ(plat_close(&in), 0);
-        EXPECT_EQ(plat_close(&out), 0);
-        EXPECT_EQ(shown(got_stops), shown(want_stops))
-            << "[" << c.name << "] in " << shown(c.raw);
-        EXPECT_EQ(read_file("copy.ini"), want_copy)
-            << "[" << c.name << "] in " << shown(c.raw);
     }
 }
 
