@@ -399,7 +399,7 @@ plat_scan_tests(struct plat_file *f, struct plat_scan *sc,
                 return 1;
             }
             if (plat_try(f, sc, s, q, found)) {
-                f->checked = (unsigned)(b + 64 - f->buf);
+                f->checked = (unsigned)(q - f->buf); // a Ctrl-Z may follow
                 *at = q;
                 return 1;
             }
@@ -410,9 +410,16 @@ plat_scan_tests(struct plat_file *f, struct plat_scan *sc,
     return 0;
 }
 
-// A text with more `first` bytes than this in its first 4 KiB gets the
-// vector tests: there the per-byte tries would cost more than the tests.
-enum { PLAT_PROBE = 4096, PLAT_DENSE = 48 };
+// A buffer with more than PLAT_DENSE `first` bytes in its first
+// PLAT_PROBE bytes gets the vector tests for the rest: there the tries one
+// by one would cost more than the tests. (The fuzz build probes less, so
+// that its small inputs take both ways.)
+#ifndef PLAT_PROBE
+#define PLAT_PROBE 4096
+#endif
+#ifndef PLAT_DENSE
+#define PLAT_DENSE 48
+#endif
 
 static enum plat_found plat_scan_folded(struct plat_file *f,
                                         struct plat_scan *sc,

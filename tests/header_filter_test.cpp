@@ -40,6 +40,48 @@ std::vector<std::string> text_pieces(const std::string &raw)
     return pieces;
 }
 
+// Passes over `raw` with the filter of `name` and checks that every header
+// that names it was stopped at, and that what the pass wrote, with each
+// piece it stopped at written after it, is the whole text.
+void expect_stops(const std::string &raw, const std::string &name)
+{
+    write_file("t.ini", raw);
+    std::string want_copy, want_stops;
+    for (const std::string &piece : text_pieces(raw)) {
+        if (model::kind(piece) == LINE_SECTION &&
+            model::section_is(piece, name))
+            want_stops += std::to_string(want_copy.size()) + ":" + piece;
+        want_copy += model::encode(piece);
+    }
+
+    struct plat_pass_filter header;
+    ini_header_filter(name.c_str(), 100, &header);
+    filter_stream in, out;
+    ASSERT_EQ(plat_open(&in, "t.ini", "rt"), 0);
+    unlink("copy.ini");
+    ASSERT_EQ(plat_open(&out, "copy.ini", "w+tx"), 0);
+    std::string got_stops;
+    char piece[100];
+    int r;
+    while ((r = plat_pass_pieces(&in, &out, &header, 100)) == 1) {
+        int n = plat_read_piece(&in, piece, 100);
+        ASSERT_GT(n, 0);
+        std::string p(piece, (size_t)n);
+        // Where the copy stands: what was written out and what waits.
+        off_t at = lseek(out.handle, 0, SEEK_CUR) + (off_t)out.len;
+        if (model::kind(p) == LINE_SECTION && model::section_is(p, name))
+            got_stops += std::to_string(at) + ":" + p;
+        ASSERT_EQ(plat_write(&out, piece, (size_t)n), 0);
+    }
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(plat_close(&in), 0);
+    EXPECT_EQ(plat_close(&out), 0);
+    EXPECT_EQ(shown(got_stops), shown(want_stops))
+        << "[" << name << "] in " << shown(raw);
+    EXPECT_EQ(read_file("copy.ini"), want_copy)
+        << "[" << name << "] in " << shown(raw);
+}
+
 // Passing over the headers that surely name another section: every header
 // that names the wanted one must still be stopped at, also where it names
 // it only once a CR, an LF, a zero byte, the piece's size or the buffer's
@@ -79,42 +121,61 @@ TEST_F(HeaderFilter, StopsAtEveryHeaderThatNamesTheSection)
         cases.push_back({fill + "[ab]\r\nk = v\r\n" + fill, "ab"});
         cases.push_back({fill + "[AB\r\n" + fill + "[aB]", "ab"});
     }
-    for (const Case &c : cases) {
-        write_file("t.ini", c.raw);
-        std::string want_copy, want_stops;
-        for (const std::string &piece : text_pieces(c.raw)) {
-            if (model::kind(piece) == LINE_SECTION &&
-                model::section_is(piece, c.name))
-                want_stops += std::to_string(want_copy.size()) + ":" + piece;
-            want_copy += model::encode(piece);
-        }
+    for (const Case &c : cases)
+        expect_stops(c.raw, c.name);
+}
 
-        struct plat_pass_filter header;
-        ini_header_filter(c.name.c_str(), 100, &header);
-        filter_stream in, out;
-        ASSERT_EQ(plat_open(&in, "t.ini", "rt"), 0);
-        unlink("copy.ini");
-        ASSERT_EQ(plat_open(&out, "copy.ini", "w+tx"), 0);
-        std::string got_stops;
-        char piece[100];
-        int r;
-        while ((r = plat_pass_pieces(&in, &out, &header, 100)) == 1) {
-            int n = plat_read_piece(&in, piece, 100);
-            ASSERT_GT(n, 0);
-            std::string p(piece, (size_t)n);
-            // Where the copy stands: what was written out and what waits.
-            off_t at = lseek(out.handle, 0, SEEK_CUR) + (off_t)out.len;
-            if (model::kind(p) == LINE_SECTION && model::section_is(p, c.name))
-                got_stops += std::to_string(at) + ":" + p;
-            ASSERT_EQ(plat_write(&out, piece, (size_t)n), 0);
+// Names that share their first letters with the headers around them, the
+// header in each form that names it or nearly does (a bracket run, a
+// Ctrl-Z inside it or right after the name, a zero byte, the end of the
+// file, the end of a piece of 99 characters, CR LF or a lone CR), placed
+// on each side of the vector scan's 64-byte blocks and, in a text dense
+// with headers, of the buffer's refills.
+TEST_F(HeaderFilter, StopsWhereNamesShareTheirFirstLetters)
+{
+    const char *const names[] = {
+        "last",     "lamp",      "la",   "l",
+        "section1", "section10", "LAST", "lastlonger_than_8"};
+    const std::string others = "[lamp1]\r\n[Lane]\r\n[las]\r\n[lasts]\r\n"
+                               "[section12]\r\n[section1x]\r\n[l]\r\n";
+    auto forms = [](const std::string &n) {
+        const std::string x98(98, 'x');
+        return std::vector<std::string>{
+            "[" + n + "]\r\n",
+            "[[" + n + "]]\r\n",
+            "[]" + n + "\r\n",
+            "[" + n + "\x1a" + "]\r\n",
+            "[" + n.substr(0, n.size() / 2) + "\x1a" + n.substr(n.size() / 2) +
+                "]\r\n",
+            std::string("[") + n + '\0' + "]\r\n",
+            "[" + n + "\r]\r\n",
+            "[" + n + "\r\n",
+            x98 + "\r\n" + "x[" + n + "]\r\n",
+            x98 + "x[" + n + "]\r\n",
+            x98 + "xx[" + n + "]\r\n",
+            "[" + n,
+        };
+    };
+    for (const char *name : names) {
+        for (const std::string &form : forms(name)) {
+            for (size_t k : {0, 1, 2, 7, 8, 9, 55, 56, 57, 62, 63, 64, 65}) {
+                std::string raw = std::string(k, '\n') + others + form;
+                expect_stops(raw + others, name);
+                expect_stops(std::string(64 - k % 64, ';') + raw, name);
+            }
+            // Across the first refill, after a text dense with headers; and
+            // with a CR LF pair split by it.
+            std::string fill;
+            while (fill.size() + others.size() < PLAT_BUF_SIZE)
+                fill += others;
+            for (size_t k : {0, 1, 3, 8, 40, 99}) {
+                std::string at = fill.substr(0, PLAT_BUF_SIZE - k - 1);
+                expect_stops(at + "\r\n" + form + others, name);
+                expect_stops(at + "\n" + form + others + form, name);
+            }
+            if (::testing::Test::HasFailure())
+                return;
         }
-        EXPECT_EQ(r, 0);
-        EXPECT_EQ(plat_close(&in), 0);
-        EXPECT_EQ(plat_close(&out), 0);
-        EXPECT_EQ(shown(got_stops), shown(want_stops))
-            << "[" << c.name << "] in " << shown(c.raw);
-        EXPECT_EQ(read_file("copy.ini"), want_copy)
-            << "[" << c.name << "] in " << shown(c.raw);
     }
 }
 
