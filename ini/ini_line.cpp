@@ -54,6 +54,10 @@ static struct plat_pass_test ini_name_test(unsigned offset, char c)
 void ini_header_filter(const char *section, int size,
                        struct plat_pass_filter *filter)
 {
+    filter->first = '[';
+    filter->ways = 0; // every header, where the pass tries no tests
+    if (!PLAT_PASS_TRIES_TESTS)
+        return;
     const unsigned max = size > 1 ? (unsigned)size - 1 : 0;
     const char *delims = SECTION_DELIMITERS;
     unsigned len = 0; // the characters of the name that tests may look at
@@ -70,7 +74,6 @@ void ini_header_filter(const char *section, int size,
     ends[n++] = 0;
     ends[n++] = 0x1A; // a Ctrl-Z ends the text
 
-    filter->first = '[';
     filter->ways = 2;
     struct plat_pass_way *named = &filter->way[0];
     unsigned count = 0;

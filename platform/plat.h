@@ -93,6 +93,11 @@ struct plat_pass_filter {
     struct plat_pass_way way[2];
 };
 
+/* 1 where the pass tries the tests, 0 where it is small over fast and
+   stops at every piece that begins with `first` (so a caller need not
+   build them). */
+#define PLAT_PASS_TRIES_TESTS PLAT_FAST
+
 /*
  * Passes over whole pieces (as plat_read_piece would read them with the
  * same `size`: pieces begin where the stream stands, after each LF and

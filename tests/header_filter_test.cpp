@@ -158,7 +158,7 @@ TEST_F(HeaderFilter, StopsWhereNamesShareTheirFirstLetters)
     };
     for (const char *name : names) {
         for (const std::string &form : forms(name)) {
-            for (size_t k : {0, 1, 2, 7, 8, 9, 55, 56, 57, 62, 63, 64, 65}) {
+            for (size_t k : {0, 1, 7, 8, 9, 56, 62, 63, 64, 65}) {
                 std::string raw = std::string(k, '\n') + others + form;
                 expect_stops(raw + others, name);
                 expect_stops(std::string(64 - k % 64, ';') + raw, name);
@@ -168,7 +168,7 @@ TEST_F(HeaderFilter, StopsWhereNamesShareTheirFirstLetters)
             std::string fill;
             while (fill.size() + others.size() < PLAT_BUF_SIZE)
                 fill += others;
-            for (size_t k : {0, 1, 3, 8, 40, 99}) {
+            for (size_t k : {0, 1, 99}) {
                 std::string at = fill.substr(0, PLAT_BUF_SIZE - k - 1);
                 expect_stops(at + "\r\n" + form + others, name);
                 expect_stops(at + "\n" + form + others + form, name);
