@@ -62,7 +62,8 @@ static int ini_open_journal(struct plat_file *file, const char *file_name,
 static int16_t ini_find(struct plat_file *file, const char *section,
                         const char *key, char *value_out, int16_t *step)
 {
-    const struct plat_piece_pattern header = {'[', SECTION_DELIMITERS, section};
+    struct plat_pass_filter header;
+    ini_header_filter(section, INI_LINE_SIZE, &header);
     int16_t result = INI_NOT_FOUND;
     int in_section = 0;
     char line[INI_LINE_SIZE];

@@ -44,14 +44,14 @@ static int16_t ini_scan(struct plat_file *ini, struct plat_file *tmp,
                         int *replaced, int *seen)
 {
     char line[INI_LINE_SIZE];
+    struct plat_pass_filter header;
+    ini_header_filter(section, INI_LINE_SIZE, &header);
     int in_section = 0;
     int continues = 0; // this piece goes on a line begun by the one before
     int dropping = 0;  // the rest of a replaced line is being dropped
     for (;;) {
         if (!in_section && !dropping) {
             // Only a header can start the section: copy the rest as it is.
-            const struct plat_piece_pattern header = {'[', SECTION_DELIMITERS,
-                                                      section};
             int next = plat_pass_pieces(ini, tmp, &header, INI_LINE_SIZE);
             if (next < 0)
                 return INI_FILE_ERROR;
