@@ -23,10 +23,17 @@ add_library(ini_dos STATIC
 add_library(ini::ini ALIAS ini_dos)
 set_target_properties(ini_dos PROPERTIES OUTPUT_NAME ini EXPORT_NAME ini)
 # Small over fast, GCC's smallest (-Oz): the last -O given wins over the
-# build type's. Objects
+# build type's. Five of -Oz's passes make this code longer, where every
+# 32-bit instruction takes a prefix: moving invariants out of loops (two
+# passes), copying a loop's test before it, the dominator optimisations
+# (jump threading) and merging the tails of blocks; without them the
+# programs are 72 and 94 bytes smaller, packed. Given to compiler and
+# linker alike, since link-time optimisation makes the code. Objects
 # for link-time optimisation, with ordinary code beside it (fat), so that
 # programs linked without it work too.
-target_compile_options(ini_dos PRIVATE -Oz
+set(ini_dos_size_flags -Oz -fno-tree-loop-im -fno-move-loop-invariants
+  -fno-tree-ch -fno-tree-dominator-opts -fno-tree-tail-merge)
+target_compile_options(ini_dos PRIVATE ${ini_dos_size_flags}
   -flto -ffat-lto-objects)
 # The start-up code, the memory routines and the DOS call are assembly
 # that calls into C and is called by the compiled code: ordinary objects,
@@ -78,8 +85,8 @@ function(ini_add_com target name limit)
   add_executable(${target} ${ARGN})
   target_link_libraries(${target} PRIVATE ini::ini)
   add_dependencies(${target} dos_pack)
-  target_compile_options(${target} PRIVATE -Oz -flto)
-  target_link_options(${target} PRIVATE -Oz -flto -Wl,-u,main
+  target_compile_options(${target} PRIVATE ${ini_dos_size_flags} -flto)
+  target_link_options(${target} PRIVATE ${ini_dos_size_flags} -flto -Wl,-u,main
     -Wl,-Map,${PROJECT_BINARY_DIR}/${name}.map)
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME ${name} SUFFIX .COM LINK_DEPENDS ${dos_dir}/com.ld)
