@@ -89,7 +89,8 @@ function(ini_add_com target name limit)
   target_link_options(${target} PRIVATE ${ini_dos_size_flags} -flto -Wl,-u,main
     -Wl,-Map,${PROJECT_BINARY_DIR}/${name}.map)
   set_target_properties(${target} PROPERTIES
-    OUTPUT_NAME ${name} SUFFIX .COM LINK_DEPENDS ${dos_dir}/com.ld)
+    OUTPUT_NAME ${name} SUFFIX .COM
+    LINK_DEPENDS "${dos_dir}/com.ld;${dos_compack};${dos_unpack}")
   set(image ${PROJECT_BINARY_DIR}/${name}.IMG)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E rename $<TARGET_FILE:${target}> ${image}

@@ -10,12 +10,12 @@
 namespace
 {
 
-const unsigned LOAD = 0x100;   // where DOS loads a .COM
-const unsigned TOP = 0xFFFE;   // the top of the segment, where SP starts
-const unsigned STACK = 0x100;  // kept free below it while unpacking
-const unsigned WINDOW = 4096;  // the farthest a match reaches back
-const unsigned MIN_MATCH = 3;  // the shortest match
-const unsigned MAX_MATCH = 18; // and the longest
+const unsigned LOAD = 0x100;     // where DOS loads a .COM
+const unsigned TOP = 0xFFFE;     // the top of the segment, where SP starts
+const unsigned STACK = 0x100;    // kept free below it while unpacking
+const unsigned NEAR = 256;       // the farthest a match with a byte reaches
+const unsigned FAR = 4096;       // and one with 4 bits and a byte
+const unsigned MAX_MATCH = 1024; // the longest match tried
 
 bool read_file(const char *name, std::vector<unsigned char> &out)
 {
@@ -30,69 +30,120 @@ bool read_file(const char *name, std::vector<unsigned char> &out)
     return ok;
 }
 
-// The longest match at each place (its length, 0 for none, and distance),
-// found through chains of earlier places with the same first 3 bytes.
-void find_matches(const std::vector<unsigned char> &in,
-                  std::vector<unsigned> &len, std::vector<unsigned> &dist)
+// The bits of a number of at least 1 as the stub reads it: 1 for the
+// number 1, 3 for 2 and 3, 5 for 4 to 7, and so on.
+unsigned number_bits(unsigned v)
+{
+    unsigned bits = 1;
+    for (; v > 1; v >>= 1)
+        bits += 2;
+    return bits;
+}
+
+// The longest matches at one place, as length and distance: the nearest
+// ones, within NEAR, and any within FAR.
+struct matches {
+    unsigned near_len, near_dist, far_len, far_dist;
+};
+
+// Finds them through chains of earlier places with the same first 2 bytes.
+std::vector<matches> find_matches(const std::vector<unsigned char> &in)
 {
     const size_t n = in.size();
     std::vector<long> head(1 << 16, -1), prev(n, -1);
-    len.assign(n, 0);
-    dist.assign(n, 0);
-    for (size_t i = 0; i + MIN_MATCH <= n; i++) {
-        unsigned h = (in[i] << 8 ^ in[i + 1] << 4 ^ in[i + 2]) & 0xFFFF;
-        for (long j = head[h]; j >= 0 && i - (size_t)j <= WINDOW; j = prev[j]) {
+    std::vector<matches> m(n, matches{0, 0, 0, 0});
+    for (size_t i = 0; i + 2 <= n; i++) {
+        unsigned h = (unsigned)in[i] << 8 | in[i + 1];
+        for (long j = head[h]; j >= 0 && i - (size_t)j <= FAR; j = prev[j]) {
             unsigned l = 0;
             while (l < MAX_MATCH && i + l < n && in[(size_t)j + l] == in[i + l])
                 l++;
-            if (l >= MIN_MATCH && l > len[i]) {
-                len[i] = l;
-                dist[i] = (unsigned)(i - (size_t)j);
+            unsigned d = (unsigned)(i - (size_t)j);
+            if (d <= NEAR && l > m[i].near_len) {
+                m[i].near_len = l;
+                m[i].near_dist = d;
             }
+            if (l > m[i].far_len) {
+                m[i].far_len = l;
+                m[i].far_dist = d;
+            }
+            if (m[i].far_len == MAX_MATCH)
+                break;
         }
         prev[i] = head[h];
         head[h] = (long)i;
     }
+    return m;
 }
+
+// The stream being written: whole bytes, and bytes of bits where the
+// stub takes one.
+struct stream {
+    std::vector<unsigned char> out;
+    size_t bits_at = 0;
+    unsigned bits_left = 0;
+
+    void put_bit(unsigned b)
+    {
+        if (bits_left == 0) {
+            bits_at = out.size();
+            out.push_back(0);
+            bits_left = 8;
+        }
+        bits_left--;
+        if (b)
+            out[bits_at] |= (unsigned char)(1u << bits_left);
+    }
+    void put_number(unsigned v)
+    {
+        unsigned top = 0;
+        while (v >> (top + 1))
+            top++;
+        for (unsigned i = top; i-- > 0;) {
+            put_bit(0);
+            put_bit(v >> i & 1);
+        }
+        put_bit(1);
+    }
+};
 
 std::vector<unsigned char> pack(const std::vector<unsigned char> &in)
 {
     const size_t n = in.size();
-    std::vector<unsigned> len, dist;
-    find_matches(in, len, dist);
+    std::vector<matches> m = find_matches(in);
     // The fewest bits from each place to the end, and the token taken
-    // there: a literal (9 bits with its flag) or a match (17).
+    // there: its length (1 for a literal) and distance.
     std::vector<unsigned long> cost(n + 1, 0);
-    std::vector<unsigned> take(n, 1);
+    std::vector<unsigned> take(n, 1), dist(n, 0);
     for (size_t i = n; i-- > 0;) {
         cost[i] = 9 + cost[i + 1];
-        for (unsigned l = MIN_MATCH; l <= len[i]; l++)
-            if (17 + cost[i + l] < cost[i]) {
-                cost[i] = 17 + cost[i + l];
+        for (unsigned l = 2; l <= m[i].far_len; l++) {
+            bool near = l <= m[i].near_len;
+            unsigned long c =
+                (near ? 10 : 14) + number_bits(l - 1) + cost[i + l];
+            if (c < cost[i]) {
+                cost[i] = c;
                 take[i] = l;
+                dist[i] = near ? m[i].near_dist : m[i].far_dist;
             }
-    }
-    std::vector<unsigned char> out;
-    size_t flags = 0;
-    unsigned bit = 8;
-    for (size_t i = 0; i < n;) {
-        if (bit == 8) {
-            flags = out.size();
-            out.push_back(0);
-            bit = 0;
         }
+    }
+    stream s;
+    for (size_t i = 0; i < n; i += take[i]) {
         if (take[i] == 1) {
-            out[flags] |= (unsigned char)(1u << bit);
-            out.push_back(in[i]);
-        } else {
-            unsigned word = (take[i] - MIN_MATCH) << 12 | (dist[i] - 1);
-            out.push_back((unsigned char)(word & 0xFF));
-            out.push_back((unsigned char)(word >> 8));
+            s.put_bit(0);
+            s.out.push_back(in[i]);
+            continue;
         }
-        bit++;
-        i += take[i];
+        unsigned d = dist[i] - 1;
+        s.put_bit(1);
+        s.put_bit(d >= NEAR);
+        for (unsigned b = 4; d >= NEAR && b-- > 0;)
+            s.put_bit(d >> (8 + b) & 1);
+        s.out.push_back((unsigned char)(d & 0xFF));
+        s.put_number(take[i] - 1);
     }
-    return out;
+    return s.out;
 }
 
 // Unpacks as the stub does.
@@ -101,28 +152,40 @@ std::vector<unsigned char> unpack(const std::vector<unsigned char> &tokens,
 {
     std::vector<unsigned char> out;
     size_t at = 0;
-    unsigned flags = 0, left = 0;
-    while (out.size() < size && at < tokens.size()) {
+    unsigned bits = 0, left = 0;
+    bool over = false;
+    auto byte = [&]() -> unsigned {
+        if (at < tokens.size())
+            return tokens[at++];
+        over = true;
+        return 0;
+    };
+    auto bit = [&]() -> unsigned {
         if (left == 0) {
-            flags = tokens[at++];
+            bits = byte();
             left = 8;
         }
         left--;
-        int literal = flags & 1;
-        flags >>= 1;
-        if (literal) {
-            out.push_back(tokens[at++]);
+        return bits >> left & 1;
+    };
+    while (out.size() < size && !over) {
+        if (!bit()) {
+            out.push_back((unsigned char)byte());
             continue;
         }
-        if (at + 2 > tokens.size())
+        unsigned d = 0;
+        if (bit())
+            for (int b = 0; b < 4; b++)
+                d = d << 1 | bit();
+        d = (d << 8 | byte()) + 1;
+        unsigned len = 1;
+        while (!bit() && !over)
+            len = len << 1 | bit();
+        len++;
+        if (d > out.size())
             break;
-        unsigned word = tokens[at] | tokens[at + 1] << 8;
-        at += 2;
-        size_t back = (word & 0xFFF) + 1;
-        if (back > out.size())
-            break;
-        for (unsigned l = (word >> 12) + MIN_MATCH; l > 0; l--)
-            out.push_back(out[out.size() - back]);
+        for (; len > 0; len--)
+            out.push_back(out[out.size() - d]);
     }
     return out;
 }

@@ -1,11 +1,16 @@
 // The head of a packed .COM: unpacks the program's image, which follows
-// it as a stream of tokens, to 0x100 and starts it there, with the
-// registers DOS gave it (SP, segments) and AX as DOS left them.
+// it as a stream of tokens, to 0x100 and starts it there, with SP, the
+// segments and AX as DOS left them.
 //
-// Each flags byte governs the eight tokens after it, its lowest bit the
-// first: 1 for a literal byte, 0 for a match, a word whose low 12 bits
-// are its distance back less 1 and whose high 4 bits are its length less
-// 3. The packer (compack.cpp) fills in the three words at the end.
+// The stream holds whole bytes (literals, the low bytes of distances)
+// and, between them, bytes of bits, read from the highest: a new one
+// stands where the next bit is wanted and the last has none left. Each
+// token begins with a bit: 0 for a literal byte, which follows; 1 for a
+// match: its distance back, less 1, as a bit (0: a byte; 1: 4 bits and a
+// byte, high to low), then its length, less 1, as a number of at least
+// 1: bits in pairs, a 0 and the next bit of the number below its
+// highest 1, ended by a 1. The packer (compack.cpp) fills in the three
+// words at the end.
 //
 // Only 8086 instructions, so that on an older processor the program's
 // own start-up is what tells the user it needs a 386. The stub first
@@ -33,24 +38,32 @@ unpack:
     movw $tokens, %si
     addw delta, %si
     movw $0x100, %di
-    xorb %dh, %dh           // flags left in DL, less one
+    movb $0x80, %dl         // the bits left, above a 1 that ends them
 next:
     cmpw %bp, %di
     jae done
-    decb %dh
-    jns 1f
+    call bit
+    jc match
+    movsb
+    jmp next
+match:
+    xorw %bx, %bx
+    call bit
+    jnc 2f
+    movw $4, %cx
+1:  call bit
+    adcw %bx, %bx
+    loop 1b
+2:  movb %bl, %bh
     lodsb
-    movb %al, %dl
-    movb $7, %dh
-1:  shrb $1, %dl
-    jc literal
-    lodsw
-    movw %ax, %bx
-    andw $0x0fff, %bx
-    movb $12, %cl
-    shrw %cl, %ax
-    addw $3, %ax
-    movw %ax, %cx
+    movb %al, %bl
+    movw $1, %cx
+3:  call bit
+    jc 4f
+    call bit
+    adcw %cx, %cx
+    jmp 3b
+4:  incw %cx
     pushw %si
     movw %di, %si
     subw %bx, %si
@@ -58,9 +71,14 @@ next:
     rep movsb               // byte by byte: a match may overlap its copy
     popw %si
     jmp next
-literal:
-    movsb
-    jmp next
+// The next bit in CF.
+bit:
+    addb %dl, %dl
+    jnz 5f
+    lodsb
+    adcb %al, %al
+    movb %al, %dl
+5:  ret
 done:
     popw %ax
     movw $0x100, %bx
