@@ -205,11 +205,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: compack STUB IMAGE OUT\n");
         return 2;
     }
-    // The stub ends in its three words, zero until filled in.
-    if (stub.size() < 6 || image.empty() ||
-        stub[stub.size() - 6] | stub[stub.size() - 5] | stub[stub.size() - 4] |
-            stub[stub.size() - 3] | stub[stub.size() - 2] |
-            stub[stub.size() - 1]) {
+    // The stub begins with a short jump over its size and three words,
+    // zero until filled in.
+    bool stub_ok = stub.size() >= 10 && stub[0] == 0xEB &&
+                   (size_t)(stub[2] | stub[3] << 8) == stub.size();
+    for (size_t i = 4; stub_ok && i < 10; i++)
+        stub_ok = stub[i] == 0;
+    if (!stub_ok || image.empty()) {
         std::fprintf(stderr, "compack: not a stub, or an empty image\n");
         return 1;
     }
@@ -231,10 +233,9 @@ int main(int argc, char **argv)
                      argv[2]);
         return 1;
     }
-    const size_t words = stub.size() - 6;
-    put_word(out, words, (unsigned)delta);
-    put_word(out, words + 2, (unsigned)out.size());
-    put_word(out, words + 4, (unsigned)(LOAD + image.size()));
+    put_word(out, 4, (unsigned)delta);
+    put_word(out, 6, (unsigned)out.size());
+    put_word(out, 8, (unsigned)(LOAD + image.size()));
     std::FILE *f = std::fopen(argv[3], "wb");
     if (!f) {
         std::perror(argv[3]);

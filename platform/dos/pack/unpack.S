@@ -9,8 +9,8 @@
 // match: its distance back, less 1, as a bit (0: a byte; 1: 4 bits and a
 // byte, high to low), then its length, less 1, as a number of at least
 // 1: bits in pairs, a 0 and the next bit of the number below its
-// highest 1, ended by a 1. The packer (compack.cpp) fills in the three
-// words at the end.
+// highest 1, ended by a 1. The packer (compack.cpp) checks the size at
+// the start and fills in the three words after it.
 //
 // Only 8086 instructions, so that on an older processor the program's
 // own start-up is what tells the user it needs a 386. The stub first
@@ -23,7 +23,15 @@
     .text
     .globl _start
 _start:
-    pushw %ax
+    jmp 1f
+    .word tokens - _start   // the stub's size, checked by the packer
+delta:
+    .word 0                 // how far the file is copied up
+packed:
+    .word 0                 // the packed file's size
+image_end:
+    .word 0                 // 0x100 plus the image's size
+1:  pushw %ax
     movw $0x100, %si
     movw %si, %di
     addw delta, %di
@@ -83,11 +91,4 @@ done:
     popw %ax
     movw $0x100, %bx
     jmp *%bx
-// Filled in by the packer.
-delta:
-    .word 0                 // how far the file is copied up
-packed:
-    .word 0                 // the packed file's size
-image_end:
-    .word 0                 // 0x100 plus the image's size
 tokens:
