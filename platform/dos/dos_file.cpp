@@ -38,8 +38,10 @@ static struct dos_regs dos_regs_for(uint8_t function)
 int plat_raw_open(plat_handle *h, const char *name, enum plat_open_mode mode)
 {
     struct dos_regs r;
-    if (mode == PLAT_OPEN_CREATE_NEW) {
-        r = dos_regs_for(DOS_CREATE_NEW); // CX = 0: normal attributes
+    if (mode >= PLAT_OPEN_CREATE_NEW) {
+        // Both creating modes: DOS has no owners, so both make a new file
+        // of normal attributes.
+        r = dos_regs_for(DOS_CREATE_NEW); // CX = 0
     } else {
         r = dos_regs_for(DOS_OPEN);
         r.ax |=

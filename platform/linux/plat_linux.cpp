@@ -23,6 +23,7 @@
 int plat_raw_open(plat_handle *h, const char *name, enum plat_open_mode mode)
 {
     int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    mode_t perms = 0600;
     switch (mode) {
     case PLAT_OPEN_READ:
         flags |= O_RDONLY;
@@ -37,18 +38,23 @@ int plat_raw_open(plat_handle *h, const char *name, enum plat_open_mode mode)
         // O_EXCL fails on any existing name, a dangling link included.
         flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
         break;
+    case PLAT_OPEN_CREATE_FILE:
+        flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+        perms = 0666; // less the umask, as any new file
+        break;
     }
     // A device is not even opened: an open alone can start a tape or a
     // watchdog. What a name names may change before the open; fstat tells.
     struct stat st;
-    if (mode != PLAT_OPEN_CREATE_NEW &&
-        ((mode == PLAT_OPEN_READ_NOFOLLOW ? lstat(name, &st)
-                                          : stat(name, &st)) != 0 ||
-         !S_ISREG(st.st_mode)))
+    const int creates =
+        mode == PLAT_OPEN_CREATE_NEW || mode == PLAT_OPEN_CREATE_FILE;
+    if (!creates && ((mode == PLAT_OPEN_READ_NOFOLLOW ? lstat(name, &st)
+                                                      : stat(name, &st)) != 0 ||
+                     !S_ISREG(st.st_mode)))
         return -1;
     int fd;
     do
-        fd = open(name, flags, 0600);
+        fd = open(name, flags, perms);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return -1;
