@@ -11,6 +11,7 @@
 
 #include "plat.h"
 
+/* The modes that create a file come last. */
 enum plat_open_mode {
     PLAT_OPEN_READ,          /* an existing file, for reading */
     PLAT_OPEN_READ_NOFOLLOW, /* the same, never through a symbolic link */

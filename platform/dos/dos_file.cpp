@@ -39,8 +39,8 @@ int plat_raw_open(plat_handle *h, const char *name, enum plat_open_mode mode)
 {
     struct dos_regs r;
     if (mode >= PLAT_OPEN_CREATE_NEW) {
-        // Both creating modes: DOS has no owners, so both make a new file
-        // of normal attributes.
+        // Both creating modes (they come last): DOS has no owners, so both
+        // make a new file of normal attributes.
         r = dos_regs_for(DOS_CREATE_NEW); // CX = 0
     } else {
         r = dos_regs_for(DOS_OPEN);
