@@ -1,14 +1,13 @@
 #include "ini/ini.h"
 #include "ini_line.h"
+#include "ini_read.h"
 #include "ini_str.h"
 #include "plat.h"
 
-// Opens `file_name` for reading under its shared lock, which waits for an
-// update that is rewriting it, so that the whole of one text is read. A
-// file renamed over the name between the lock and the open is not the one
-// locked: both are taken again. Returns 0, or -1 with nothing left open.
-static int ini_open_shared(struct plat_file *file, struct plat_lock *lock,
-                           const char *file_name)
+// A file renamed over the name between the lock and the open is not the
+// one locked: both are taken again.
+int ini_open_shared(struct plat_file *file, struct plat_lock *lock,
+                    const char *file_name)
 {
     for (int tries = 0; tries < 10; tries++) {
         if (plat_lock(lock, file_name, PLAT_LOCK_SHARED) != 0)

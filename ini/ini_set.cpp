@@ -1,4 +1,5 @@
 #include "ini/ini.h"
+#include "ini_edit.h"
 #include "ini_journal.h"
 #include "ini_line.h"
 #include "ini_str.h"
@@ -19,9 +20,8 @@ static int ini_fits_key_line(const char *key, const char *value)
     return len + 2 <= INI_LINE_SIZE - 1;
 }
 
-// Writes "key=value\n" to `out`.
-static int ini_write_key_line(struct plat_file *out, const char *key,
-                              const char *value)
+int ini_write_key_line(struct plat_file *out, const char *key,
+                       const char *value)
 {
     if (plat_write(out, key, ini_length(key)) != 0 ||
         plat_write(out, "=", 1) != 0 ||
@@ -124,22 +124,27 @@ static int16_t ini_copy_back(struct plat_file *ini, struct plat_file *tmp,
 // the file the record names (see ini_journal.h). Two locks keep other
 // processes out, and vanish with a crash: the directory's, for updates
 // that share "tmp.ini", and the INI file's, taken exclusively, which
-// lookups wait for with a shared one.
+// lookups wait for with a shared one. A set, a put and a remove (struct
+// ini_edit) take the same steps; only the scan is each one's own.
 //  1. Refuse a key and value that do not fit one line piece or hold a
-//     newline or Ctrl-Z, and an INI file that is "tmp.ini" itself. Wait
-//     for the lock of the directory that holds "tmp.ini".
+//     newline or Ctrl-Z (a put refuses more: ini_edit.cpp), and an INI
+//     file that is "tmp.ini" itself. Wait for the lock of the directory
+//     that holds "tmp.ini".
 //  2. Look at a "tmp.ini" left behind: do again the copy back its record
 //     names if that was cut off (the file still marked, under its lock),
 //     else remove it; refuse to go on if it is not the user's own or its
-//     file is gone. A crash in that leaves the same state again.
+//     file is gone. A crash in that leaves the same state again. A put
+//     then creates a missing INI file, empty, and puts its directory
+//     entry on disk: a crash leaves it empty, and the next put fills it.
 //  3. Wait for the INI file's lock. Open it (a regular file only) and
 //     create "tmp.ini" anew, exclusively, readable by its owner alone.
 //  4. Scan: copy the INI file into "tmp.ini", replacing the matching key
-//     lines. A crash leaves the INI file as it was and a "tmp.ini" with no
-//     record, which the next update removes. When no line was replaced,
-//     or a read or write failed, "tmp.ini" is removed; when a later
-//     occurrence of the section ended without the key, the partial copy
-//     stays (it has no record).
+//     lines (a put and a remove change one line, or add two, in the first
+//     occurrence). A crash leaves the INI file as it was and a "tmp.ini"
+//     with no record, which the next update removes. When no line was
+//     replaced, or a read or write failed, "tmp.ini" is removed; when a
+//     later occurrence of the section ended without the key, the partial
+//     copy stays (it has no record).
 //  5. Write the record behind the text; put "tmp.ini" and its directory
 //     entry on disk. A crash before that is done leaves an incomplete
 //     record (not trusted: removed), or a complete one while the INI
@@ -164,8 +169,7 @@ static int16_t ini_copy_back(struct plat_file *ini, struct plat_file *tmp,
 // are the caller's.
 static int16_t ini_update(struct plat_file *ini, struct plat_file *tmp,
                           const struct plat_lock *lock, const char *file_name,
-                          const char *section, const char *key,
-                          const char *value)
+                          const struct ini_edit *edit)
 {
     struct plat_file_id id;
     if (plat_open(ini, file_name, "rt") != 0)
@@ -179,7 +183,10 @@ static int16_t ini_update(struct plat_file *ini, struct plat_file *tmp,
     }
 
     int replaced = 0, keep = 0;
-    int16_t result = ini_scan(ini, tmp, section, key, value, &replaced);
+    int16_t result = edit->kind == INI_EDIT_SET
+                         ? ini_scan(ini, tmp, edit->section, edit->key,
+                                    edit->value, &replaced)
+                         : ini_edit_scan(ini, tmp, *edit);
     plat_close(ini);
     if (result == INI_UPDATED)
         result = ini_copy_back(ini, tmp, file_name, &id, &keep);
@@ -191,11 +198,13 @@ static int16_t ini_update(struct plat_file *ini, struct plat_file *tmp,
     return result;
 }
 
-int16_t ini_set_value(const char *file_name, const char *section,
-                      const char *key, const char *value)
+int16_t ini_edit_file(const char *file_name, enum ini_edit_kind kind,
+                      const char *section, const char *key, const char *value,
+                      const struct ini_options *options)
 {
-    if (!ini_fits_key_line(key, value) ||
-        plat_same_file(file_name, INI_TMP_NAME))
+    (void)options;
+    const struct ini_edit edit = {kind, section, key, value};
+    if (plat_same_file(file_name, INI_TMP_NAME))
         return INI_FILE_ERROR;
     struct plat_lock dir, file;
     if (plat_lock(&dir, INI_TMP_NAME, PLAT_LOCK_DIRECTORY) != 0)
@@ -205,9 +214,12 @@ int16_t ini_set_value(const char *file_name, const char *section,
     plat_buffer(&ini, ini_buf, sizeof ini_buf);
     plat_buffer(&tmp, tmp_buf, sizeof tmp_buf);
     int16_t result = INI_FILE_ERROR;
+    // A put creates a missing file only after the recovery: a record that
+    // names it may hold its only text, and would be taken for stale.
     if (ini_journal_recover(&tmp, &ini) == 0 &&
+        (kind != INI_EDIT_PUT || ini_create_missing(&ini, file_name) == 0) &&
         plat_lock(&file, file_name, PLAT_LOCK_EXCLUSIVE) == 0) {
-        result = ini_update(&ini, &tmp, &file, file_name, section, key, value);
+        result = ini_update(&ini, &tmp, &file, file_name, &edit);
         plat_unlock(&file);
     }
     plat_unlock(&dir);
@@ -218,6 +230,13 @@ int16_t ini_set_value_ex(const char *file_name, const char *section,
                          const char *key, const char *value,
                          const struct ini_options *options)
 {
-    (void)options;
-    return ini_set_value(file_name, section, key, value);
+    if (!ini_fits_key_line(key, value))
+        return INI_FILE_ERROR;
+    return ini_edit_file(file_name, INI_EDIT_SET, section, key, value, options);
+}
+
+int16_t ini_set_value(const char *file_name, const char *section,
+                      const char *key, const char *value)
+{
+    return ini_set_value_ex(file_name, section, key, value, 0);
 }
