@@ -228,9 +228,10 @@ struct ini_cursor {
  * name in the order of the file, one for each occurrence (a name that
  * stands in two headers comes twice), as the file spells it (case kept,
  * nothing trimmed: the first run of characters other than '[' and ']',
- * which holds the newline when the closing bracket is missing). A header
- * that names nothing ("[]") is passed over. Each call opens and closes the
- * file.
+ * which holds the newline when the closing bracket is missing: "[]" and
+ * its newline name the newline). A header piece of brackets alone, with
+ * no newline (the text's last line, or a piece of a long line), names
+ * nothing and is passed over. Each call opens and closes the file.
  *
  * Returns INI_FOUND with the name in `name_out` (INI_LINE_SIZE bytes) and
  * the cursor moved past it; INI_NOT_FOUND when there are no more; or
