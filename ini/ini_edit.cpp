@@ -68,13 +68,40 @@ static int ini_copy_rest(struct plat_file *ini, struct plat_file *tmp,
     }
 }
 
+// How the header piece that begins an occurrence ends.
+enum ini_header_end {
+    INI_HEADER_ENDS_LINE, // with its newline
+    INI_HEADER_GOES_ON,   // no newline, but one behind it would leave its
+                          // name as it is (its line goes on, or the name
+                          // ends before its text does)
+    INI_HEADER_OPEN       // the text ends inside its name (no closing
+                          // bracket, no newline): a newline would join it
+};
+
+// Returns how the header piece `line` of `n` characters ends.
+static enum ini_header_end ini_header_end_of(const char *line, int n)
+{
+    if (line[n - 1] == '\n')
+        return INI_HEADER_ENDS_LINE;
+    // A newline behind it would join this piece when there is room, and
+    // join its name when that runs to the end of the piece's text.
+    if (n >= INI_LINE_SIZE - 1 || ini_length(line) != (size_t)n)
+        return INI_HEADER_GOES_ON;
+    const char *p = line;
+    while (*p && ini_is_delim(*p, SECTION_DELIMITERS))
+        p++;
+    while (*p && !ini_is_delim(*p, SECTION_DELIMITERS))
+        p++;
+    return *p ? INI_HEADER_GOES_ON : INI_HEADER_OPEN;
+}
+
 // Copies `ini` into `tmp` up to and including the header piece that
 // begins the first occurrence of the section of `header`. Returns 1 with
-// that piece copied and *ends set when it ends its line, 0 when the text
-// ended first, -1 on a failure.
+// that piece copied and *end telling how it ends, 0 when the text ended
+// first, -1 on a failure.
 static int ini_copy_to_section(struct plat_file *ini, struct plat_file *tmp,
                                const struct plat_piece_pattern *header,
-                               int *ends)
+                               enum ini_header_end *end)
 {
     char line[INI_LINE_SIZE];
     for (;;) {
@@ -88,7 +115,7 @@ static int ini_copy_to_section(struct plat_file *ini, struct plat_file *tmp,
             return -1;
         if (ini_line_kind(line) == LINE_SECTION &&
             ini_section_is(line, header->name)) {
-            *ends = line[n - 1] == '\n';
+            *end = ini_header_end_of(line, n);
             return 1;
         }
     }
@@ -180,10 +207,11 @@ static int16_t ini_put_scan(struct plat_file *ini, struct plat_file *tmp,
 {
     const struct plat_piece_pattern header = {'[', SECTION_DELIMITERS,
                                               edit->section};
-    int ends = 0;
-    int found = ini_copy_to_section(ini, tmp, &header, &ends);
+    enum ini_header_end end = INI_HEADER_ENDS_LINE;
+    int found = ini_copy_to_section(ini, tmp, &header, &end);
     if (found <= 0)
         return found < 0 ? INI_FILE_ERROR : ini_put_section(ini, tmp, edit);
+    const int ends = end == INI_HEADER_ENDS_LINE;
 
     struct ini_place line_start = ini_here(ini, tmp); // of the line read
     struct ini_place l_start = line_start, l_end = line_start;
@@ -234,7 +262,10 @@ static int16_t ini_put_scan(struct plat_file *ini, struct plat_file *tmp,
     }
     if (l_ended)
         return ini_put_at(ini, tmp, &header, edit, l_end);
-    // L is the text's last line, and has no newline: it gains one.
+    // L is the text's last line, and has no newline: it gains one, unless
+    // it is a header that the newline would give another name.
+    if (end == INI_HEADER_OPEN)
+        return INI_FILE_ERROR;
     if (plat_write(tmp, "\n", 1) != 0 ||
         ini_write_key_line(tmp, edit->key, edit->value) != 0)
         return INI_FILE_ERROR;
@@ -247,11 +278,11 @@ static int16_t ini_remove_scan(struct plat_file *ini, struct plat_file *tmp,
 {
     const struct plat_piece_pattern header = {'[', SECTION_DELIMITERS,
                                               edit->section};
-    int ends = 0;
-    int found = ini_copy_to_section(ini, tmp, &header, &ends);
+    enum ini_header_end end = INI_HEADER_ENDS_LINE;
+    int found = ini_copy_to_section(ini, tmp, &header, &end);
     if (found <= 0)
         return found < 0 ? INI_FILE_ERROR : INI_NOT_FOUND;
-    int continues = !ends;
+    int continues = end != INI_HEADER_ENDS_LINE;
     char line[INI_LINE_SIZE];
     for (;;) {
         int n = plat_read_piece(ini, line, INI_LINE_SIZE);

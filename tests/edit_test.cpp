@@ -141,6 +141,11 @@ TEST_F(Edit, PutAddsTheKeyBehindTheOccurrencesLastKey)
         {"... also after a key piece of it",
          "[s]" + std::string(96, 'y') + "b=1" + X96 + "[t]\n", "s", "k", "v",
          INI_FILE_ERROR, "[s]" + std::string(96, 'y') + "b=1" + X96 + "[t]\n"},
+        {"no newline behind a header without its bracket: refused, since "
+         "one would join its name",
+         "[[s", "s", "k", "v", INI_FILE_ERROR, "[[s"},
+        {"... but not where its text ends first", std::string("[s\0x", 4), "s",
+         "k", "v", INI_UPDATED, std::string("[s\0x\r\nk=v\r\n", 11)},
         {"a header in a later piece of a long line", X99 + "[s]\na=1\n", "s",
          "k", "v", INI_UPDATED, X99 + "[s]\r\na=1\r\nk=v\r\n"},
         {"a CR LF file", "[s]\r\na=1\r\n\r\n[t]\r\n", "s", "k", "v",

@@ -185,8 +185,10 @@ INI_API int16_t ini_set_value_ex(const char *file_name, const char *section,
  * (empty, beginning with ';' or '[', or holding '=', a blank or a tab);
  * a key that a lookup finds in a later piece of a long line, which
  * belongs to another key or to the header; an occurrence that ends
- * inside its header's own line, which leaves no place for the new line;
- * and a file that cannot be created, opened, read or written.
+ * inside its header's own line, which leaves no place for the new line,
+ * or that is a header alone at the very end of the text, without its
+ * closing bracket and newline (a newline would join its name); and a file
+ * that cannot be created, opened, read or written.
  */
 INI_API int16_t ini_put_value(const char *file_name, const char *section,
                               const char *key, const char *value);
