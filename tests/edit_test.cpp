@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -292,6 +293,45 @@ TEST_F(Edit, PutCreatesAMissingFile)
 
     ASSERT_EQ(mkdir("dir.ini", 0755), 0);
     EXPECT_EQ(ini_put_value("dir.ini", "s", "k", "v"), INI_FILE_ERROR);
+}
+
+// Another process creates the file between the put's look and its
+// create: the put goes on with that file as it is.
+TEST_F(Edit, PutGoesOnWithAFileCreatedMeanwhile)
+{
+    plat_seam_reset();
+    ASSERT_EQ(ini_put_value("test.ini", "s", "k", "v"), INI_UPDATED);
+    long hold_at = 0; // the create, counted from 1
+    for (int i = 0; i < plat_seam.logged && !hold_at; i++)
+        if (plat_seam.log[i].op == PLAT_OP_OPEN &&
+            std::string(plat_seam.log[i].name) == "test.ini")
+            hold_at = i + 1;
+    ASSERT_GT(hold_at, 0);
+    ASSERT_EQ(unlink("test.ini"), 0);
+
+    int held[2], release[2];
+    ASSERT_EQ(pipe(held), 0);
+    ASSERT_EQ(pipe(release), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        plat_seam_reset();
+        plat_seam.hold_at = hold_at;
+        plat_seam.hold_signal = held[1];
+        plat_seam.hold_release = release[0];
+        _exit(ini_put_value("test.ini", "s", "k", "v"));
+    }
+    char c;
+    ASSERT_EQ(read(held[0], &c, 1), 1);
+    EXPECT_FALSE(file_exists("test.ini"));
+    write_file("test.ini", "[s]\r\na=1\r\n");
+    ASSERT_EQ(write(release[1], "g", 1), 1);
+    int status;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == INI_UPDATED);
+    EXPECT_EQ(read_file("test.ini"), "[s]\r\na=1\r\nk=v\r\n");
+    for (int fd : {held[0], held[1], release[0], release[1]})
+        close(fd);
 }
 
 // An update cut off while copying back into a file that has since gone

@@ -27,11 +27,13 @@ const char *const OP_NAMES[PLAT_OP_COUNT] = {
 
 // A file of a few hundred lines with the key near the start, so that a
 // fault can strike before, during and after the replaced line.
-void make_texts(std::string *old_text, std::string *new_text)
+// The other updates take a shorter one (`lines`): what they add to the set
+// is their scan, and their copy back is the set's.
+void make_texts(std::string *old_text, std::string *new_text, int lines = 300)
 {
     std::string head = "; settings\r\n[header1]\r\nb = 2\r\n";
     std::string tail;
-    for (int i = 0; i < 300; i++)
+    for (int i = 0; i < lines; i++)
         tail += "key" + std::to_string(i) + " = value " + std::to_string(i) +
                 (i % 50 == 0 ? "\r\n[more]\r\n" : "\r\n");
     tail += std::string(250, 'z') + "\r\n";
@@ -73,18 +75,20 @@ int16_t remove_a()
 
 std::vector<Op> make_ops()
 {
-    std::string old_text, new_text;
+    std::string old_text, new_text, short_old, short_new;
     make_texts(&old_text, &new_text);
-    const size_t a = old_text.find("a = 1\r\n") + 7;
+    make_texts(&short_old, &short_new, 20);
+    const size_t a = short_old.find("a = 1\r\n") + 7;
     std::string put_old =
-        old_text.substr(0, a) + "\r\n; more\r\n" + old_text.substr(a);
+        short_old.substr(0, a) + "\r\n; more\r\n" + short_old.substr(a);
     std::string put_new =
-        old_text.substr(0, a) + "k=v\r\n\r\n; more\r\n" + old_text.substr(a);
-    std::string removed = old_text.substr(0, a - 7) + old_text.substr(a);
+        short_old.substr(0, a) + "k=v\r\n\r\n; more\r\n" + short_old.substr(a);
+    std::string removed = short_old.substr(0, a - 7) + short_old.substr(a);
     return {
         {"set", set_a, false, old_text, new_text, new_text, INI_UPDATED},
         {"put", put_k, false, put_old, put_new, put_new, INI_UPDATED},
-        {"remove", remove_a, false, old_text, removed, old_text, INI_NOT_FOUND},
+        {"remove", remove_a, false, short_old, removed, short_old,
+         INI_NOT_FOUND},
         {"put creating the file", put_k, true, "", "[header1]\r\nk=v\r\n", "",
          INI_UPDATED},
     };
