@@ -84,15 +84,13 @@ static enum ini_header_end ini_header_end_of(const char *line, int n)
     if (line[n - 1] == '\n')
         return INI_HEADER_ENDS_LINE;
     // A newline behind it would join this piece when there is room, and
-    // join its name when that runs to the end of the piece's text.
-    if (n >= INI_LINE_SIZE - 1 || ini_length(line) != (size_t)n)
-        return INI_HEADER_GOES_ON;
-    const char *p = line;
-    while (*p && ini_is_delim(*p, SECTION_DELIMITERS))
-        p++;
-    while (*p && !ini_is_delim(*p, SECTION_DELIMITERS))
-        p++;
-    return *p ? INI_HEADER_GOES_ON : INI_HEADER_OPEN;
+    // join its name when that runs to the end of the piece (no bracket,
+    // no zero byte after it).
+    size_t len;
+    const char *name = ini_token(line, SECTION_DELIMITERS, 1, &len);
+    return n < INI_LINE_SIZE - 1 && name && name + len == line + n
+               ? INI_HEADER_OPEN
+               : INI_HEADER_GOES_ON;
 }
 
 // Copies `ini` into `tmp` up to and including the header piece that
