@@ -1,6 +1,7 @@
 // Put and remove: the scans that add a key, or a section, and remove a
 // key, and their calls. The update around them (locks, journal, copy back)
-// is the one of ini_set.cpp, which calls ini_edit_scan for them.
+// is the one of ini_set.cpp, which calls their scans and the put's
+// creating of a missing file through struct ini_edit.
 //
 // Both look at the section's first occurrence alone, as a lookup does: its
 // header piece and the pieces behind it up to the first that is not a key
@@ -11,6 +12,10 @@
 #include "ini_line.h"
 #include "ini_str.h"
 #include "plat.h"
+
+// What the scans return, beside the results, for a put or a remove refused
+// for the line it meets: ini_refused gives it its reason.
+enum { INI_REFUSED = 0 };
 
 // Returns 1 when `text` holds none of the characters of `set`.
 static int ini_lacks(const char *text, const char *set)
@@ -50,14 +55,28 @@ static int ini_is_blank(const char *line)
     return ini_token(line, KEY_DELIMITERS, 1, &len) == 0;
 }
 
+// The header of the section edited: the stream's pass stops at the pieces
+// its filter lets through, of which the scan takes the header that names
+// `section`.
+struct ini_header {
+    struct plat_pass_filter filter;
+    const char *section;
+};
+
+static void ini_header_of(const char *section, struct ini_header *header)
+{
+    ini_header_filter(section, INI_LINE_SIZE, &header->filter);
+    header->section = section;
+}
+
 // Copies the rest of `ini` into `tmp`: in bulk, piece by piece only where
 // a piece may be a header of `header`. Returns 0, or -1 on a failure.
 static int ini_copy_rest(struct plat_file *ini, struct plat_file *tmp,
-                         const struct plat_piece_pattern *header)
+                         const struct ini_header *header)
 {
     char line[INI_LINE_SIZE];
     for (;;) {
-        int next = plat_pass_pieces(ini, tmp, header, INI_LINE_SIZE);
+        int next = plat_pass_pieces(ini, tmp, &header->filter, INI_LINE_SIZE);
         if (next <= 0)
             return next;
         int n = plat_read_piece(ini, line, INI_LINE_SIZE);
@@ -98,12 +117,12 @@ static enum ini_header_end ini_header_end_of(const char *line, int n)
 // that piece copied and *end telling how it ends, 0 when the text ended
 // first, -1 on a failure.
 static int ini_copy_to_section(struct plat_file *ini, struct plat_file *tmp,
-                               const struct plat_piece_pattern *header,
+                               const struct ini_header *header,
                                enum ini_header_end *end)
 {
     char line[INI_LINE_SIZE];
     for (;;) {
-        int next = plat_pass_pieces(ini, tmp, header, INI_LINE_SIZE);
+        int next = plat_pass_pieces(ini, tmp, &header->filter, INI_LINE_SIZE);
         if (next <= 0)
             return next;
         int n = plat_read_piece(ini, line, INI_LINE_SIZE);
@@ -112,7 +131,7 @@ static int ini_copy_to_section(struct plat_file *ini, struct plat_file *tmp,
         if (plat_write(tmp, line, (size_t)n) != 0)
             return -1;
         if (ini_line_kind(line) == LINE_SECTION &&
-            ini_section_is(line, header->name)) {
+            ini_section_is(line, header->section)) {
             *end = ini_header_end_of(line, n);
             return 1;
         }
@@ -136,7 +155,7 @@ static int ini_skip_line(struct plat_file *ini, int continues)
 // The key line goes in place of the line just read, whose first piece a
 // lookup matched, and the rest of the text behind it.
 static int16_t ini_put_in_place(struct plat_file *ini, struct plat_file *tmp,
-                                const struct plat_piece_pattern *header,
+                                const struct ini_header *header,
                                 const struct ini_edit *edit, int continues)
 {
     if (ini_write_key_line(tmp, edit->key, edit->value) != 0 ||
@@ -164,7 +183,7 @@ static struct ini_place ini_here(const struct plat_file *ini,
 // with the rest of the text. What is copied again is what lay between the
 // place and the end of the occurrence: blank lines, or the line it ends in.
 static int16_t ini_put_at(struct plat_file *ini, struct plat_file *tmp,
-                          const struct plat_piece_pattern *header,
+                          const struct ini_header *header,
                           const struct ini_edit *edit, struct ini_place at)
 {
     if (plat_seek(tmp, at.tmp) != 0 ||
@@ -201,12 +220,13 @@ static int16_t ini_put_section(struct plat_file *ini, struct plat_file *tmp,
 // when the occurrence ends inside L. The pieces between that place and the
 // end are copied again behind the key line (see ini_put_at).
 static int16_t ini_put_scan(struct plat_file *ini, struct plat_file *tmp,
-                            const struct ini_edit *edit)
+                            const struct ini_edit *edit, int *seen)
 {
-    const struct plat_piece_pattern header = {'[', SECTION_DELIMITERS,
-                                              edit->section};
+    struct ini_header header;
+    ini_header_of(edit->section, &header);
     enum ini_header_end end = INI_HEADER_ENDS_LINE;
     int found = ini_copy_to_section(ini, tmp, &header, &end);
+    *seen = found > 0;
     if (found <= 0)
         return found < 0 ? INI_FILE_ERROR : ini_put_section(ini, tmp, edit);
     const int ends = end == INI_HEADER_ENDS_LINE;
@@ -236,14 +256,14 @@ static int16_t ini_put_scan(struct plat_file *ini, struct plat_file *tmp,
             // It ends inside L: before L, which the header's line cannot
             // have before it.
             if (l_is_header)
-                return INI_FILE_ERROR;
+                return INI_REFUSED;
             return ini_put_at(ini, tmp, &header, edit, l_start);
         }
         if (ini_key_is(line, edit->key)) {
             // The lookup's key: its line gives way, unless it belongs to
             // another key or to the header.
             if (piece_continues)
-                return INI_FILE_ERROR;
+                return INI_REFUSED;
             return ini_put_in_place(ini, tmp, &header, edit, continues);
         }
         if (plat_write(tmp, line, (size_t)n) != 0)
@@ -263,7 +283,7 @@ static int16_t ini_put_scan(struct plat_file *ini, struct plat_file *tmp,
     // L is the text's last line, and has no newline: it gains one, unless
     // it is a header that the newline would give another name.
     if (end == INI_HEADER_OPEN)
-        return INI_FILE_ERROR;
+        return INI_REFUSED;
     if (plat_write(tmp, "\n", 1) != 0 ||
         ini_write_key_line(tmp, edit->key, edit->value) != 0)
         return INI_FILE_ERROR;
@@ -272,12 +292,13 @@ static int16_t ini_put_scan(struct plat_file *ini, struct plat_file *tmp,
 
 // The remove's scan: the line of the key a lookup finds is not copied.
 static int16_t ini_remove_scan(struct plat_file *ini, struct plat_file *tmp,
-                               const struct ini_edit *edit)
+                               const struct ini_edit *edit, int *seen)
 {
-    const struct plat_piece_pattern header = {'[', SECTION_DELIMITERS,
-                                              edit->section};
+    struct ini_header header;
+    ini_header_of(edit->section, &header);
     enum ini_header_end end = INI_HEADER_ENDS_LINE;
     int found = ini_copy_to_section(ini, tmp, &header, &end);
+    *seen = found > 0;
     if (found <= 0)
         return found < 0 ? INI_FILE_ERROR : INI_NOT_FOUND;
     int continues = end != INI_HEADER_ENDS_LINE;
@@ -293,7 +314,7 @@ static int16_t ini_remove_scan(struct plat_file *ini, struct plat_file *tmp,
         if (ini_key_is(line, edit->key)) {
             // Its line goes, all of it; not another key's or the header's.
             if (piece_continues)
-                return INI_FILE_ERROR;
+                return INI_REFUSED;
             if (ini_skip_line(ini, continues) != 0 ||
                 ini_copy_rest(ini, tmp, &header) != 0)
                 return INI_FILE_ERROR;
@@ -304,41 +325,68 @@ static int16_t ini_remove_scan(struct plat_file *ini, struct plat_file *tmp,
     }
 }
 
-int16_t ini_edit_scan(struct plat_file *ini, struct plat_file *tmp,
-                      struct ini_edit edit)
+// A refusal gets its reason here.
+static int16_t ini_refused(int16_t result, struct ini_reason *reason)
 {
-    return edit.kind == INI_EDIT_PUT ? ini_put_scan(ini, tmp, &edit)
-                                     : ini_remove_scan(ini, tmp, &edit);
+    if (result != INI_REFUSED)
+        return result;
+    ini_fail(reason, INI_STEP_ARGUMENTS, INI_FILE_INI);
+    return INI_FILE_ERROR;
 }
 
-// Creating the INI file is the put's step before the update's: the empty
-// file, created exclusively (never through a link, never over a file that
-// appeared meanwhile, which is then used as it is) and its directory entry
-// put on disk, so that an update reported done is not lost with the
-// entry. A crash leaves it empty, which the next put fills. A name that
-// turns out to be "tmp.ini" itself is removed again: it was made here.
-int ini_create_missing(struct plat_file *f, const char *file_name)
+static int16_t ini_put(struct plat_file *ini, struct plat_file *tmp,
+                       const struct ini_edit *edit, int *, int *seen,
+                       struct ini_reason *reason)
+{
+    return ini_refused(ini_put_scan(ini, tmp, edit, seen), reason);
+}
+
+static int16_t ini_remove(struct plat_file *ini, struct plat_file *tmp,
+                          const struct ini_edit *edit, int *, int *seen,
+                          struct ini_reason *reason)
+{
+    return ini_refused(ini_remove_scan(ini, tmp, edit, seen), reason);
+}
+
+// A put's INI file, created when missing (step 2 above ini_update).
+static int ini_create_missing(struct plat_file *f, const char *file_name,
+                              const char *tmp_name, struct ini_reason *reason)
 {
     int exists = plat_exists(file_name);
-    if (exists != 0)
-        return exists > 0 ? 0 : -1;
-    if (plat_open(f, file_name, "wtx") != 0)
-        return plat_exists(file_name) == 1 ? 0 : -1;
-    int closed = plat_close(f);
-    if (plat_same_file(file_name, INI_TMP_NAME)) {
-        plat_remove(file_name);
+    if (exists > 0)
+        return 0;
+    if (exists == 0 && plat_open(f, file_name, "wtx") == 0) {
+        int closed = plat_close(f);
+        // A name that turns out to be "tmp.ini" itself was made here: it
+        // goes again.
+        if (plat_same_file(file_name, tmp_name)) {
+            plat_remove(file_name);
+            ini_fail(reason, INI_STEP_ARGUMENTS, INI_FILE_NONE);
+            return -1;
+        }
+        if (closed == 0 && plat_sync_dir(file_name) == 0)
+            return 0;
+        ini_fail(reason, INI_STEP_WRITE, INI_FILE_INI);
         return -1;
     }
-    return closed == 0 && plat_sync_dir(file_name) == 0 ? 0 : -1;
+    // The cause is the failed call's, not that of the look that follows.
+    struct ini_reason why = {INI_STEP_NONE, INI_FILE_NONE, 0};
+    ini_fail(&why, INI_STEP_CREATE, INI_FILE_INI);
+    if (exists == 0 && plat_exists(file_name) == 1)
+        return 0; // created meanwhile: used as it is
+    if (reason && reason->step == INI_STEP_NONE)
+        *reason = why;
+    return -1;
 }
 
 int16_t ini_put_value_ex(const char *file_name, const char *section,
                          const char *key, const char *value,
                          const struct ini_options *options)
 {
-    if (!ini_is_put(section, key, value))
-        return INI_FILE_ERROR;
-    return ini_edit_file(file_name, INI_EDIT_PUT, section, key, value, options);
+    const struct ini_edit edit = {ini_put, ini_create_missing, section, key,
+                                  value};
+    return ini_edit_file(file_name, &edit, ini_is_put(section, key, value),
+                         options);
 }
 
 int16_t ini_put_value(const char *file_name, const char *section,
@@ -350,7 +398,8 @@ int16_t ini_put_value(const char *file_name, const char *section,
 int16_t ini_remove_key_ex(const char *file_name, const char *section,
                           const char *key, const struct ini_options *options)
 {
-    return ini_edit_file(file_name, INI_EDIT_REMOVE, section, key, 0, options);
+    const struct ini_edit edit = {ini_remove, 0, section, key, 0};
+    return ini_edit_file(file_name, &edit, 1, options);
 }
 
 int16_t ini_remove_key(const char *file_name, const char *section,

@@ -1,7 +1,7 @@
 // One update (a set, a put, a remove) with each of its platform calls
-// failing in turn: no failure
-// may lose the old text without the complete new text kept in a journal
-// that the next update finishes, nor end INI_UPDATED without the new text.
+// failing in turn: no failure may lose the old text without the complete
+// new text kept in a journal that the next update finishes, nor end
+// INI_UPDATED without the new text.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -22,8 +22,9 @@ class Faults : public ScratchDir
 };
 
 const char *const OP_NAMES[PLAT_OP_COUNT] = {
-    "open", "read",  "write",  "sync",   "sync-dir", "seek", "size",
-    "cut",  "close", "remove", "exists", "identify", "lock", "reserve"};
+    "open", "read",    "write",   "sync",   "sync-dir", "seek",
+    "size", "cut",     "close",   "remove", "exists",   "identify",
+    "lock", "reserve", "publish", "relock", "lock-wait"};
 
 // A file of a few hundred lines with the key near the start, so that a
 // fault can strike before, during and after the replaced line.
@@ -109,8 +110,15 @@ void set_up(const Op &op, Before before)
             unlink("test.ini");
         else
             write_file("test.ini", op.old_text);
+        // A stale record of the module's own. One whose file is gone
+        // stops every update: where test.ini is missing, it is another
+        // file's.
+        if (before == LEFT_OVER && op.missing)
+            write_file("other.ini", "[other]\r\n");
         if (before == LEFT_OVER)
-            write_file("tmp.ini", "stale\r\n");
+            write_file("tmp.ini",
+                       journal_of("[stale]\r\n",
+                                  op.missing ? "other.ini" : "test.ini"));
     }
 }
 
