@@ -343,7 +343,11 @@ TEST_F(Edit, PutCreatesNoFileOverAJournalOfIt)
     const std::string journal = journal_of("[s]\r\na=9\r\n", "gone.ini");
     ASSERT_EQ(unlink("gone.ini"), 0);
     write_file("tmp.ini", journal);
-    EXPECT_EQ(ini_put_value("gone.ini", "s", "k", "v"), INI_FILE_ERROR);
+    struct ini_reason why;
+    struct ini_options o = {nullptr, 0, &why};
+    EXPECT_EQ(ini_put_value_ex("gone.ini", "s", "k", "v", &o), INI_FILE_ERROR);
+    EXPECT_EQ(why.step, INI_STEP_RECOVER);
+    EXPECT_EQ(why.file, INI_FILE_INI);
     EXPECT_FALSE(file_exists("gone.ini"));
     EXPECT_EQ(read_file("tmp.ini"), journal);
 }
@@ -522,6 +526,24 @@ TEST_F(Edit, ListingEndsWhereTheTextDoes)
     EXPECT_STREQ(key, "untouched");
     EXPECT_STREQ(value, "untouched");
     EXPECT_EQ(keys.section_seen, 1);
+}
+
+// While a cut-off copy back marks the file and its "tmp.ini" holds the
+// whole text, the listing reads that text, as a lookup does.
+TEST_F(Edit, ListingReadsTheTextAMarkedFileIsBecoming)
+{
+    const std::string text = "[s]\r\na=9\r\nb=2\r\n[u]\r\n";
+    write_file("test.ini", JOURNAL_MARK + text.substr(9));
+    write_file("tmp.ini", journal_of(text, "test.ini"));
+    int16_t end, seen;
+    EXPECT_EQ(sections_of("test.ini", &end),
+              (std::vector<std::string>{"s", "u"}));
+    EXPECT_EQ(keys_of("test.ini", "s", &end, &seen),
+              (std::vector<std::string>{"a=9", "b=2"}));
+    EXPECT_EQ(end, INI_NOT_FOUND);
+    char value[INI_LINE_SIZE];
+    ASSERT_EQ(ini_get_value("test.ini", "s", "a", value), INI_FOUND);
+    EXPECT_STREQ(value, "9");
 }
 
 } // namespace

@@ -175,7 +175,8 @@ INI_API int16_t ini_set_value_ex(const char *file_name, const char *section,
  *    first, as any new file (Linux: mode 0666 less the umask); a crash
  *    can leave it there empty.
  * Every other line keeps its bytes; the file is rewritten through
- * "tmp.ini" as by ini_set_value.
+ * "tmp.ini" as by ini_set_value. ini_put_value_ex takes the options of
+ * ini_set_value_ex.
  *
  * Returns INI_UPDATED once the new text is in the INI file. Returns
  * INI_FILE_ERROR, with nothing changed, for what ini_set_value refuses and
@@ -200,7 +201,8 @@ INI_API int16_t ini_put_value_ex(const char *file_name, const char *section,
  * Removes from the INI file `file_name` the line in which ini_get_value
  * finds `key` of `section`, all its pieces; nothing else changes (the
  * header stays, even with no key left). The file is rewritten through
- * "tmp.ini" as by ini_set_value.
+ * "tmp.ini" as by ini_set_value; ini_remove_key_ex takes the options of
+ * ini_set_value_ex.
  *
  * Returns INI_UPDATED once the line is gone from the INI file;
  * INI_NOT_FOUND when a lookup would not find the key (the file is not
@@ -217,8 +219,10 @@ INI_API int16_t ini_remove_key_ex(const char *file_name, const char *section,
 
 /*
  * Where a listing stands between its calls. Zero it to start, then pass it
- * to every call of that listing. A file changed between two calls may be
- * listed in part old, in part new.
+ * to every call of that listing. Each call reads the file as a lookup
+ * does (a file that a cut-off copy back marks: the text that its
+ * "tmp.ini" holds). A file changed between two calls may be listed in
+ * part old, in part new.
  */
 struct ini_cursor {
     unsigned long offset; /* the byte of the file to go on from */
