@@ -505,6 +505,8 @@ bool bench_stack()
             fclose(ini);
         ini_set_value(STACK_FILE, "last", "wanted", "44");
     });
+    // What that left would stop the updates below at their recovery.
+    unlink("tmp.ini");
     size_t put = stack_used([] {
         static int n = 0;
         std::string section = "added" + std::to_string(n++);
