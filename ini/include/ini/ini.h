@@ -78,19 +78,21 @@ INI_API int16_t ini_get_value(const char *file_name, const char *section,
  * passed, ending in a newline). Nothing is ever added: an absent section or
  * key leaves the file as it was.
  *
- * The new text is written to "tmp.ini" in the current directory first
- * (overwriting any file of that name) and copied back over the INI file
- * only once it is complete; "tmp.ini" is then removed. The rewritten file
- * has CR LF line ends and ends at the first Ctrl-Z byte of the old one;
- * every line but the replaced ones keeps its bytes.
+ * The new text is written to a new "tmp.ini" in the current directory
+ * first, with a record that lets the next update finish a copy back that
+ * a crash cut off, and copied back over the INI file only once it is
+ * complete and on disk; "tmp.ini" is then removed. A "tmp.ini" that the
+ * module did not write is never touched: the call gives INI_FILE_ERROR. The
+ * rewritten file has CR LF line ends and ends at the first Ctrl-Z byte of the
+ * old one; every line but the replaced ones keeps its bytes.
  *
  * Returns INI_UPDATED once the new text is in the INI file; INI_NOT_FOUND
  * when the section or key is absent or an occurrence of the section ends
  * before the key (the file is not rewritten); INI_FILE_ERROR when a file
- * cannot be opened, read or written, when `key` or `value` holds a newline
- * or a Ctrl-Z byte, or when `file_name` is "tmp.ini" itself. When the result
- * is not INI_UPDATED but a line had been replaced, "tmp.ini" is left behind:
- * it holds the new text that did not reach the INI file.
+ * cannot be opened, read or written, when `key` or `value` holds a newline,
+ * a CR or a Ctrl-Z byte, or when `file_name` is "tmp.ini" itself. When the
+ * result is not INI_UPDATED but a line had been replaced, "tmp.ini" is left
+ * behind: it holds the new text that did not reach the INI file.
  */
 INI_API int16_t ini_set_value(const char *file_name, const char *section,
                               const char *key, const char *value);
