@@ -499,8 +499,14 @@ int ini_journal_recover(const char *tmp_name, struct plat_file *a,
         state = -2; // no record: not the module's, or not finished by it
     else if (state == -1)
         ini_fail(reason, INI_STEP_READ, INI_FILE_TMP);
-    if (state == -2)
+    if (state == -2) {
+        // A verdict on the file it opened, not a failed call: no error
+        // code (the system's last one is some earlier call's).
+        int first = reason && reason->step == INI_STEP_NONE;
         ini_fail(reason, INI_STEP_NOT_OURS, INI_FILE_TMP);
+        if (first)
+            reason->error = 0;
+    }
     if (state < 0) {
         plat_close(a); // only read
         return -1;

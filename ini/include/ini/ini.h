@@ -174,8 +174,9 @@ INI_API int16_t ini_set_value_ex(const char *file_name, const char *section,
  *    comment or a header), right before that line;
  *  - else the section is added at the end of the text: "[section]" and
  *    "key=value", each on a line of its own. A missing INI file is created
- *    first, as any new file (Linux: mode 0666 less the umask); a crash
- *    can leave it there empty.
+ *    first, as any new file (Linux: mode 0666 less the umask); a crash,
+ *    or a failure after it was created (a full disk, say), can leave it
+ *    there empty.
  * Every other line keeps its bytes; the file is rewritten through
  * "tmp.ini" as by ini_set_value. ini_put_value_ex takes the options of
  * ini_set_value_ex.
@@ -191,7 +192,8 @@ INI_API int16_t ini_set_value_ex(const char *file_name, const char *section,
  * inside its header's own line, which leaves no place for the new line,
  * or that is a header alone at the very end of the text, without its
  * closing bracket and newline (a newline would join its name); and a file
- * that cannot be created, opened, read or written.
+ * that cannot be created, opened, read or written (a file it created stays,
+ * empty).
  */
 INI_API int16_t ini_put_value(const char *file_name, const char *section,
                               const char *key, const char *value);
