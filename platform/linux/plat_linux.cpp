@@ -17,6 +17,17 @@
 #include "plat_raw.h"
 #include "plat_seam.h"
 
+// Calls `call` again for as long as a signal interrupts it; returns what
+// it returned last.
+template <class Call> static auto plat_retry(Call call) -> decltype(call())
+{
+    decltype(call()) r;
+    do
+        r = call();
+    while (r < 0 && errno == EINTR);
+    return r;
+}
+
 // Returns 1 when `fd` is a regular file, or with `dir` a directory. When
 // it is not, errno says what it is: EISDIR, ENOTDIR, or EINVAL for a
 // device, a FIFO or a socket.
@@ -52,19 +63,17 @@ static int plat_open_regular(const char *name, int flags, int dir = 0)
     }
     char proc[32];
     snprintf(proc, sizeof proc, "/proc/self/fd/%d", path_fd);
-    int fd;
-    do
-        fd = open(proc, flags & ~O_NOFOLLOW);
-    while (fd < 0 && errno == EINTR);
+    int fd = plat_retry([&] { return open(proc, flags & ~O_NOFOLLOW); });
     if (fd < 0 && errno == ENOENT && access("/proc/self/fd", F_OK) != 0) {
         struct stat st;
-        do
-            fd = (flags & O_NOFOLLOW ? lstat(name, &st) : stat(name, &st)) != 0
-                     ? -1
-                 : !(dir ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode))
-                     ? (errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL, -1)
-                     : open(name, flags);
-        while (fd < 0 && errno == EINTR);
+        fd = plat_retry([&] {
+            return (flags & O_NOFOLLOW ? lstat(name, &st) : stat(name, &st)) !=
+                           0
+                       ? -1
+                   : !(dir ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode))
+                       ? (errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL, -1)
+                       : open(name, flags);
+        });
     }
     int saved = errno;
     close(path_fd);
@@ -130,16 +139,14 @@ int plat_raw_open(plat_handle *h, const char *name, enum plat_open_mode mode)
     case PLAT_OPEN_CREATE_FILE:
         // Under its name at once, as any new file (0666 less the umask):
         // O_EXCL fails on any existing name, a dangling link included.
-        do
-            fd = open(name, flags | O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
-                      0666);
-        while (fd < 0 && errno == EINTR);
+        fd = plat_retry([&] {
+            return open(name, flags | O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
+                        0666);
+        });
         break;
     case PLAT_OPEN_CREATE_NEW:
     default:
-        do
-            fd = plat_create_new(name, flags | O_RDWR);
-        while (fd < 0 && errno == EINTR);
+        fd = plat_retry([&] { return plat_create_new(name, flags | O_RDWR); });
         break;
     }
     if (fd < 0)
@@ -150,20 +157,12 @@ int plat_raw_open(plat_handle *h, const char *name, enum plat_open_mode mode)
 
 long plat_raw_read(plat_handle h, void *buf, unsigned size)
 {
-    ssize_t n;
-    do
-        n = read(h, buf, size);
-    while (n < 0 && errno == EINTR);
-    return n;
+    return plat_retry([&] { return read(h, buf, size); });
 }
 
 long plat_raw_write(plat_handle h, const void *buf, unsigned size)
 {
-    ssize_t n;
-    do
-        n = write(h, buf, size);
-    while (n < 0 && errno == EINTR);
-    return n;
+    return plat_retry([&] { return write(h, buf, size); });
 }
 
 int plat_raw_seek(plat_handle h, unsigned long offset)
@@ -186,11 +185,8 @@ int plat_raw_cut(plat_handle h, unsigned long offset)
     if (plat_seam.ignore_cut)
         return 0; // as a drive that ignores a cut would
 #endif
-    int r;
-    do
-        r = ftruncate(h, (off_t)offset);
-    while (r != 0 && errno == EINTR);
-    return r == 0 ? 0 : -1;
+    return plat_retry([&] { return ftruncate(h, (off_t)offset); }) == 0 ? 0
+                                                                        : -1;
 }
 
 int plat_raw_sync(plat_handle h)
@@ -274,11 +270,10 @@ static int plat_reserve_by_writing(int fd, unsigned long size)
     int failed = 0;
     while (at < size && !failed) {
         unsigned long n = size - at < sizeof zeros ? size - at : sizeof zeros;
-        ssize_t w;
-        do
-            w = at == old_size ? pwrite(fd, &ctrl_z, 1, (off_t)at)
-                               : pwrite(fd, zeros, n, (off_t)at);
-        while (w < 0 && errno == EINTR);
+        ssize_t w = plat_retry([&] {
+            return at == old_size ? pwrite(fd, &ctrl_z, 1, (off_t)at)
+                                  : pwrite(fd, zeros, n, (off_t)at);
+        });
         if (w <= 0)
             failed = 1;
         else
@@ -287,8 +282,9 @@ static int plat_reserve_by_writing(int fd, unsigned long size)
     if (!failed && fsync(fd) == 0)
         return 0;
     int saved = errno ? errno : ENOSPC;
-    while (ftruncate(fd, (off_t)old_size) != 0 && errno == EINTR) {
-    }
+    // Unchecked: a cut or sync that fails too leaves the Ctrl-Z at the old
+    // end, where every reader still stops.
+    plat_retry([&] { return ftruncate(fd, (off_t)old_size); });
     fsync(fd);
     errno = saved;
     return -1;
@@ -302,10 +298,9 @@ int plat_reserve(struct plat_file *f, unsigned long size)
         return plat_reserve_by_writing(f->handle, size);
 #endif
     // Blocks for the bytes, the size left as it is.
-    int r;
-    do
-        r = fallocate(f->handle, FALLOC_FL_KEEP_SIZE, 0, (off_t)size);
-    while (r != 0 && errno == EINTR);
+    int r = plat_retry([&] {
+        return fallocate(f->handle, FALLOC_FL_KEEP_SIZE, 0, (off_t)size);
+    });
     if (r == 0)
         return 0;
     if (errno == EOPNOTSUPP || errno == ENOSYS)
@@ -353,10 +348,9 @@ static int plat_lock_path(struct plat_lock *l, const char *name, int kind)
         if (fd < 0)
             return -1;
         PLAT_SEAM_COUNT(PLAT_OP_LOCK_WAIT, name);
-        int r;
-        do
-            r = flock(fd, kind == PLAT_LOCK_SHARED ? LOCK_SH : LOCK_EX);
-        while (r != 0 && errno == EINTR);
+        int r = plat_retry([&] {
+            return flock(fd, kind == PLAT_LOCK_SHARED ? LOCK_SH : LOCK_EX);
+        });
         if (r != 0) {
             close(fd); // no locks on this file system
             return -1;
