@@ -40,11 +40,9 @@ static int cmd_is(const char *word, const char *name)
 // case), in either case, or "/L" where the build takes those.
 static int cmd_is_option(const char *word, char letter)
 {
-    char c = word[1];
-    if (c >= 'A' && c <= 'Z')
-        c = (char)(c - 'A' + 'a');
+    const char name[2] = {letter, 0};
     return (word[0] == '-' || (word[0] == '/' && cmd_slash_options)) &&
-           c == letter && word[2] == 0;
+           cmd_is(word + 1, name);
 }
 
 // Returns 1 when `word` stands where an option may and is to be read as
