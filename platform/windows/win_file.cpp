@@ -1,0 +1,435 @@
+// Windows backend: the streams' raw file calls over Win32 handles, the
+// journal's names of a file, and what an update asks of a file beside its
+// bytes (owner, room, disk, the hidden attribute).
+//
+// Every handle is opened sharing reading, writing and deletion with other
+// handles, as a file is shared on Linux: the locks (win_lock.cpp), not the
+// sharing modes, keep updates apart. No handle is inherited by child
+// processes. Offsets are an unsigned long, 32 bits here: a file of 4 GiB
+// or more is never read to its end and never written past 4 GiB - 1.
+#include "plat_raw.h"
+#include "plat_seam.h"
+#include "win.h"
+
+#include <bcrypt.h>
+
+static const DWORD WIN_SHARE_ALL =
+    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+int win_id_of(HANDLE h, struct win_id *id, DWORD *attributes)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info))
+        return -1;
+    id->serial = info.dwVolumeSerialNumber;
+    id->index =
+        (unsigned long long)info.nFileIndexHigh << 32 | info.nFileIndexLow;
+    if (attributes)
+        *attributes = info.dwFileAttributes;
+    return 0;
+}
+
+// The token's user, and the owner it gives new objects (the user, or the
+// Administrators group for an elevated administrator), into `user` and
+// `owner` of 128 bytes each (a SID takes at most 68). Returns 0 or -1.
+static int win_token_sids(void *user, void *owner)
+{
+    HANDLE token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return -1;
+    union {
+        TOKEN_USER user;
+        TOKEN_OWNER owner;
+        char bytes[256];
+    } info;
+    DWORD size;
+    int ok = GetTokenInformation(token, TokenUser, &info, sizeof info, &size) &&
+             CopySid(128, user, info.user.User.Sid);
+    if (ok && owner)
+        ok =
+            GetTokenInformation(token, TokenOwner, &info, sizeof info, &size) &&
+            CopySid(128, owner, info.owner.Owner);
+    CloseHandle(token);
+    return ok ? 0 : -1;
+}
+
+// A security descriptor that gives the user alone access, inheriting
+// nothing from the directory, and makes the user the owner.
+struct win_owner_only {
+    SECURITY_DESCRIPTOR sd;
+    union {
+        ACL acl;
+        char bytes[256];
+    } dacl;
+    union {
+        SID sid;
+        char bytes[128];
+    } user;
+};
+
+static int win_owner_only_init(struct win_owner_only *o)
+{
+    if (win_token_sids(&o->user, NULL) != 0)
+        return -1;
+    return InitializeSecurityDescriptor(&o->sd, SECURITY_DESCRIPTOR_REVISION) &&
+                   InitializeAcl(&o->dacl.acl, sizeof o->dacl, ACL_REVISION) &&
+                   AddAccessAllowedAce(&o->dacl.acl, ACL_REVISION,
+                                       FILE_ALL_ACCESS, &o->user) &&
+                   SetSecurityDescriptorDacl(&o->sd, TRUE, &o->dacl.acl,
+                                             FALSE) &&
+                   SetSecurityDescriptorOwner(&o->sd, &o->user, FALSE) &&
+                   SetSecurityDescriptorControl(&o->sd, SE_DACL_PROTECTED,
+                                                SE_DACL_PROTECTED)
+               ? 0
+               : -1;
+}
+
+// "w+tx": created here and now (CREATE_NEW fails on any existing name, a
+// link included), hidden until plat_publish, its owner alone given access.
+static int win_create_new(HANDLE *h, const struct win_path *path)
+{
+    struct win_owner_only owner_only;
+    if (win_owner_only_init(&owner_only) != 0)
+        return -1;
+    SECURITY_ATTRIBUTES sa = {sizeof sa, &owner_only.sd, FALSE};
+    *h = CreateFileW(
+        path->s, GENERIC_READ | GENERIC_WRITE, WIN_SHARE_ALL, &sa, CREATE_NEW,
+        FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    return *h == INVALID_HANDLE_VALUE ? -1 : 0;
+}
+
+// Opening reads nothing: the file is first opened with no right but to its
+// attributes, and only a regular file on a disk (not a directory, a device
+// or a pipe, nor for "rb" a link) is opened again for reading; a device's
+// name is refused before any open (win_path_of). On a file that this
+// thread has locked, the stream is a duplicate of the lock's handle, since
+// no other handle may read or write it.
+int plat_raw_open(plat_handle *h, const char *name, enum plat_open_mode mode)
+{
+    struct win_path path;
+    if (win_path_of(name, &path) != 0)
+        return -1;
+    if (mode == PLAT_OPEN_CREATE_NEW)
+        return win_create_new(h, &path);
+    const DWORD access =
+        mode == PLAT_OPEN_UPDATE ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+    const DWORD no_follow =
+        mode == PLAT_OPEN_READ_NOFOLLOW ? FILE_FLAG_OPEN_REPARSE_POINT : 0;
+    HANDLE probe = CreateFileW(path.s, FILE_READ_ATTRIBUTES, WIN_SHARE_ALL,
+                               NULL, OPEN_EXISTING, no_follow, NULL);
+    if (probe == INVALID_HANDLE_VALUE)
+        return -1;
+    struct win_id id;
+    DWORD attributes;
+    if (GetFileType(probe) != FILE_TYPE_DISK ||
+        win_id_of(probe, &id, &attributes) != 0 ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY |
+                       (no_follow ? FILE_ATTRIBUTE_REPARSE_POINT : 0)))) {
+        win_fail(ERROR_NOT_SUPPORTED);
+        return win_close_failing(probe);
+    }
+    HANDLE lock = win_lock_handle_of(&id), opened;
+    if (lock) {
+        if (!DuplicateHandle(GetCurrentProcess(), lock, GetCurrentProcess(),
+                             &opened, access, FALSE, 0))
+            return win_close_failing(probe);
+        if (plat_raw_seek(opened, 0) != 0) { // the lock's handle is shared
+            CloseHandle(opened);
+            return win_close_failing(probe);
+        }
+    } else {
+        opened = ReOpenFile(probe, access, WIN_SHARE_ALL, 0);
+        if (opened == INVALID_HANDLE_VALUE)
+            return win_close_failing(probe);
+    }
+    CloseHandle(probe);
+    *h = opened;
+    return 0;
+}
+
+long plat_raw_read(plat_handle h, void *buf, unsigned size)
+{
+    DWORD n;
+    return ReadFile(h, buf, size, &n, NULL) ? (long)n : -1;
+}
+
+long plat_raw_write(plat_handle h, const void *buf, unsigned size)
+{
+    // Nothing past what an unsigned long offset reaches.
+    LARGE_INTEGER at, zero = {};
+    if (!SetFilePointerEx(h, zero, &at, FILE_CURRENT))
+        return -1;
+    if ((unsigned long long)at.QuadPart + size > 0xFFFFFFFFull)
+        return win_fail(ERROR_FILE_TOO_LARGE);
+    DWORD n;
+    return WriteFile(h, buf, size, &n, NULL) ? (long)n : -1;
+}
+
+int plat_raw_seek(plat_handle h, unsigned long offset)
+{
+    LARGE_INTEGER to;
+    to.QuadPart = (LONGLONG)offset;
+    return SetFilePointerEx(h, to, NULL, FILE_BEGIN) ? 0 : -1;
+}
+
+int plat_raw_size(plat_handle h, unsigned long *size)
+{
+    LARGE_INTEGER n;
+    if (!GetFileSizeEx(h, &n))
+        return -1;
+    if ((unsigned long long)n.QuadPart > 0xFFFFFFFFull)
+        return win_fail(ERROR_FILE_TOO_LARGE);
+    *size = (unsigned long)n.QuadPart;
+    return 0;
+}
+
+// The end of the file moves to `offset`; the size is read back, since a
+// file system may keep a different one.
+int plat_raw_cut(plat_handle h, unsigned long offset)
+{
+    unsigned long size = 0;
+    if (plat_raw_seek(h, offset) != 0 || !SetEndOfFile(h) ||
+        plat_raw_size(h, &size) != 0)
+        return -1;
+    return size == offset ? 0 : win_fail(ERROR_WRITE_FAULT);
+}
+
+int plat_raw_sync(plat_handle h)
+{
+    return FlushFileBuffers(h) ? 0 : -1;
+}
+
+int plat_raw_close(plat_handle h)
+{
+    return CloseHandle(h) ? 0 : -1;
+}
+
+// Removes a link, never what it points to.
+int plat_raw_remove(const char *name)
+{
+    struct win_path path;
+    if (win_path_of(name, &path) != 0)
+        return -1;
+    return DeleteFileW(path.s) ? 0 : -1;
+}
+
+int plat_reserve(struct plat_file *f, unsigned long size)
+{
+#ifdef PLAT_TEST_SEAM
+    PLAT_SEAM(PLAT_OP_RESERVE, f->seam_name);
+#endif
+    // Clusters for the bytes, the end of the file left where it is; never
+    // fewer than the file has, since that would cut it. A file system
+    // that cannot tell says so, and the writes then find out.
+    LARGE_INTEGER now;
+    if (!GetFileSizeEx(f->handle, &now))
+        return -1;
+    FILE_ALLOCATION_INFO room;
+    room.AllocationSize.QuadPart =
+        (LONGLONG)size > now.QuadPart ? (LONGLONG)size : now.QuadPart;
+    if (SetFileInformationByHandle(f->handle, FileAllocationInfo, &room,
+                                   sizeof room))
+        return 0;
+    DWORD error = GetLastError();
+    return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED ||
+                   error == ERROR_CALL_NOT_IMPLEMENTED ||
+                   error == ERROR_INVALID_PARAMETER
+               ? 0
+               : -1;
+}
+
+void plat_unique(unsigned char out[8])
+{
+    if (BCryptGenRandom(NULL, out, 8, BCRYPT_USE_SYSTEM_PREFERRED_RNG) == 0)
+        return;
+    // No generator: the time and the process.
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    unsigned long long v = (unsigned long long)t.QuadPart * 1000000007ull ^
+                           (unsigned long long)GetCurrentProcessId() << 40 ^
+                           GetTickCount64();
+    for (int i = 0; i < 8; i++)
+        out[i] = (unsigned char)(v >> (8 * i));
+}
+
+// FlushFileBuffers on the directory's handle writes its entries. A file
+// system that cannot flush a directory (FAT) writes a file's entry with
+// the file's own flush.
+int plat_sync_dir(const char *name)
+{
+    PLAT_SEAM(PLAT_OP_SYNC_DIR, name);
+    struct win_path dir;
+    if (win_dir_path_of(name, &dir) != 0)
+        return -1;
+    HANDLE h =
+        CreateFileW(dir.s, GENERIC_READ | GENERIC_WRITE, WIN_SHARE_ALL, NULL,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    if (h == INVALID_HANDLE_VALUE)
+        return -1;
+    int synced = FlushFileBuffers(h) || GetLastError() == ERROR_INVALID_FUNCTION
+                     ? 0
+                     : -1;
+    if (synced != 0)
+        return win_close_failing(h);
+    CloseHandle(h);
+    return 0;
+}
+
+// A link counts, not what it points to: the attributes are the name's own.
+int plat_exists(const char *name)
+{
+    PLAT_SEAM(PLAT_OP_EXISTS, name);
+    struct win_path path;
+    if (win_path_of(name, &path) != 0)
+        return -1;
+    if (GetFileAttributesW(path.s) != INVALID_FILE_ATTRIBUTES)
+        return 1;
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 0
+                                                                          : -1;
+}
+
+// A regular file with one name, owned by the user (or by the owner the
+// user's token gives new objects).
+int plat_is_own(const struct plat_file *f)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(f->handle) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(f->handle, &info) ||
+        (info.dwFileAttributes &
+         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+        info.nNumberOfLinks != 1)
+        return 0;
+    union {
+        SECURITY_DESCRIPTOR sd;
+        char bytes[512];
+    } sd;
+    DWORD size;
+    PSID owner;
+    BOOL defaulted;
+    if (!GetKernelObjectSecurity(f->handle, OWNER_SECURITY_INFORMATION, &sd,
+                                 sizeof sd, &size) ||
+        !GetSecurityDescriptorOwner(&sd, &owner, &defaulted) || !owner)
+        return 0;
+    union {
+        SID sid;
+        char bytes[128];
+    } user, token_owner;
+    if (win_token_sids(&user, &token_owner) != 0)
+        return 0;
+    return EqualSid(owner, &user) || EqualSid(owner, &token_owner);
+}
+
+// Writes the volume serial number and the file index of `h` into `key`.
+static int win_key_of(HANDLE h, char key[PLAT_KEY_SIZE])
+{
+    struct win_id id;
+    if (win_id_of(h, &id, NULL) != 0)
+        return -1;
+    static const char digits[] = "0123456789abcdef";
+    char text[PLAT_KEY_SIZE];
+    int n = 0;
+    for (int pass = 0; pass < 2; pass++) {
+        unsigned long long v = pass ? id.index : id.serial;
+        int len = 1;
+        while (len < 16 && (v >> (4 * len)) != 0)
+            len++;
+        for (int i = len - 1; i >= 0; i--)
+            text[n++] = digits[(v >> (4 * i)) & 15];
+        if (pass == 0)
+            text[n++] = ':';
+    }
+    for (int i = 0; i < PLAT_KEY_SIZE; i++)
+        key[i] = i < n ? text[i] : 0;
+    return 0;
+}
+
+int plat_identify(struct plat_file *f, const char *name,
+                  struct plat_file_id *id)
+{
+    PLAT_SEAM(PLAT_OP_IDENTIFY, name);
+    (void)name; // the handle tells
+    // The final path, links resolved: the name still opens the file when
+    // the current directory has changed, and "rb" (which follows no link)
+    // can open it.
+    static_assert(PLAT_KEY_SIZE >= 34, "16 hex digits, ':', 16 more, 0");
+    struct win_path final_path;
+    __builtin_memset(id, 0, sizeof *id);
+    DWORD n = GetFinalPathNameByHandleW(f->handle, final_path.s, PLAT_NAME_SIZE,
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0)
+        return -1;
+    if (n >= PLAT_NAME_SIZE ||
+        win_utf8_of(final_path.s, id->name, PLAT_NAME_SIZE - 1) != 0)
+        return win_fail(ERROR_FILENAME_EXCED_RANGE);
+    return win_key_of(f->handle, id->key);
+}
+
+int plat_is_file(struct plat_file *f, const char *name,
+                 const struct plat_file_id *id)
+{
+    PLAT_SEAM(PLAT_OP_IDENTIFY, name);
+    (void)name; // the key alone tells
+    char key[PLAT_KEY_SIZE];
+    if (win_key_of(f->handle, key) != 0)
+        return -1;
+    for (int i = 0; i < PLAT_KEY_SIZE; i++)
+        if (key[i] != id->key[i])
+            return 0;
+    return 1;
+}
+
+// Stores the identity of what `name` names (a directory too), with no
+// right but to its attributes.
+static int win_id_of_name(const char *name, struct win_id *id)
+{
+    struct win_path path;
+    if (win_path_of(name, &path) != 0)
+        return -1;
+    HANDLE h = CreateFileW(path.s, FILE_READ_ATTRIBUTES, WIN_SHARE_ALL, NULL,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    if (h == INVALID_HANDLE_VALUE)
+        return -1;
+    int r = win_id_of(h, id, NULL);
+    CloseHandle(h);
+    return r;
+}
+
+int plat_same_file(const char *a, const char *b)
+{
+    struct win_id ia, ib;
+    return win_id_of_name(a, &ia) == 0 && win_id_of_name(b, &ib) == 0 &&
+           ia.serial == ib.serial && ia.index == ib.index;
+}
+
+// Sets or clears the hidden attribute of the open `h`; the times stay.
+static int win_set_hidden(HANDLE h, int hidden)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info))
+        return -1;
+    FILE_BASIC_INFO basic = {};
+    basic.FileAttributes = hidden
+                               ? info.dwFileAttributes | FILE_ATTRIBUTE_HIDDEN
+                               : info.dwFileAttributes & ~FILE_ATTRIBUTE_HIDDEN;
+    if (basic.FileAttributes == 0)
+        basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    return SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic)
+               ? 0
+               : -1;
+}
+
+// The file was created hidden; publishing shows it, as on DOS.
+int plat_publish(struct plat_file *f, const char *name)
+{
+    (void)name;
+    return win_set_hidden(f->handle, 0);
+}
+
+int plat_is_unpublished(struct plat_file *f, const char *name)
+{
+    (void)name;
+    BY_HANDLE_FILE_INFORMATION info;
+    return GetFileInformationByHandle(f->handle, &info) &&
+           (info.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN);
+}
