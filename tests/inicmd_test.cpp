@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <spawn.h>
+#include <sys/wait.h>
+#endif
 
 #include <string>
 #include <vector>
 
+#include "child.h"
 #include "test_util.h"
 
 namespace
@@ -29,6 +32,13 @@ struct CmdRun {
 // going to files of the scratch directory.
 CmdRun run_ini(const std::vector<std::string> &args)
 {
+#ifdef _WIN32
+    CmdRun run = {program_run(INI_CMD_PATH, args, "cmd.out", "cmd.err"),
+                  read_file("cmd.out"), read_file("cmd.err")};
+    unlink("cmd.out");
+    unlink("cmd.err");
+    return run;
+#else
     std::vector<char *> argv;
     std::string name = INI_CMD_PATH;
     argv.push_back(&name[0]);
@@ -58,6 +68,17 @@ CmdRun run_ini(const std::vector<std::string> &args)
     unlink("cmd.out");
     unlink("cmd.err");
     return run;
+#endif
+}
+
+// The text that `text` is on the console: on Windows every LF a CR LF.
+std::string console_text(std::string text)
+{
+#ifdef _WIN32
+    for (size_t i = 0; (i = text.find('\n', i)) != std::string::npos; i += 2)
+        text.insert(i, "\r");
+#endif
+    return text;
 }
 
 const std::string USAGE =
@@ -213,13 +234,14 @@ TEST_F(IniCommand, Table)
             write_file("app.ini", APP);
         CmdRun run = run_ini(c.args);
         EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.out, c.out);
-        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, console_text(c.out));
+        EXPECT_EQ(run.err, console_text(c.err));
         EXPECT_EQ(read_file("app.ini"), c.after) << shown(read_file("app.ini"));
         EXPECT_FALSE(file_exists("tmp.ini"));
     }
 }
 
+#ifndef _WIN32
 // A full disk behind standard output: the value did not reach the script.
 TEST_F(IniCommand, FailedOutputIsAFileError)
 {
@@ -233,5 +255,7 @@ TEST_F(IniCommand, FailedOutputIsAFileError)
     EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_EQ(read_file("cmd.err"), "ini: cannot write the value of app.ini\n");
 }
+
+#endif
 
 } // namespace

@@ -1,17 +1,16 @@
-// An update killed (SIGKILL) right before each of its platform calls in
-// turn. Afterwards the INI file holds its old or its new text, or tmp.ini
-// holds the new text with the record that names the file; then the next
-// update, of the same file or of another one in the directory, leaves
-// every file with a complete text of its own and never another's.
+// An update killed (SIGKILL, or on Windows as abruptly) right before each
+// of its platform calls in turn. Afterwards the INI file holds its old or its
+// new text, or tmp.ini holds the new text with the record that names the file;
+// then the next update, of the same file or of another one in the directory,
+// leaves every file with a complete text of its own and never another's.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
+#include "child.h"
 #include "ini/ini.h"
 #include "plat.h"
 #include "plat_seam.h"
@@ -54,6 +53,15 @@ const Other OTHERS[] = {
      INI_UPDATED, "; settings\r\n[header1]\r\nb = 2\r\na=7\r\n"},
 };
 
+// The update of test.ini, killed right before its call number args[0].
+CHILD_MAIN(killed_update)
+{
+    plat_seam_reset();
+    plat_seam.kill_at = std::stol(args.at(0));
+    ini_set_value("test.ini", "header1", "a", "9");
+    return 0;
+}
+
 TEST_F(Kill, AtEveryStepNothingIsLostOrMixed)
 {
     std::string old_text, new_text;
@@ -74,20 +82,10 @@ TEST_F(Kill, AtEveryStepNothingIsLostOrMixed)
             unlink("tmp.ini");
             if (left_over)
                 write_file("tmp.ini", "left over\r\n");
-            pid_t pid = fork();
-            ASSERT_GE(pid, 0);
-            if (pid == 0) {
-                plat_seam_reset();
-                plat_seam.kill_at = n;
-                ini_set_value("test.ini", "header1", "a", "9");
-                _exit(0);
-            }
-            int status;
-            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            int status = child_run("killed_update", {std::to_string(n)});
             std::string where = "kill before call " + std::to_string(n) +
                                 (left_over ? ", left-over tmp.ini" : "");
-            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-                << where;
+            ASSERT_EQ(status, CHILD_KILLED) << where;
 
             std::string ini = read_file("test.ini");
             if (ini == old_text)

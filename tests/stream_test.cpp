@@ -15,6 +15,10 @@
 #include "plat_seam.h"
 #include "test_util.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 // A stream with a buffer of the build's lookup size beside it.
 struct test_stream : plat_file {
     unsigned char bytes[PLAT_BUF_SIZE];
@@ -31,6 +35,17 @@ namespace
 class Stream : public ScratchDir
 {
 };
+
+// Where the system's file position of `h` stands.
+long long raw_offset(plat_handle h)
+{
+#ifdef _WIN32
+    LARGE_INTEGER zero = {}, at;
+    return SetFilePointerEx(h, zero, &at, FILE_CURRENT) ? at.QuadPart : -1;
+#else
+    return lseek(h, 0, SEEK_CUR);
+#endif
+}
 
 // What text mode should make of `raw`, in pieces of at most `max`
 // characters: the model's reading, cut one character at a time.
@@ -258,7 +273,7 @@ TEST_F(Stream, StopsAtEveryHeaderThatNamesTheSection)
             ASSERT_GT(n, 0);
             std::string p(piece, (size_t)n);
             // Where the copy stands: what was written out and what waits.
-            off_t at = lseek(out.handle, 0, SEEK_CUR) + (off_t)out.len;
+            long long at = raw_offset(out.handle) + (long long)out.len;
             if (model::kind(p) == LINE_SECTION && model::section_is(p, c.name))
                 got_stops += std::to_string(at) + ":" + p;
             ASSERT_EQ(plat_write(&out, piece, (size_t)n), 0);
@@ -307,12 +322,20 @@ TEST_F(Stream, WritesLongTextThroughTheBuffer)
 TEST_F(Stream, OpensOnlyRegularFiles)
 {
     ASSERT_EQ(mkdir("dir.ini", 0755), 0);
+#ifdef _WIN32
+    // The system's devices by the names that reach them.
+    const char *const others[] = {"dir.ini", "NUL",        "nul.ini",
+                                  "CON",     "COM1 .txt",  "LPT1",
+                                  "CONOUT$", "\\\\.\\NUL", "\\\\?\\NUL"};
+#else
     ASSERT_EQ(mkfifo("fifo.ini", 0600), 0);
+    const char *const others[] = {"dir.ini", "fifo.ini", "/dev/zero",
+                                  "/dev/null", "/dev/tty"};
+#endif
     test_stream f;
     for (const char *mode : {"rt", "rb", "r+b"}) {
         EXPECT_EQ(plat_open(&f, "missing.ini", mode), -1) << mode;
-        for (const char *name :
-             {"dir.ini", "fifo.ini", "/dev/zero", "/dev/null", "/dev/tty"})
+        for (const char *name : others)
             EXPECT_EQ(plat_open(&f, name, mode), -1) << name << " " << mode;
     }
     write_file("a.ini", "x\n");
@@ -334,6 +357,11 @@ TEST_F(Stream, CreatesOnlyANewFileForItsOwner)
     EXPECT_EQ(read_file("target.ini"), "keep\n");
     EXPECT_FALSE(file_exists("missing.ini"));
 
+#ifdef _WIN32
+    ASSERT_EQ(plat_open(&f, "new.ini", "w+tx"), 0);
+    EXPECT_EQ(plat_is_own(&f), 1);
+    EXPECT_EQ(plat_close(&f), 0);
+#else
     umask(0);
     ASSERT_EQ(plat_open(&f, "new.ini", "w+tx"), 0);
     EXPECT_EQ(plat_is_own(&f), 1);
@@ -342,6 +370,7 @@ TEST_F(Stream, CreatesOnlyANewFileForItsOwner)
     struct stat st;
     ASSERT_EQ(stat("new.ini", &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
     ASSERT_EQ(link("new.ini", "second.ini"), 0);
     ASSERT_EQ(plat_open(&f, "new.ini", "rb"), 0);
     EXPECT_EQ(plat_is_own(&f), 0) << "a file with two names";
@@ -433,6 +462,7 @@ TEST_F(Stream, ScratchFileIsNeverOpenedThroughALink)
     EXPECT_EQ(read_file("target.ini"), "keep\n");
 }
 
+#ifndef _WIN32 // tests/windows/windows_test.cpp names them there
 TEST_F(Stream, NamesAFileForTheJournal)
 {
     ASSERT_EQ(mkdir("sub", 0755), 0);
@@ -463,6 +493,8 @@ TEST_F(Stream, NamesAFileForTheJournal)
     EXPECT_EQ(plat_sync_dir("x.ini"), 0);
     EXPECT_EQ(plat_sync_dir("missing/x.ini"), -1);
 }
+
+#endif
 
 TEST_F(Stream, TellsWhetherTwoNamesAreOneFile)
 {

@@ -65,4 +65,8 @@ int win_close_failing(HANDLE h);
 // text's length.
 int win_error_text(unsigned long code, char *out, int size);
 
+// The exit status of a process that the test seam killed (128 + 9, as a
+// shell shows a SIGKILL).
+#define WIN_SEAM_KILLED 137u
+
 #endif

@@ -348,7 +348,6 @@ int plat_identify(struct plat_file *f, const char *name,
                   struct plat_file_id *id)
 {
     PLAT_SEAM(PLAT_OP_IDENTIFY, name);
-    (void)name; // the handle tells
     // The final path, links resolved: the name still opens the file when
     // the current directory has changed, and "rb" (which follows no link)
     // can open it.
@@ -357,6 +356,12 @@ int plat_identify(struct plat_file *f, const char *name,
     __builtin_memset(id, 0, sizeof *id);
     DWORD n = GetFinalPathNameByHandleW(f->handle, final_path.s, PLAT_NAME_SIZE,
                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    // Wine gives no final path longer than MAX_PATH (ERROR_MORE_DATA with
+    // room for it): then the full path of the name it was opened by, which
+    // names it too while the key is checked.
+    if (n == 0 && GetLastError() == ERROR_MORE_DATA &&
+        win_path_of(name, &final_path) == 0)
+        n = (DWORD)lstrlenW(final_path.s);
     if (n == 0)
         return -1;
     if (n >= PLAT_NAME_SIZE ||
