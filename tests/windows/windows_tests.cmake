@@ -100,3 +100,26 @@ add_test(NAME windows_fixtures
           ${CMAKE_CURRENT_BINARY_DIR}/windows_fixtures)
 set_tests_properties(windows_fixtures PROPERTIES ENVIRONMENT
   "INI_WINE_RUN=${CMAKE_CURRENT_SOURCE_DIR}/windows/wine.sh;INI_WINE_PREFIX=${PROJECT_BINARY_DIR}/wine;INI_INITEST=$<TARGET_FILE:ini_initest>")
+
+# The installed package in another project, static and as a DLL.
+add_test(NAME windows_package
+  COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR}
+          -DWORK=${CMAKE_CURRENT_BINARY_DIR}/windows_package
+          -DOBJDUMP=${CMAKE_OBJDUMP}
+          -DWINE_RUN=${CMAKE_CURRENT_SOURCE_DIR}/windows/wine.sh
+          -DPREFIX_WINE=${PROJECT_BINARY_DIR}/wine
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/package.cmake)
+
+# ini.h: plain C89 to C++20 with this compiler too, with -pedantic and
+# warnings as errors, for the static library, the DLL and its users.
+foreach(use static INI_DLL INI_BUILDING_DLL)
+  set(define -D${use})
+  if(use STREQUAL static)
+    set(define -UINI_DLL)
+  endif()
+  add_test(NAME windows_header_${use} COMMAND ${CMAKE_COMMAND}
+    -DWORK=${CMAKE_CURRENT_BINARY_DIR}/consumer/header_${use}
+    "-DCC=${CMAKE_C_COMPILER};${define}" "-DCXX=${CMAKE_CXX_COMPILER};${define}"
+    -DINCLUDE=${PROJECT_SOURCE_DIR}/ini/include
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/consumer/header.cmake)
+endforeach()
