@@ -400,8 +400,30 @@ static int win_id_of_name(const char *name, struct win_id *id)
     return r;
 }
 
+// Stores the size, times and attributes of what `name` names in *data.
+static int win_data_of_name(const char *name, WIN32_FILE_ATTRIBUTE_DATA *data)
+{
+    struct win_path path;
+    if (win_path_of(name, &path) != 0 ||
+        !GetFileAttributesExW(path.s, GetFileExInfoStandard, data))
+        return -1;
+    return 0;
+}
+
+// Two names of one file have the same size, times and attributes, so most
+// pairs are told apart without an open: an open holds a file that another
+// update may be removing (tmp.ini), and Windows keeps a removed file's
+// name until its last handle is closed, so that update's successor could
+// not create it anew.
 int plat_same_file(const char *a, const char *b)
 {
+    WIN32_FILE_ATTRIBUTE_DATA da, db;
+    if (win_data_of_name(a, &da) != 0 || win_data_of_name(b, &db) != 0 ||
+        da.dwFileAttributes != db.dwFileAttributes ||
+        da.nFileSizeHigh != db.nFileSizeHigh ||
+        da.nFileSizeLow != db.nFileSizeLow ||
+        CompareFileTime(&da.ftLastWriteTime, &db.ftLastWriteTime) != 0)
+        return 0;
     struct win_id ia, ib;
     return win_id_of_name(a, &ia) == 0 && win_id_of_name(b, &ib) == 0 &&
            ia.serial == ib.serial && ia.index == ib.index;
