@@ -3,8 +3,9 @@
 //
 //   ini_bench [-s MB]... [-f SHAPE] [-c CALL] [-r ROUNDS] [-k] [DIR]
 //
-//   -s MB     only files of this size (repeatable; default 1, 16 and 128)
-//   -f SHAPE  only this shape: 20-key or 10-line (default both)
+//   -s MB     only files of this size (repeatable; default 16 and 128)
+//   -f SHAPE  only this shape: 20-key, 10-line, short, few or long
+//             (default all)
 //   -c CALL   only this call: get or set (default both)
 //   -r N      rounds behind each median (default 11)
 //   -k        keep the files (bench-SHAPE-MBmb.ini) for other tools
@@ -48,42 +49,123 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// The shapes of file: sections of `keys` key lines after their header,
-// the values beginning with `value`, with a comment now and then and a
-// blank line after each section.
+// The shapes of file. Each ends in the section [last], whose last line is
+// the wanted key; before it, a shape's own sections, all CR LF.
+//   20-key   sections of 20 keys, a comment now and then (a header every
+//            ~500 bytes)
+//   10-line  sections of ten lines (a header every ~230 bytes), where a
+//            lookup meets the most headers of the old shapes
+//   short    sections of 2 or 3 keys (a header every ~50 bytes), 3 names
+//            in 7 beginning like "last": "lamp", "lane", "link"
+//   few      41 sections of many keys: almost no headers at all
+//   long     lines of 200 to 2000 characters, so several pieces each, and
+//            a "[link]" inside one value in four
+enum class Kind { keys, few, long_lines };
 struct Shape {
     const char *name;
-    int keys;
-    const char *value;
+    Kind kind;
+    int keys;          // keys in a section (2 to `keys` + 1 for short)
+    const char *value; // the values' start
 };
 const Shape SHAPES[] = {
-    {"20-key", 20, "value"},   // a header every ~500 bytes
-    {"10-line", 8, "setting"}, // ten lines: a header every ~230 bytes
+    {"20-key", Kind::keys, 20, "value"}, {"10-line", Kind::keys, 8, "setting"},
+    {"short", Kind::keys, 0, "x"},       {"few", Kind::few, 0, "value"},
+    {"long", Kind::long_lines, 8, ""},
 };
 
-// Writes an INI file of about `mb` megabytes with CR LF line ends in the
-// shape `shape`, and the wanted key "wanted" as the last line of the last
-// section. Returns 0, or -1.
+// The names of the short shape's sections, in turn.
+const char *const SHORT_NAMES[] = {"lamp", "user", "lane", "disk",
+                                   "link", "net",  "video"};
+
+// A small generator of its own, so that every run writes the same files.
+struct Rng {
+    unsigned long long s = 88172645463325252ULL;
+    unsigned next(unsigned n)
+    {
+        s ^= s << 13, s ^= s >> 7, s ^= s << 17;
+        return (unsigned)(s % n);
+    }
+};
+
+// Appends a value of `len` characters of words, with " [link] " in it
+// where `bracket` says.
+void long_value(std::string *line, size_t len, bool bracket, Rng *rng)
+{
+    static const char *const words[] = {"alpha", "beta", "gamma", "lima",
+                                        "delta", "kilo", "omega", "echo"};
+    size_t at = bracket ? rng->next((unsigned)len) : len;
+    size_t start = line->size();
+    while (line->size() - start < len) {
+        if (bracket && line->size() - start >= at) {
+            *line += " [link] ";
+            bracket = false;
+        }
+        *line += words[rng->next(8)];
+        *line += rng->next(4) ? ' ' : ',';
+    }
+}
+
+// Writes an INI file of about `mb` megabytes in the shape `shape`, with
+// the wanted key "wanted" as the last line of the last section. Returns 0,
+// or -1.
 int generate(const std::string &path, size_t mb, const Shape &shape)
 {
     FILE *f = fopen(path.c_str(), "wb");
     if (!f)
         return -1;
     size_t size = 0, target = mb << 20;
-    char line[128];
+    Rng rng;
+    std::string line;
+    auto put = [&](const std::string &text) {
+        size += fwrite(text.data(), 1, text.size(), f);
+    };
     for (long s = 0; size < target; s++) {
-        int n = snprintf(line, sizeof line, "[section%ld]\r\n", s);
-        size += fwrite(line, 1, (size_t)n, f);
+        line.clear();
+        char head[128];
+        if (shape.kind == Kind::few) {
+            // 40 sections of the same size, then [last].
+            snprintf(head, sizeof head, "[group%ld]\r\n", s);
+            put(head);
+            for (long k = 0; size < target * (size_t)(s + 1) / 40; k++) {
+                snprintf(head, sizeof head, "key%06ld = %s_%ld\r\n", k,
+                         shape.value, k);
+                put(head);
+            }
+            continue;
+        }
+        if (shape.kind == Kind::long_lines) {
+            snprintf(head, sizeof head, "[part%ld]\r\n", s);
+            put(head);
+            for (int k = 0; k < shape.keys; k++) {
+                snprintf(head, sizeof head, "key%02d = ", k);
+                line = head;
+                long_value(&line, 190 + rng.next(1800), rng.next(4) == 0, &rng);
+                put(line + "\r\n");
+            }
+            continue;
+        }
+        if (shape.keys == 0) { // short
+            snprintf(head, sizeof head, "[%s%ld]\r\n", SHORT_NAMES[s % 7], s);
+            put(head);
+            int keys = 2 + (int)rng.next(2);
+            for (int k = 0; k < keys; k++) {
+                snprintf(head, sizeof head, "k%d = %ld\r\n", k, s);
+                put(head);
+            }
+            continue;
+        }
+        snprintf(head, sizeof head, "[section%ld]\r\n", s);
+        put(head);
         if (s % 10 == 0) {
-            n = snprintf(line, sizeof line, "; settings group %ld\r\n", s);
-            size += fwrite(line, 1, (size_t)n, f);
+            snprintf(head, sizeof head, "; settings group %ld\r\n", s);
+            put(head);
         }
         for (int k = 0; k < shape.keys; k++) {
-            n = snprintf(line, sizeof line, "key%02d = %s_%ld_%d\r\n", k,
-                         shape.value, s, k);
-            size += fwrite(line, 1, (size_t)n, f);
+            snprintf(head, sizeof head, "key%02d = %s_%ld_%d\r\n", k,
+                     shape.value, s, k);
+            put(head);
         }
-        size += fwrite("\r\n", 1, 2, f);
+        put("\r\n");
     }
     fputs("[last]\r\nfirst = 1\r\nwanted = 42\r\n", f);
     return fclose(f) == 0 ? 0 : -1;
@@ -221,7 +303,7 @@ bool parse(int argc, char **argv, Options *o)
     if (optind < argc)
         o->dir = argv[optind++];
     if (o->sizes.empty())
-        o->sizes = {1, 16, 128};
+        o->sizes = {16, 128};
     return optind == argc;
 }
 
@@ -383,7 +465,7 @@ int main(int argc, char **argv)
 {
     Options o;
     if (!parse(argc, argv, &o)) {
-        fprintf(stderr, "usage: ini_bench [-s MB]... [-f 20-key|10-line] "
+        fprintf(stderr, "usage: ini_bench [-s MB]... [-f SHAPE] "
                         "[-c get|set] [-r ROUNDS] [-k] [DIR]\n");
         return 2;
     }
@@ -391,6 +473,18 @@ int main(int argc, char **argv)
         perror(o.dir.c_str());
         return 1;
     }
+    printf("Medians of %d rounds; the two figures of each ratio come from "
+           "alternating runs.\n"
+           "  ms, floor ms, ratio: the call in this process against its "
+           "floor: for get, reading\n"
+           "    the file in 64 KiB blocks; for set, copying it to another "
+           "file and back, each\n"
+           "    copy put on disk\n"
+           "  proc ms, cat ms, ratio (get): ini_call get FILE last wanted "
+           "as a process of its\n"
+           "    own against cat FILE, both to /dev/null\n"
+           "  peak KiB: the peak resident memory of one ini_call\n",
+           o.rounds);
     printf("%-8s %-6s %-4s %9s %9s %6s %9s %9s %6s %9s\n", "shape", "size",
            "call", "ms", "floor ms", "ratio", "proc ms", "cat ms", "ratio",
            "peak KiB");

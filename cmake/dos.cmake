@@ -9,25 +9,30 @@ set(dos_ld_dir ${CMAKE_INSTALL_LIBDIR}/ini) # the installed linker script
 add_library(ini_dos STATIC
   ${INI_MODULE_SOURCES}
   platform/plat_stream.cpp
+  platform/plat_pass.cpp
   ${dos_dir}/dos_start.cpp
+  ${dos_dir}/dos_mem.cpp
   ${dos_dir}/dos_call.cpp
   ${dos_dir}/dos_file.cpp
   ${dos_dir}/dos_console.cpp
+  ${dos_dir}/dos_input.cpp
+  ${dos_dir}/dos_tail.cpp
   ${dos_dir}/dos_print.cpp
   ${dos_dir}/dos_format.cpp
   ${dos_dir}/dos_scan.cpp)
 add_library(ini::ini ALIAS ini_dos)
 set_target_properties(ini_dos PROPERTIES OUTPUT_NAME ini EXPORT_NAME ini)
-# Small over fast: the last -O given wins over the build type's. Objects
+# Small over fast, GCC's smallest (-Oz): the last -O given wins over the
+# build type's. Objects
 # for link-time optimisation, with ordinary code beside it (fat), so that
 # programs linked without it work too.
-target_compile_options(ini_dos PRIVATE -Os -fno-inline-small-functions
+target_compile_options(ini_dos PRIVATE -Oz
   -flto -ffat-lto-objects)
-# The start-up code is assembly that calls into C and is called by the C
-# code's memory routines: an ordinary object, so that the optimiser keeps
-# what it alone refers to.
-set_source_files_properties(${dos_dir}/dos_start.cpp PROPERTIES
-  COMPILE_OPTIONS -fno-lto)
+# The start-up code, the memory routines and the DOS call are assembly
+# that calls into C and is called by the compiled code: ordinary objects,
+# so that the optimiser keeps what it alone refers to.
+set_source_files_properties(${dos_dir}/dos_start.cpp ${dos_dir}/dos_mem.cpp
+  ${dos_dir}/dos_call.cpp PROPERTIES COMPILE_OPTIONS -fno-lto)
 target_include_directories(ini_dos
   PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/ini/include>
@@ -44,28 +49,53 @@ target_link_options(ini_dos INTERFACE
   $<INSTALL_INTERFACE:-Wl,-T,$<INSTALL_PREFIX>/${dos_ld_dir}/com.ld>)
 
 # A .COM of this project: `name`.COM from the sources that follow, its size
-# printed against the budget of 10 KB.
+# printed against its budget of `limit` bytes.
 # Linked with link-time optimisation, which sees the whole program (10%
 # smaller); main is kept for the start-up code, whose call to it the
 # optimiser cannot see.
-function(ini_add_com target name)
+function(ini_add_com target name limit)
   add_executable(${target} ${ARGN})
   target_link_libraries(${target} PRIVATE ini::ini)
-  target_compile_options(${target} PRIVATE -Os -fno-inline-small-functions
-    -flto)
-  target_link_options(${target} PRIVATE -Os -flto -Wl,-u,main
+  target_compile_options(${target} PRIVATE -Oz -flto)
+  target_link_options(${target} PRIVATE -Oz -flto -Wl,-u,main
     -Wl,-Map,${PROJECT_BINARY_DIR}/${name}.map)
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME ${name} SUFFIX .COM LINK_DEPENDS ${dos_dir}/com.ld)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:${target}> -DLIMIT=10240
+    COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:${target}> -DLIMIT=${limit}
             -P ${PROJECT_SOURCE_DIR}/cmake/print-size.cmake)
 endfunction()
 
-ini_add_com(initest_com INITEST initest/initest.cpp)
+ini_add_com(initest_com INITEST 10240 initest/initest.cpp)
 target_include_directories(initest_com PRIVATE
   ${PROJECT_SOURCE_DIR}/platform ${dos_dir})
-ini_add_com(ini_cmd INI inicmd/inicmd.cpp inicmd/cmd_out_dos.cpp)
+include(${PROJECT_SOURCE_DIR}/cmake/command.cmake)
+ini_add_com(ini_cmd INI 14336 inicmd/cmd_out_dos.cpp)
+ini_command_sources(ini_cmd)
+# A directory's name comes from the command tail, 126 characters at most.
+target_compile_definitions(ini_cmd PRIVATE CMD_PATH_SIZE=128)
+
+# The FreeDOS package, INI.ZIP: APPINFO/INI.LSM (its version the
+# project's), BIN/INI.COM and DOC/INI/ with the documents, text in CR LF.
+string(TIMESTAMP ini_lsm_date "%Y-%m-%d" UTC)
+set(ini_pkg ${PROJECT_BINARY_DIR}/freedos-package)
+set(ini_zip ${PROJECT_BINARY_DIR}/INI.ZIP)
+foreach(file "cmake/ini.lsm.in|APPINFO/INI.LSM" "inicmd/INI.TXT.in|DOC/INI/INI.TXT"
+    "LICENSE|DOC/INI/LICENSE.TXT" "CHANGELOG.md|DOC/INI/CHANGES.TXT")
+  string(REPLACE "|" ";" file "${file}")
+  list(GET file 0 from)
+  list(GET file 1 to)
+  configure_file(${from} ${ini_pkg}/${to} @ONLY NEWLINE_STYLE DOS)
+  list(APPEND ini_pkg_files ${ini_pkg}/${to})
+endforeach()
+add_custom_command(OUTPUT ${ini_zip}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:ini_cmd> ${ini_pkg}/BIN/INI.COM
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${ini_zip}
+  COMMAND ${CMAKE_COMMAND} -E chdir ${ini_pkg}
+          ${CMAKE_COMMAND} -E tar cf ${ini_zip} --format=zip APPINFO BIN DOC
+  DEPENDS ini_cmd ${ini_pkg_files}
+  COMMENT "The FreeDOS package INI.ZIP")
+add_custom_target(ini_freedos_package ALL DEPENDS ${ini_zip})
 
 # The package: library, public headers, start-up (inside the library),
 # linker script and toolchain file.

@@ -1,10 +1,11 @@
 # Install rules: the library, its header, a CMake package, ini.pc for
-# pkg-config, the license, and the project's command-line tool.
+# pkg-config, the license and the changelog, and the project's
+# command-line tool with its manual page; and the Debian package of them.
 include(${PROJECT_SOURCE_DIR}/cmake/package.cmake)
 
 install(TARGETS ini EXPORT ini-targets)
 install(FILES ini/include/ini/ini.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ini)
-install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 ini_install_package()
 
@@ -30,9 +31,16 @@ install(FILES ${PROJECT_BINARY_DIR}/ini.pc
 # ini_cmd (installed as "ini"), once the build has it; never the test
 # driver. The rule is added at the end of the top directory, so that it
 # does not matter where ini_cmd is defined.
+configure_file(inicmd/ini.1.in ${PROJECT_BINARY_DIR}/ini.1 @ONLY)
 function(ini_install_programs)
   if(TARGET ini_cmd)
     install(TARGETS ini_cmd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(FILES ${PROJECT_BINARY_DIR}/ini.1
+      DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
 endfunction()
 cmake_language(DEFER CALL ini_install_programs)
+
+if(PROJECT_IS_TOP_LEVEL)
+  include(${PROJECT_SOURCE_DIR}/cmake/cpack.cmake)
+endif()

@@ -1,4 +1,5 @@
 #include "ini/ini.h"
+#include "ini_journal.h"
 #include "ini_line.h"
 #include "ini_str.h"
 #include "plat.h"
@@ -25,37 +26,59 @@ static int ini_open_shared(struct plat_file *file, struct plat_lock *lock,
     return -1;
 }
 
-// Reads the file once from the start and stops at the first match or at
+// When a cut-off update left the file bearing its mark (whole, or torn by
+// a power cut), the text it is becoming is whole in that update's
+// "tmp.ini": in the current directory, beside the file, or in the
+// directory the caller names. Opens that text in `tmp` and returns 1, or
+// returns 0 when the file is to be read as it stands. `name` is room for
+// a name of "tmp.ini".
+static int ini_open_journal(struct plat_file *file, const char *file_name,
+                            const char *tmp_dir, struct plat_file *tmp,
+                            char name[PLAT_NAME_SIZE])
+{
+    const unsigned beside = plat_dir_length(file_name);
+    for (int where = 0; where < 3; where++) {
+        int built =
+            where == 0 ? ini_tmp_name(name, PLAT_NAME_SIZE, 0, ~0u)
+            : where == 1
+                ? (beside == 0
+                       ? -1
+                       : ini_tmp_name(name, PLAT_NAME_SIZE, file_name, beside))
+                : (!tmp_dir || !*tmp_dir
+                       ? -1
+                       : ini_tmp_name(name, PLAT_NAME_SIZE, tmp_dir, ~0u));
+        if (built == 0 && ini_journal_text(file, file_name, name, tmp) == 1)
+            return 1;
+    }
+    return 0;
+}
+
+// Reads the text once from the start and stops at the first match or at
 // the end of the section's first occurrence. Until the section begins, the
 // stream passes over every piece but the headers that may name it. The
 // format upper-cases each piece before it is split; since names are
 // compared without regard to case, only the delivered value needs it, and
 // it is upper-cased as it is copied.
-int16_t ini_get_value(const char *file_name, const char *section,
-                      const char *key, char *value_out)
+static int16_t ini_find(struct plat_file *file, const char *section,
+                        const char *key, char *value_out, int16_t *step)
 {
-    struct plat_lock lock;
-    struct plat_file file;
-    unsigned char buf[PLAT_BUF_SIZE];
-    plat_buffer(&file, buf, sizeof buf);
-    if (ini_open_shared(&file, &lock, file_name) != 0)
-        return INI_FILE_ERROR;
-
-    const struct plat_piece_pattern header = {'[', SECTION_DELIMITERS, section};
+    struct plat_pass_filter header;
+    ini_header_filter(section, INI_LINE_SIZE, &header);
     int16_t result = INI_NOT_FOUND;
     int in_section = 0;
     char line[INI_LINE_SIZE];
+    *step = INI_STEP_NO_SECTION;
     for (;;) {
         if (!in_section) {
             // Only its header can start the section: pass over the rest.
-            int next = plat_pass_pieces(&file, NULL, &header, INI_LINE_SIZE);
+            int next = plat_pass_pieces(file, NULL, &header, INI_LINE_SIZE);
             if (next <= 0) {
                 if (next < 0)
                     result = INI_FILE_ERROR;
                 break;
             }
         }
-        int n = plat_read_piece(&file, line, INI_LINE_SIZE);
+        int n = plat_read_piece(file, line, INI_LINE_SIZE);
         if (n == 0)
             break;
         if (n < 0) {
@@ -65,6 +88,8 @@ int16_t ini_get_value(const char *file_name, const char *section,
         int16_t kind = ini_line_kind(line);
         if (!in_section) {
             in_section = kind == LINE_SECTION && ini_section_is(line, section);
+            if (in_section)
+                *step = INI_STEP_NO_KEY;
             continue;
         }
         if (kind != LINE_KEY)
@@ -75,8 +100,8 @@ int16_t ini_get_value(const char *file_name, const char *section,
             break;
         }
     }
-    plat_close(&file);
-    plat_unlock(&lock);
+    if (result == INI_FILE_ERROR)
+        *step = INI_STEP_READ;
     return result;
 }
 
@@ -84,6 +109,43 @@ int16_t ini_get_value_ex(const char *file_name, const char *section,
                          const char *key, char *value_out,
                          const struct ini_options *options)
 {
-    (void)options;
-    return ini_get_value(file_name, section, key, value_out);
+    struct ini_reason *why = options ? options->reason : 0;
+    if (why) {
+        why->step = INI_STEP_NONE;
+        why->file = INI_FILE_NONE;
+        why->error = 0;
+    }
+    struct plat_lock lock;
+    struct plat_file file, journal;
+    unsigned char buf[PLAT_BUF_SIZE], small[PLAT_MIN_BUF_SIZE * 8];
+    char tmp_name[PLAT_NAME_SIZE];
+    plat_buffer(&file, buf, sizeof buf);
+    plat_buffer(&journal, small, sizeof small);
+    if (ini_open_shared(&file, &lock, file_name) != 0) {
+        ini_fail(why, INI_STEP_OPEN, INI_FILE_INI);
+        return INI_FILE_ERROR;
+    }
+    struct plat_file *text = &file;
+    int16_t file_kind = INI_FILE_INI;
+    if (ini_open_journal(&file, file_name, options ? options->tmp_dir : 0,
+                         &journal, tmp_name)) {
+        // Read the journal's text through the large buffer.
+        plat_close(&file); // only read
+        plat_buffer(&journal, buf, sizeof buf);
+        text = &journal;
+        file_kind = INI_FILE_TMP;
+    }
+    int16_t step;
+    int16_t result = ini_find(text, section, key, value_out, &step);
+    if (result != INI_FOUND)
+        ini_fail(why, step, file_kind);
+    plat_close(text); // only read
+    plat_unlock(&lock);
+    return result;
+}
+
+int16_t ini_get_value(const char *file_name, const char *section,
+                      const char *key, char *value_out)
+{
+    return ini_get_value_ex(file_name, section, key, value_out, 0);
 }

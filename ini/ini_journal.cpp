@@ -1,70 +1,90 @@
-// The journal in "tmp.ini": writing its record, reading it back, and
-// finishing a copy back that was cut off (see ini_journal.h).
+// The journal in "tmp.ini": writing its record, reading it back, knowing a
+// marked file, and finishing a copy back that was cut off (see
+// ini_journal.h; the protocol is told above ini_update in ini_set.cpp).
 #include "ini_journal.h"
 
 const char INI_TMP_NAME[] = "tmp.ini";
 
+static const char CTRL_Z = 0x1A;
+
+// The record's parts, in the order they stand, and their sizes.
+static const char J_MAGIC_2[] = "\x1A"
+                                "ini-journal 2\r\n"
+                                "text ";
+static const char J_MAGIC_1[] = "\x1A"
+                                "ini-journal 1\r\n"
+                                "text ";
+static const char J_MARK_LINE[] = "\r\nmark ";
+static const char J_HEAD_LINE[] = "\r\nhead ";
+static const char J_BODY_LINE[] = "\r\nbody ";
+static const char J_END[] = "\r\n";
 enum {
-    J_HEAD_SIZE = 21, // Ctrl-Z, "ini-journal 1" CR LF, "text "
-    J_DIGITS = 2 * sizeof(unsigned long)
+    J_MAGIC_SIZE = sizeof J_MAGIC_2 - 1,  // 21
+    J_DIGITS = 2 * sizeof(unsigned long), // the text's length, in hex
+    J_LINE_SIZE = sizeof J_MARK_LINE - 1, // 7, so is J_HEAD_LINE
+    J_MARK_BYTES = INI_MARK_SIZE - 1,     // the mark after its Ctrl-Z
+    J_OLD_FIELD = 1 + INI_MARK_SIZE,      // a digit and 9 bytes
+    J_SUM_DIGITS = 8,                     // each of the two sums, in hex
+    J_END_SIZE = sizeof J_END - 1,        // 2
+    J_ID_SIZE = PLAT_NAME_SIZE + PLAT_KEY_SIZE,
+    // Everything before the name, in each version.
+    J_FIXED_1 =
+        J_MAGIC_SIZE + J_DIGITS + J_LINE_SIZE + J_MARK_BYTES + J_END_SIZE,
+    J_FIXED_2 = J_MAGIC_SIZE + J_DIGITS + J_LINE_SIZE + J_MARK_BYTES +
+                J_LINE_SIZE + J_OLD_FIELD + J_LINE_SIZE + J_DIGITS +
+                2 * J_SUM_DIGITS + J_END_SIZE,
+    J_SIZE_1 = J_FIXED_1 + J_ID_SIZE,
+    J_SIZE_2 = J_FIXED_2 + J_ID_SIZE
 };
-
-// The record, as it stands in the file: all of it characters, so its
-// layout has no gaps.
-struct ini_record {
-    char head[J_HEAD_SIZE];       // J_HEAD
-    char text_len[J_DIGITS];      // the text's length: hex digits
-    char text_end[7];             // J_LEN_END: CR LF "mark "
-    char mark[INI_MARK_SIZE - 1]; // the mark's bytes after its Ctrl-Z
-    char mark_end[2];             // CR LF
-    struct plat_file_id id;       // name, then key: each zero-padded
-};
-
-static const char J_HEAD[] = "\x1A"
-                             "ini-journal 1\r\n"
-                             "text ";
-static const char J_LEN_END[] = "\r\nmark "; // also the lines' end
-
-// Copies `n` bytes.
-static void ini_copy(char *to, const char *from, int n)
-{
-    for (int i = 0; i < n; i++)
-        to[i] = from[i];
-}
 
 // Returns 1 when the `n` bytes at `a` and `b` are the same.
-static int ini_same(const char *a, const char *b, int n)
+static int ini_same(const char *a, const char *b, unsigned n)
 {
-    for (int i = 0; i < n; i++)
+    for (unsigned i = 0; i < n; i++)
         if (a[i] != b[i])
             return 0;
     return 1;
 }
 
-int ini_journal_write(struct plat_file *tmp, unsigned long text_len,
-                      const struct plat_file_id *id, struct ini_mark *mark)
+// Copies `n` bytes.
+static void ini_copy(char *to, const char *from, unsigned n)
 {
-    mark->bytes[0] = 0x1A;
-    plat_unique((unsigned char *)mark->bytes + 1);
-    // The length in hex, then the mark's line; the name and the key go as
-    // plat_identify left them, zero-padded.
-    char len[J_DIGITS + 7];
-    for (int i = J_DIGITS - 1; i >= 0; i--, text_len >>= 4)
-        len[i] = "0123456789abcdef"[text_len & 15];
-    ini_copy(len + J_DIGITS, J_LEN_END, 7);
-    if (plat_write_bytes(tmp, J_HEAD, J_HEAD_SIZE) != 0 ||
-        plat_write_bytes(tmp, len, sizeof len) != 0 ||
-        plat_write_bytes(tmp, mark->bytes + 1, INI_MARK_SIZE - 1) != 0 ||
-        plat_write_bytes(tmp, J_LEN_END, 2) != 0)
-        return -1;
-    return plat_write_bytes(tmp, id, sizeof *id);
+    for (unsigned i = 0; i < n; i++)
+        to[i] = from[i];
 }
 
-int ini_journal_cut(struct plat_file *tmp, unsigned long text_len)
+void ini_fail(struct ini_reason *reason, int16_t step, int16_t file)
 {
-    if (plat_seek(tmp, text_len) != 0 || plat_cut(tmp) != 0)
+    if (!reason || reason->step != INI_STEP_NONE)
+        return;
+    reason->step = step;
+    reason->file = file;
+    // A result of the rules, not of the system, has no error code.
+    reason->error = step == INI_STEP_NO_SECTION || step == INI_STEP_NO_KEY ||
+                            step == INI_STEP_ARGUMENTS
+                        ? 0
+                        : plat_last_error();
+}
+
+int ini_tmp_name(char *out, unsigned size, const char *dir, unsigned dir_len)
+{
+    unsigned n = 0;
+    if (dir && dir_len == ~0u)
+        while (dir[n])
+            n++;
+    else if (dir)
+        n = dir_len;
+    unsigned name_len = sizeof INI_TMP_NAME - 1;
+    // A separator after the directory unless it ends in one already.
+    char last[2] = {n > 0 ? dir[n - 1] : '\0', '\0'};
+    int sep = n > 0 && plat_dir_length(last) == 0;
+    if (n + (unsigned)sep + name_len + 1 > size)
         return -1;
-    return plat_sync(tmp);
+    ini_copy(out, dir, n);
+    if (sep)
+        out[n++] = PLAT_PATH_SEPARATOR;
+    ini_copy(out + n, INI_TMP_NAME, name_len + 1);
+    return 0;
 }
 
 // Reads exactly `n` bytes. Returns 0, or -1 when the file ended first or
@@ -82,36 +102,13 @@ static int ini_read_exact(struct plat_file *f, void *buf, unsigned long n)
     return 0;
 }
 
-// Returns 1 when `tmp` ends in a record that checks out, with it in
-// *rec, 0 when it does not, -1 when a call failed.
-static int ini_record_read(struct plat_file *tmp, struct ini_record *rec,
-                           unsigned long *text_len)
+int ini_head_of(struct plat_file *f, struct ini_head *head)
 {
-    unsigned long size;
-    if (plat_size(tmp, &size) != 0)
+    long n = plat_peek(f, head->bytes, INI_MARK_SIZE);
+    if (n < 0)
         return -1;
-    if (size < sizeof *rec)
-        return 0;
-    if (plat_seek(tmp, size - sizeof *rec) != 0 ||
-        ini_read_exact(tmp, rec, sizeof *rec) != 0)
-        return -1;
-    if (!ini_same(rec->head, J_HEAD, J_HEAD_SIZE))
-        return 0;
-    *text_len = 0;
-    for (int i = 0; i < J_DIGITS; i++) {
-        char c = rec->text_len[i];
-        unsigned d = c >= '0' && c <= '9'   ? (unsigned)(c - '0')
-                     : c >= 'a' && c <= 'f' ? (unsigned)(c - 'a' + 10)
-                                            : 16;
-        if (d == 16)
-            return 0;
-        *text_len = *text_len << 4 | d;
-    }
-    return *text_len != 0 && *text_len == size - sizeof *rec &&
-           ini_same(rec->text_end, J_LEN_END, 7) &&
-           ini_same(rec->mark_end, J_LEN_END, 2) && rec->id.name[0] != 0 &&
-           rec->id.key[sizeof rec->id.key - 1] == 0 &&
-           rec->id.name[sizeof rec->id.name - 1] == 0;
+    head->len = (unsigned)n;
+    return 0;
 }
 
 // Returns how many bytes of the mark a text of `text_len` bytes takes.
@@ -121,97 +118,419 @@ static unsigned ini_mark_len(unsigned long text_len)
                                     : (unsigned)INI_MARK_SIZE;
 }
 
-int ini_journal_copy_back(struct plat_file *tmp, struct plat_file *ini,
-                          unsigned long text_len, const struct ini_mark *mark)
+// Reads the first bytes of the text in `tmp` into *head.
+static int ini_text_head(struct plat_file *tmp, unsigned long text_len,
+                         struct ini_head *head)
 {
-    // Room for the whole text first, so that a full disk stops the copy
-    // before it changes anything.
-    if (plat_reserve(ini, text_len) != 0)
-        return -2;
-    // The mark, on disk before anything else changes, so that no reader
-    // ever takes an unfinished copy for a text.
-    const unsigned k = ini_mark_len(text_len);
-    char head[INI_MARK_SIZE];
-    if (plat_seek(ini, 0) != 0 || plat_write_bytes(ini, mark->bytes, k) != 0 ||
-        plat_sync(ini) != 0)
-        return -1;
-    // The text behind it, over what the file held, and the file cut at
-    // the text's end.
-    if (plat_seek(tmp, 0) != 0 || ini_read_exact(tmp, head, k) != 0 ||
-        plat_seek(ini, k) != 0 ||
-        plat_copy_bytes(tmp, ini, text_len - k) != 0 || plat_cut(ini) != 0 ||
-        plat_sync(ini) != 0)
-        return -1;
-    // Last the text's head, over the mark.
-    if (plat_seek(ini, 0) != 0 || plat_write_bytes(ini, head, k) != 0)
-        return -1;
-    return plat_sync(ini);
+    head->len = ini_mark_len(text_len);
+    return plat_seek(tmp, 0) == 0 &&
+                   ini_read_exact(tmp, head->bytes, head->len) == 0
+               ? 0
+               : -1;
 }
 
-// The record names a file: if it begins with the record's mark, its copy
-// back began and did not end. If it is also still that file, the copy back
-// is done again, whole: returns 1. If it is another file that begins with
-// the mark (a copy of the cut-off file, say), the text in "tmp.ini" may be
-// the only whole one: returns -1. Returns 0 when the record is stale (the
-// file is not marked so: the copy back never began, or it ended, or
-// another update has since marked it), -1 when the copy cannot be done or
-// the file cannot be looked at (it may be gone).
-static int ini_finish_locked(struct plat_file *tmp, struct plat_file *ini,
-                             const struct ini_record *rec,
-                             unsigned long text_len)
+// Returns 1 when `c` may stand at place `i` of a file whose head before
+// the copy back was `old`: its old byte, or past its old end nothing (the
+// caller's concern), a Ctrl-Z or a zero byte, which a reservation writes
+// there.
+static int ini_is_old_at(const struct ini_head *old, unsigned i, char c)
 {
-    if (plat_open(ini, rec->id.name, "r+b") != 0)
+    return i < old->len ? c == old->bytes[i] : c == 0 || c == CTRL_Z;
+}
+
+// Chooses the mark's bytes after its Ctrl-Z: unique ones, each moved off
+// the old and the new byte at its place, a zero byte and a Ctrl-Z.
+static void ini_choose_mark(char mark[INI_MARK_SIZE],
+                            const struct ini_head *old,
+                            const struct ini_head *now)
+{
+    mark[0] = CTRL_Z;
+    plat_unique((unsigned char *)mark + 1);
+    for (unsigned i = 1; i < INI_MARK_SIZE; i++)
+        while (mark[i] == 0 || mark[i] == CTRL_Z ||
+               ini_is_old_at(old, i, mark[i]) ||
+               (i < now->len && mark[i] == now->bytes[i]))
+            mark[i] = (char)(mark[i] + 1);
+}
+
+// Writes `v` as `n` hex digits.
+static void ini_hex(char *out, unsigned long v, int n)
+{
+    for (int i = n - 1; i >= 0; i--, v >>= 4)
+        out[i] = "0123456789abcdef"[v & 15];
+}
+
+int ini_journal_write(struct plat_file *tmp, unsigned long text_len,
+                      const struct plat_file_id *id, const struct ini_head *old,
+                      struct ini_record *rec)
+{
+    struct ini_head now;
+    if (ini_text_head(tmp, text_len, &now) != 0 ||
+        plat_seek(tmp, text_len) != 0)
         return -1;
-    struct ini_mark mark;
-    mark.bytes[0] = 0x1A;
-    ini_copy(mark.bytes + 1, rec->mark, INI_MARK_SIZE - 1);
-    const unsigned k = ini_mark_len(text_len);
-    char head[INI_MARK_SIZE];
+    rec->version = 2;
+    rec->text_len = text_len;
+    rec->old = *old;
+    ini_choose_mark(rec->mark, old, &now);
+    // The fixed part, field by field; then the name and the key as their
+    // fields hold them, zero-padded.
+    char fixed[J_FIXED_2];
+    char *p = fixed;
+    ini_copy(p, J_MAGIC_2, J_MAGIC_SIZE), p += J_MAGIC_SIZE;
+    ini_hex(p, text_len, J_DIGITS), p += J_DIGITS;
+    ini_copy(p, J_MARK_LINE, J_LINE_SIZE), p += J_LINE_SIZE;
+    ini_copy(p, rec->mark + 1, J_MARK_BYTES), p += J_MARK_BYTES;
+    ini_copy(p, J_HEAD_LINE, J_LINE_SIZE), p += J_LINE_SIZE;
+    *p++ = (char)('0' + old->len);
+    for (unsigned i = 0; i < INI_MARK_SIZE; i++)
+        *p++ = i < old->len ? old->bytes[i] : 0;
+    ini_copy(p, J_BODY_LINE, J_LINE_SIZE), p += J_LINE_SIZE;
+    ini_hex(p, rec->old_size, J_DIGITS), p += J_DIGITS;
+    ini_hex(p, rec->sum[0], J_SUM_DIGITS), p += J_SUM_DIGITS;
+    ini_hex(p, rec->sum[1], J_SUM_DIGITS), p += J_SUM_DIGITS;
+    ini_copy(p, J_END, J_END_SIZE);
+    ini_copy(rec->id.name, id->name, PLAT_NAME_SIZE);
+    ini_copy(rec->id.key, id->key, PLAT_KEY_SIZE);
+    if (plat_write_bytes(tmp, fixed, sizeof fixed) != 0 ||
+        plat_write_bytes(tmp, id->name, PLAT_NAME_SIZE) != 0)
+        return -1;
+    return plat_write_bytes(tmp, id->key, PLAT_KEY_SIZE);
+}
+
+// Parses `n` hex digits into *v. Returns 1, or 0 when one is not a digit.
+static int ini_parse_hex(const char *in, int n, unsigned long *v)
+{
+    *v = 0;
+    for (int i = 0; i < n; i++) {
+        char c = in[i];
+        unsigned d = c >= '0' && c <= '9'   ? (unsigned)(c - '0')
+                     : c >= 'a' && c <= 'f' ? (unsigned)(c - 'a' + 10)
+                                            : 16;
+        if (d == 16)
+            return 0;
+        *v = *v << 4 | d;
+    }
+    return 1;
+}
+
+// Reads and checks the record of `version` at the end of `tmp`, of `size`
+// bytes. Returns 1, 0 or -1 as ini_journal_read.
+static int ini_record_read(struct plat_file *tmp, unsigned long size,
+                           int version, struct ini_record *rec)
+{
+    const unsigned fixed_size = version == 2 ? J_FIXED_2 : J_FIXED_1;
+    const unsigned long record_size = fixed_size + (unsigned long)J_ID_SIZE;
+    if (size < record_size)
+        return 0;
+    char fixed[J_FIXED_2];
+    if (plat_seek(tmp, size - record_size) != 0 ||
+        ini_read_exact(tmp, fixed, fixed_size) != 0)
+        return -1;
+    const char *p = fixed;
+    if (!ini_same(p, version == 2 ? J_MAGIC_2 : J_MAGIC_1, J_MAGIC_SIZE) ||
+        !ini_parse_hex(p += J_MAGIC_SIZE, J_DIGITS, &rec->text_len) ||
+        rec->text_len == 0 || rec->text_len != size - record_size ||
+        !ini_same(p += J_DIGITS, J_MARK_LINE, J_LINE_SIZE))
+        return 0;
+    rec->version = version;
+    rec->mark[0] = CTRL_Z;
+    ini_copy(rec->mark + 1, p += J_LINE_SIZE, J_MARK_BYTES);
+    p += J_MARK_BYTES;
+    rec->old.len = 0;
+    if (version == 2) {
+        if (!ini_same(p, J_HEAD_LINE, J_LINE_SIZE) || p[J_LINE_SIZE] < '0' ||
+            p[J_LINE_SIZE] > '0' + INI_MARK_SIZE)
+            return 0;
+        p += J_LINE_SIZE;
+        rec->old.len = (unsigned)(*p++ - '0');
+        ini_copy(rec->old.bytes, p, INI_MARK_SIZE);
+        p += INI_MARK_SIZE;
+        unsigned long a, b;
+        if (!ini_same(p, J_BODY_LINE, J_LINE_SIZE) ||
+            !ini_parse_hex(p += J_LINE_SIZE, J_DIGITS, &rec->old_size) ||
+            !ini_parse_hex(p += J_DIGITS, J_SUM_DIGITS, &a) ||
+            !ini_parse_hex(p += J_SUM_DIGITS, J_SUM_DIGITS, &b))
+            return 0;
+        p += J_SUM_DIGITS;
+        rec->sum[0] = (uint32_t)a;
+        rec->sum[1] = (uint32_t)b;
+    }
+    if (!ini_same(p, J_END, J_END_SIZE))
+        return 0;
+    if (ini_read_exact(tmp, rec->id.name, PLAT_NAME_SIZE) != 0 ||
+        ini_read_exact(tmp, rec->id.key, PLAT_KEY_SIZE) != 0)
+        return -1;
+    return rec->id.name[0] != 0 && rec->id.name[PLAT_NAME_SIZE - 1] == 0 &&
+           rec->id.key[PLAT_KEY_SIZE - 1] == 0;
+}
+
+int ini_journal_read(struct plat_file *tmp, struct ini_record *rec)
+{
     unsigned long size;
-    int state = plat_size(ini, &size) != 0 ? -1 : size < k ? 0 : 1;
-    if (state == 1)
-        state = ini_read_exact(ini, head, k) != 0    ? -1
-                : ini_same(head, mark.bytes, (int)k) ? 1
-                                                     : 0;
-    if (state == 1 && plat_is_file(ini, rec->id.name, &rec->id) != 1)
-        state = -1;
-    if (state == 1 && ini_journal_copy_back(tmp, ini, text_len, &mark) != 0)
-        state = -1;
-    if (plat_close(ini) != 0 && state == 1)
-        state = -1;
+    if (plat_size(tmp, &size) != 0)
+        return -1;
+    int state = ini_record_read(tmp, size, 2, rec);
+    return state == 0 ? ini_record_read(tmp, size, 1, rec) : state;
+}
+
+// Returns 1 when the file's head `got` is the first `k` bytes of `mark`
+// torn with the head `other` (`old`: the file's head before the copy):
+// each byte the mark's or the other's, and at least one a mark byte that
+// the other does not have there.
+static int ini_torn_with(const char *mark, unsigned k,
+                         const struct ini_head *got,
+                         const struct ini_head *other, int old)
+{
+    int marked = 0;
+    for (unsigned i = 0; i < k; i++) {
+        if (i >= got->len) {
+            if (!old || i < other->len)
+                return 0; // a torn write never shortens a file
+            continue;
+        }
+        char c = got->bytes[i];
+        int is_other = old ? ini_is_old_at(other, i, c)
+                           : i < other->len && c == other->bytes[i];
+        int mark_is_other = old ? ini_is_old_at(other, i, mark[i])
+                                : i < other->len && mark[i] == other->bytes[i];
+        if (c == mark[i] && !mark_is_other)
+            marked = 1;
+        else if (!is_other)
+            return 0;
+    }
+    return marked;
+}
+
+// Adds the bytes of `f` from `from` up to `to` to the two running sums of
+// `sum` (each byte to the first, the first to the second, both wrapping).
+// Returns 0, or -1 when the file ends first or a read fails.
+static int ini_sum_of(struct plat_file *f, unsigned long from, unsigned long to,
+                      uint32_t sum[2])
+{
+    unsigned char buf[128];
+    if (plat_seek(f, from) != 0)
+        return -1;
+    plat_text_mode(f, 0);
+    for (unsigned long left = to > from ? to - from : 0; left > 0;) {
+        long got = plat_read_bytes(
+            f, buf, left < sizeof buf ? (unsigned)left : sizeof buf);
+        if (got <= 0)
+            return -1;
+        for (long i = 0; i < got; i++) {
+            sum[0] += buf[i];
+            sum[1] += sum[0];
+        }
+        left -= (unsigned long)got;
+    }
+    return 0;
+}
+
+int ini_journal_note_old(struct plat_file *ini, struct ini_record *rec)
+{
+    rec->sum[0] = rec->sum[1] = 0;
+    return plat_size(ini, &rec->old_size) == 0 &&
+                   ini_sum_of(ini, ini_mark_len(rec->text_len), rec->old_size,
+                              rec->sum) == 0
+               ? 0
+               : -1;
+}
+
+// Returns 1 when the bytes of `ini` from `k` on are those of the text in
+// `tmp` from `k` on, and no more but a Ctrl-Z that ends them.
+static int ini_body_is_text(struct plat_file *tmp, struct plat_file *ini,
+                            unsigned long text_len, unsigned k)
+{
+    unsigned char a[64], b[64];
+    if (plat_seek(tmp, k) != 0 || plat_seek(ini, k) != 0)
+        return 0;
+    plat_text_mode(ini, 0);
+    for (unsigned long left = text_len - k; left > 0;) {
+        unsigned n = left < sizeof a ? (unsigned)left : sizeof a;
+        if (ini_read_exact(tmp, a, n) != 0 || ini_read_exact(ini, b, n) != 0 ||
+            !ini_same((const char *)a, (const char *)b, n))
+            return 0;
+        left -= n;
+    }
+    long more = plat_read_bytes(ini, b, 1);
+    return more == 0 || (more == 1 && b[0] == CTRL_Z);
+}
+
+// A head torn between the mark and the old text is this copy back's only
+// if the rest of the file is the old text it began from, and a head torn
+// between the mark and the new text only if the rest is the new text: so
+// a journal left behind never takes the torn head of another update of
+// the same file (from another directory) for its own, whose text differs.
+// A whole mark is this update's own bytes.
+int ini_journal_marks(struct plat_file *tmp, struct plat_file *ini,
+                      const struct ini_record *rec)
+{
+    const unsigned k = ini_mark_len(rec->text_len);
+    struct ini_head got, now;
+    if (ini_head_of(ini, &got) != 0)
+        return -1;
+    if (got.len >= k && ini_same(got.bytes, rec->mark, k))
+        return 1;
+    if (rec->version == 1) // no old head kept: the whole mark alone
+        return 0;
+    if (ini_text_head(tmp, rec->text_len, &now) != 0)
+        return -1;
+    int state = 0;
+    if (ini_torn_with(rec->mark, k, &got, &rec->old, 1)) {
+        uint32_t sum[2] = {0, 0};
+        unsigned long size;
+        state = plat_size(ini, &size) == 0 && size >= rec->old_size &&
+                ini_sum_of(ini, k, rec->old_size, sum) == 0 &&
+                sum[0] == rec->sum[0] && sum[1] == rec->sum[1];
+    }
+    if (!state && ini_torn_with(rec->mark, k, &got, &now, 0))
+        state = ini_body_is_text(tmp, ini, rec->text_len, k);
+    // Back to the start, to be read as text or written.
+    if (plat_seek(ini, 0) != 0)
+        return -1;
+    plat_text_mode(ini, 1);
     return state;
 }
 
-// The same, with the named file's lock, so that no lookup reads it while
-// its copy back is finished.
-static int ini_finish(struct plat_file *tmp, struct plat_file *ini,
-                      const struct ini_record *rec, unsigned long text_len)
+enum ini_copy ini_journal_copy_back(struct plat_file *tmp,
+                                    struct plat_file *ini,
+                                    const struct ini_record *rec)
+{
+    const unsigned long text_len = rec->text_len;
+    // step 7a: room for the whole text first, so that a full disk stops
+    // the copy before it changes anything.
+    if (plat_reserve(ini, text_len) != 0)
+        return INI_COPY_NOT_BEGUN;
+    // step 7b: the mark, on disk before anything else changes.
+    const unsigned k = ini_mark_len(text_len);
+    struct ini_head now;
+    if (plat_seek(ini, 0) != 0 || plat_write_bytes(ini, rec->mark, k) != 0 ||
+        plat_sync(ini) != 0)
+        return INI_COPY_CUT_OFF;
+    // step 7c: the text behind it, over what the file held, and the file
+    // cut at the text's end. Where a cut is ignored (some DOS drives), a
+    // Ctrl-Z at the text's end keeps every reader from the old tail.
+    unsigned long size;
+    if (ini_text_head(tmp, text_len, &now) != 0 || plat_seek(ini, k) != 0 ||
+        plat_copy_bytes(tmp, ini, text_len - k) != 0 || plat_cut(ini) != 0 ||
+        plat_size(ini, &size) != 0 || size < text_len ||
+        (size > text_len && (plat_seek(ini, text_len) != 0 ||
+                             plat_write_bytes(ini, &CTRL_Z, 1) != 0)) ||
+        plat_sync(ini) != 0)
+        return INI_COPY_CUT_OFF;
+    // step 7d: last the text's head, over the mark.
+    if (plat_seek(ini, 0) != 0 || plat_write_bytes(ini, now.bytes, k) != 0 ||
+        plat_sync(ini) != 0)
+        return INI_COPY_CUT_OFF;
+    return INI_COPY_DONE;
+}
+
+// How a journal's file stands.
+enum ini_finish {
+    INI_FINISH_FAILED = -1, // cannot be done or told: keep the journal
+    INI_FINISH_STALE = 0,   // not marked by this record: nothing to do
+    INI_FINISH_DONE = 1     // its cut-off copy back is now done
+};
+
+// The record names a file. If the name no longer holds that very file (it
+// was replaced, or renamed away and another took its name), nothing can
+// be told of the file the record is about, which may bear its mark under
+// another name: failed, the journal kept. If it bears the record's mark
+// (whole or torn), its copy back began and did not end, and is done
+// again, whole. Stale when the file is not marked so: the copy back never
+// began, or it ended, or another update has since changed the file. The
+// file is only read until it is known to be marked, so that a read-only
+// file's stale journal never stops an update. Runs under the named
+// file's lock, so that no lookup reads it meanwhile.
+static enum ini_finish ini_finish(struct plat_file *tmp, struct plat_file *ini,
+                                  const struct ini_record *rec, int hold,
+                                  struct ini_reason *reason)
 {
     struct plat_lock lock;
-    if (plat_lock(&lock, rec->id.name, PLAT_LOCK_EXCLUSIVE) != 0)
-        return -1; // gone, perhaps: keep its text
-    int state = ini_finish_locked(tmp, ini, rec, text_len);
+    if (plat_lock(&lock, rec->id.name, PLAT_LOCK_EXCLUSIVE) != 0) {
+        ini_fail(reason, INI_STEP_RECOVER, INI_FILE_INI); // gone, perhaps
+        return INI_FINISH_FAILED;
+    }
+    enum ini_finish state = INI_FINISH_FAILED;
+    int marked = -1;
+    if (plat_open(ini, rec->id.name, "rb") == 0) {
+        if (plat_is_file(ini, rec->id.name, &rec->id) == 1)
+            marked = ini_journal_marks(tmp, ini, rec);
+        plat_close(ini); // only read: a failed close loses nothing
+    }
+    if (marked == 0)
+        state = INI_FINISH_STALE;
+    if (marked == 1 && plat_open(ini, rec->id.name, "r+b") == 0) {
+        plat_held held;
+        if (hold)
+            plat_hold(&held);
+        if (plat_is_file(ini, rec->id.name, &rec->id) == 1 &&
+            ini_journal_copy_back(tmp, ini, rec) == INI_COPY_DONE)
+            state = INI_FINISH_DONE;
+        if (plat_close(ini) != 0)
+            state = INI_FINISH_FAILED;
+        if (hold)
+            plat_release(&held);
+    }
     plat_unlock(&lock);
+    if (state == INI_FINISH_FAILED)
+        ini_fail(reason, INI_STEP_RECOVER, INI_FILE_INI);
     return state;
 }
 
-int ini_journal_recover(struct plat_file *tmp, struct plat_file *ini)
+int ini_journal_recover(const char *tmp_name, struct plat_file *a,
+                        struct plat_file *b, int hold,
+                        struct ini_reason *reason)
 {
-    int exists = plat_exists(INI_TMP_NAME);
-    if (exists <= 0)
+    int exists = plat_exists(tmp_name);
+    if (exists <= 0) {
+        if (exists < 0)
+            ini_fail(reason, INI_STEP_RECOVER, INI_FILE_TMP);
         return exists;
+    }
     // Only a regular file of the user's own with this one name is read,
-    // and never through a link.
-    if (plat_open(tmp, INI_TMP_NAME, "rb") != 0)
+    // and never through a link; anything else is somebody's, left alone.
+    if (plat_open(a, tmp_name, "rb") != 0) {
+        ini_fail(reason, INI_STEP_NOT_OURS, INI_FILE_TMP);
         return -1;
+    }
     struct ini_record rec;
-    unsigned long text_len;
-    int state = plat_is_own(tmp) ? ini_record_read(tmp, &rec, &text_len) : -1;
+    int state = plat_is_own(a) ? ini_journal_read(a, &rec) : -2;
     if (state == 1)
-        state = ini_finish(tmp, ini, &rec, text_len);
-    plat_close(tmp);
-    if (state < 0)
+        state =
+            ini_finish(a, b, &rec, hold, reason) == INI_FINISH_FAILED ? -1 : 1;
+    else if (state == 0 && !plat_is_unpublished(a, tmp_name))
+        state = -2; // no record: not the module's, or not finished by it
+    else if (state == -1)
+        ini_fail(reason, INI_STEP_READ, INI_FILE_TMP);
+    if (state == -2)
+        ini_fail(reason, INI_STEP_NOT_OURS, INI_FILE_TMP);
+    if (state < 0) {
+        plat_close(a); // only read
         return -1;
-    // No record, a stale one, or a copy back now finished.
-    return plat_remove(INI_TMP_NAME) == 0 ? 0 : -1;
+    }
+    // A stale record, a copy back now finished, or the module's own
+    // unfinished copy: removed while the name is still that file, so that
+    // a file renamed over it meanwhile is left alone.
+    if (plat_discard(a, tmp_name) != 0) {
+        ini_fail(reason, INI_STEP_REMOVE, INI_FILE_TMP);
+        return -1;
+    }
+    return 0;
+}
+
+int ini_journal_text(struct plat_file *ini, const char *file_name,
+                     const char *tmp_name, struct plat_file *tmp)
+{
+    if (plat_exists(tmp_name) != 1 || plat_open(tmp, tmp_name, "rb") != 0)
+        return 0;
+    struct ini_record rec;
+    int use = plat_is_own(tmp) && ini_journal_read(tmp, &rec) == 1 &&
+              plat_is_file(ini, file_name, &rec.id) == 1 &&
+              ini_journal_marks(tmp, ini, &rec) == 1 && plat_seek(tmp, 0) == 0;
+    if (!use) {
+        plat_close(tmp); // only read
+        return 0;
+    }
+    plat_text_mode(tmp, 1);
+    return 1;
 }

@@ -1,77 +1,139 @@
-// ini_journal.h - "tmp.ini" as a one-entry journal of the update.
+// ini_journal.h - "tmp.ini" as a one-entry journal of the update: its
+// record, the mark of a copy back, and what a later call does with a
+// journal left behind. The protocol itself, step by step, with what a
+// crash leaves at each step, is told once, above ini_update in ini_set.cpp.
 //
-// While an update runs, "tmp.ini" holds the new text of the INI file in
-// the bytes it is to have. Before the INI file is changed, a record is put
-// behind that text, which names the INI file; it is cut off again when the
-// copy back cannot begin. While the copy back runs, the INI file begins
-// with the record's mark (see ini_journal_copy_back). An update that finds
-// a record, and the file it names still that file and marked with the
-// record's mark, knows that its copy back was cut off, and does it again.
+// The record follows the new text's bytes in "tmp.ini" (the text never
+// holds a Ctrl-Z, so every text-mode reader stops before it) and has a
+// fixed size, so it is found from the end of the file:
 //
-// The record follows the text's bytes (which never hold a Ctrl-Z, so every
-// text-mode reader stops before it) and has a fixed size, so it is found
-// from the end of the file:
-//
-//   Ctrl-Z "ini-journal 1" CR LF
+//   Ctrl-Z "ini-journal 2" CR LF
 //   "text " <the text's length in bytes: hex digits, 2 for each byte of
 //            an unsigned long (16 on Linux, 8 on DOS)> CR LF
 //   "mark " <the 8 bytes of the mark after its Ctrl-Z> CR LF
+//   "head " <a digit, 0 to 9: how many bytes the INI file had before its
+//            copy back, up to 9> <those bytes, zero-padded to 9> CR LF
+//   "body " <the INI file's size before its copy back, in hex as the
+//            text's length> <two sums of its bytes from the mark's end
+//            on, 8 hex digits each> CR LF
 //   <the file's full name, zero-padded to PLAT_NAME_SIZE bytes (4096, 128)>
 //   <the file's key: "device:inode" in hex on Linux, nothing on DOS;
 //    zero-padded to PLAT_KEY_SIZE bytes (40, 1)>
 //
-// It is trusted only when every part checks out: the first line, hex
-// digits whose length (not 0) is the file's size less the record's, the
-// mark's line, and a key and a name that end within their fields.
+// Version 1, which earlier builds wrote, has no "head" line; it is still
+// read, so that a journal they left is finished. A record is trusted only
+// when every part checks out: the first line, hex digits whose value (not
+// 0) is the file's size less the record's, the fixed lines, and a key and
+// a name that end within their fields.
 #ifndef INI_JOURNAL_H
 #define INI_JOURNAL_H
 
+#include "ini/ini.h"
 #include "plat.h"
 
-// The temporary file of the update, in the current directory.
+// The temporary file of the update.
 extern const char INI_TMP_NAME[];
 
 // The mark that an INI file begins with while it is copied back: a Ctrl-Z
-// and 8 bytes that belong to this one update (as many of its 9 bytes as
-// the text is long), kept in the record too. So a record knows its own
-// copy back, and no other update's.
+// and 8 bytes of this one update's own (as many of its 9 bytes as the
+// text is long). Each of the 8 differs, at its place, from the bytes the
+// file had there before and from those it is to have, and is neither a
+// zero byte nor a Ctrl-Z: so a head torn between the mark and either text
+// is still known by its mark bytes, and a head wholly old or wholly new
+// never passes for a torn one.
 enum { INI_MARK_SIZE = 9 };
-struct ini_mark {
+
+// The first bytes of a file, as they stand: at most INI_MARK_SIZE.
+struct ini_head {
+    unsigned len;
     char bytes[INI_MARK_SIZE];
 };
 
-// Writes the record for a text of `text_len` bytes, just written to
-// `tmp`, that belongs to the file `id` (as plat_identify filled it in),
-// with a new mark for its copy back, which it stores in *mark. Returns 0
-// or -1.
+// A record, as read back.
+struct ini_record {
+    int version;            // 1 or 2
+    unsigned long text_len; // the text's length in bytes
+    char mark[INI_MARK_SIZE];
+    struct ini_head old;    // version 2: the file's head before the copy,
+    unsigned long old_size; // its size,
+    uint32_t sum[2];        // and the sums of its bytes past the mark
+    struct plat_file_id id; // the INI file
+};
+
+// How a copy back ended.
+enum ini_copy {
+    INI_COPY_DONE,      // the whole text is in the file and on disk
+    INI_COPY_NOT_BEGUN, // no room for it: the file is as it was
+    INI_COPY_CUT_OFF    // failed on the way: the file may bear the mark
+};
+
+// Reads the first bytes of the stream `f`, just opened or sought to its
+// start, into *head, without reading them. Returns 0 or -1.
+int ini_head_of(struct plat_file *f, struct ini_head *head);
+
+// Notes in `rec` (its text_len filled in) the size of the INI file `ini`,
+// open, and the sums of its bytes past the mark, by which a head torn
+// between the mark and the old text is told for this copy back's own.
+// Leaves `ini` at its end, in raw mode. Returns 0 or -1.
+int ini_journal_note_old(struct plat_file *ini, struct ini_record *rec);
+
+// Writes the record behind the text of `text_len` bytes just written to
+// `tmp`, for the file `id` whose head was `old` (the size and sums of
+// ini_journal_note_old already in *rec); chooses the mark for the copy
+// back and stores the whole record in *rec. Returns 0 or -1.
 int ini_journal_write(struct plat_file *tmp, unsigned long text_len,
-                      const struct plat_file_id *id, struct ini_mark *mark);
+                      const struct plat_file_id *id, const struct ini_head *old,
+                      struct ini_record *rec);
 
-// Copies the text of `text_len` bytes in `tmp` over the INI file `ini`,
-// opened "r+b", and puts it on disk, in three steps after room for it is
-// reserved: `mark` over its first bytes (on disk before anything else
-// changes), then the rest of the text behind it, the file cut at its end,
-// then the text's first bytes over the mark. Until the last step is done
-// the file reads as empty to every text-mode reader, so no lookup and no
-// update from another directory ever takes an unfinished copy for a text,
-// and the next update here knows it by its mark. Returns 0; -2 when there
-// is no room and nothing was changed; -1 when it failed on the way.
-int ini_journal_copy_back(struct plat_file *tmp, struct plat_file *ini,
-                          unsigned long text_len, const struct ini_mark *mark);
+// Reads the record at the end of `tmp`, opened "rb". Returns 1 with it in
+// *rec, 0 when there is none that checks out, -1 when a read failed.
+int ini_journal_read(struct plat_file *tmp, struct ini_record *rec);
 
-// Cuts the record off `tmp` again, leaving the text of `text_len` bytes,
-// and puts that on disk. Returns 0 or -1.
-int ini_journal_cut(struct plat_file *tmp, unsigned long text_len);
+// Returns 1 when `ini`, just opened or sought to its start, begins with
+// the mark of `rec`, or with a head torn between that mark and the old
+// text while the rest is that old text, or between the mark and the new
+// text while the rest is that new text (read from `tmp`); 0 when it does
+// not; -1 when a read failed. Leaves `ini` at its start in text mode.
+int ini_journal_marks(struct plat_file *tmp, struct plat_file *ini,
+                      const struct ini_record *rec);
 
-// Deals with a "tmp.ini" that an earlier update left, before a new one
-// begins; `a` and `b` are streams of the caller's, closed before and
-// after; the caller holds the lock of the directory that holds "tmp.ini".
-// Returns 0 when the update may go on: there was none, or it held
-// no trustworthy record, or its record was stale (it is removed then), or
-// it named a file whose copy back had been cut off and that copy is now
-// finished. Returns -1 when it must not: "tmp.ini" is not a regular file
-// of the user's own with one name, the file its record names is gone (the
-// text in "tmp.ini" may be its only copy), or a call failed.
-int ini_journal_recover(struct plat_file *a, struct plat_file *b);
+// Copies the text of `rec` from `tmp` over the INI file `ini`, opened
+// "r+b", and puts it on disk, in the steps told above ini_update.
+enum ini_copy ini_journal_copy_back(struct plat_file *tmp,
+                                    struct plat_file *ini,
+                                    const struct ini_record *rec);
+
+// Deals with what an earlier update left at `tmp_name`, before a new one
+// begins; `a` and `b` are closed streams with buffers, closed again
+// after; the caller holds the lock of the directory of `tmp_name`.
+// Returns 0 when the update may go on: there was nothing, or a record
+// that is stale (removed) or whose cut-off copy back is now finished
+// (removed), or the module's own unfinished copy (removed). Returns -1,
+// with `reason` filled in, when it must not: a "tmp.ini" that the module
+// did not write (not a regular file of the user's own with one name, or
+// without the module's record), a file its record names that is gone or
+// cannot be finished, or a failed call. `hold`: hold off signals while a
+// copy back is finished.
+int ini_journal_recover(const char *tmp_name, struct plat_file *a,
+                        struct plat_file *b, int hold,
+                        struct ini_reason *reason);
+
+// For a lookup of `ini` (opened by `file_name`, nothing read yet): when
+// the journal at `tmp_name` names that file and the file bears its mark
+// or a torn one, opens it in `tmp`, in text mode at the start of the text
+// the file is becoming, and returns 1; otherwise returns 0 with `tmp`
+// closed. `ini` stays open.
+int ini_journal_text(struct plat_file *ini, const char *file_name,
+                     const char *tmp_name, struct plat_file *tmp);
+
+// Records the first failure of a call in `reason` (which may be NULL):
+// the step, the file and the system's error code.
+void ini_fail(struct ini_reason *reason, int16_t step, int16_t file);
+
+// Builds in `out` (`size` bytes) the name of "tmp.ini" in `dir` (NULL or
+// "" for the current directory) or, with `dir_len` given (not ~0u), in
+// the first `dir_len` bytes of `dir`. Returns 0, or -1 when it does not
+// fit.
+int ini_tmp_name(char *out, unsigned size, const char *dir, unsigned dir_len);
 
 #endif

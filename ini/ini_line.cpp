@@ -23,6 +23,75 @@ int ini_section_is(const char *line, const char *section)
     return *line && ini_token_is(line, SECTION_DELIMITERS, section);
 }
 
+// The test that passes the bytes of `set` (`n` of them) and some more:
+// the bits that all of them share.
+static struct plat_pass_test ini_test_of(unsigned offset,
+                                         const unsigned char *set, int n)
+{
+    unsigned char differ = 0;
+    for (int i = 1; i < n; i++)
+        differ |= (unsigned char)(set[i] ^ set[0]);
+    struct plat_pass_test t = {(unsigned char)offset, (unsigned char)~differ,
+                               (unsigned char)(set[0] & ~differ)};
+    return t;
+}
+
+// The test of the byte at `offset` that a character `c` of a name passes,
+// in either case.
+static struct plat_pass_test ini_name_test(unsigned offset, char c)
+{
+    const unsigned char cases[2] = {(unsigned char)ini_upper_char(c),
+                                    (unsigned char)ini_lower_char(c)};
+    return ini_test_of(offset, cases, 2);
+}
+
+// A header names `section` when the piece reads '[', then the name, then a
+// delimiter, a zero byte or the end of the text (the end of the file, or a
+// Ctrl-Z), unless the piece ends right after the name; or when a run of
+// delimiters follows the '['. As the file holds it, each character of the
+// name is one byte: a newline (an LF, or a CR LF) would end the piece, so
+// no test looks at a name's newline or past it.
+void ini_header_filter(const char *section, int size,
+                       struct plat_pass_filter *filter)
+{
+    filter->first = '[';
+    filter->ways = 0; // every header, where the pass tries no tests
+    if (!PLAT_PASS_TRIES_TESTS)
+        return;
+    const unsigned max = size > 1 ? (unsigned)size - 1 : 0;
+    const char *delims = SECTION_DELIMITERS;
+    unsigned len = 0; // the characters of the name that tests may look at
+    while (section[len] && section[len] != '\n' &&
+           !ini_is_delim(section[len], delims) && len + 1 < max)
+        len++;
+    const int whole = section[len] == 0 && len + 1 < max;
+
+    unsigned char ends[8];
+    int n = 0;
+    for (const char *d = delims; *d && n < 6; d++)
+        ends[n++] = (unsigned char)*d;
+    const int delim_count = n;
+    ends[n++] = 0;
+    ends[n++] = 0x1A; // a Ctrl-Z ends the text
+
+    filter->ways = 2;
+    struct plat_pass_way *named = &filter->way[0];
+    unsigned count = 0;
+    if (len > 0)
+        named->test[count++] = ini_name_test(1, section[0]);
+    if (whole)
+        named->test[count++] = ini_test_of(len + 1, ends, n);
+    if (len > 1)
+        named->test[count++] = ini_name_test(len, section[len - 1]);
+    for (unsigned i = 1; i + 1 < len && count < PLAT_PASS_TESTS; i++)
+        named->test[count++] = ini_name_test(i + 1, section[i]);
+    named->count = (unsigned char)count;
+
+    struct plat_pass_way *run = &filter->way[1];
+    run->count = max > 1 ? 1 : 0;
+    run->test[0] = ini_test_of(1, ends, delim_count);
+}
+
 int ini_key_is(const char *line, const char *key)
 {
     size_t len;

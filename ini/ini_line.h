@@ -6,9 +6,19 @@
 
 #include <stddef.h>
 
+#include "plat.h"
+
 // Returns 1 when the header `line` names `section`: its first token over
 // "[]" equals it. A header without such a token ("[" alone) names nothing.
 int ini_section_is(const char *line, const char *section);
+
+// Fills in `filter` so that the stream's pass stops at every header piece
+// (read with `size`) that may name `section`, and at few others: the
+// piece's first byte is '[', and either its name begins right after it
+// (its first and last characters in either case and the delimiter or end
+// after it, then the others) or a delimiter follows the '['.
+void ini_header_filter(const char *section, int size,
+                       struct plat_pass_filter *filter);
 
 // Returns 1 when the key field of `line` equals `key`: the text from the
 // first character to the end of the first token over "= \n\t", or the

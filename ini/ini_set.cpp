@@ -5,16 +5,18 @@
 #include "plat.h"
 
 // Returns 1 when "key=value" and its newline fit one line piece, the
-// longest line every reader reads whole, and neither holds a newline or a
-// Ctrl-Z: a longer line would come back as several, its tail read as a
-// line of its own, and a Ctrl-Z would end the rewritten file there.
+// longest line every reader reads whole, and neither holds a newline, a
+// CR or a Ctrl-Z: a longer line would come back as several, its tail read
+// as a line of its own; a Ctrl-Z would end the rewritten file there; and
+// a reader that ends lines at a lone CR would read what follows one as a
+// line of its own (a header, say).
 static int ini_fits_key_line(const char *key, const char *value)
 {
     const char *texts[2] = {key, value};
     size_t len = 0;
     for (const char *t : texts)
         for (; *t; t++, len++)
-            if (*t == '\n' || *t == 0x1A)
+            if (*t == '\n' || *t == '\r' || *t == 0x1A)
                 return 0;
     return len + 2 <= INI_LINE_SIZE - 1;
 }
@@ -35,21 +37,21 @@ static int ini_write_key_line(struct plat_file *out, const char *key,
 // is written with all of its bytes, zero bytes included. Returns
 // INI_UPDATED when the whole text reached `tmp` with a line replaced,
 // INI_NOT_FOUND when none was or a section ended before the key (*replaced
-// then tells whether an earlier occurrence had one), INI_FILE_ERROR on a
-// failed read or write.
+// then tells whether an earlier occurrence had one, and *seen whether the
+// section had any), INI_FILE_ERROR on a failed read or write.
 static int16_t ini_scan(struct plat_file *ini, struct plat_file *tmp,
                         const char *section, const char *key, const char *value,
-                        int *replaced)
+                        int *replaced, int *seen)
 {
     char line[INI_LINE_SIZE];
+    struct plat_pass_filter header;
+    ini_header_filter(section, INI_LINE_SIZE, &header);
     int in_section = 0;
     int continues = 0; // this piece goes on a line begun by the one before
     int dropping = 0;  // the rest of a replaced line is being dropped
     for (;;) {
         if (!in_section && !dropping) {
             // Only a header can start the section: copy the rest as it is.
-            const struct plat_piece_pattern header = {'[', SECTION_DELIMITERS,
-                                                      section};
             int next = plat_pass_pieces(ini, tmp, &header, INI_LINE_SIZE);
             if (next < 0)
                 return INI_FILE_ERROR;
@@ -71,6 +73,7 @@ static int16_t ini_scan(struct plat_file *ini, struct plat_file *tmp,
         if (!in_section) {
             in_section = ini_line_kind(line) == LINE_SECTION &&
                          ini_section_is(line, section);
+            *seen |= in_section;
             wrote = plat_write(tmp, line, (size_t)n);
         } else if (ini_line_kind(line) != LINE_KEY) {
             return INI_NOT_FOUND;
@@ -88,129 +91,169 @@ static int16_t ini_scan(struct plat_file *ini, struct plat_file *tmp,
     }
 }
 
-// Puts the journal's record behind the new text in "tmp.ini" (`tmp`),
-// then copies the text over the INI file `file_name` (`ini`, closed), which
-// must still be the file `id` that was scanned. Returns INI_UPDATED once
-// the text is on disk there. Otherwise *keep says whether "tmp.ini" must
-// stay: with its record when the copy back began, as the text alone when
-// the INI file could not be reopened.
-static int16_t ini_copy_back(struct plat_file *ini, struct plat_file *tmp,
-                             const char *file_name,
-                             const struct plat_file_id *id, int *keep)
-{
-    unsigned long text_len = plat_tell(tmp);
-    struct ini_mark mark;
-    *keep = 0;
-    if (ini_journal_write(tmp, text_len, id, &mark) != 0 ||
-        plat_sync(tmp) != 0 || plat_sync_dir(INI_TMP_NAME) != 0)
-        return INI_FILE_ERROR;
-
-    *keep = 1;
-    int copied = -2; // -2: not begun, the INI file as it was
-    if (plat_open(ini, file_name, "r+b") == 0) {
-        if (plat_is_file(ini, file_name, id) == 1)
-            copied = ini_journal_copy_back(tmp, ini, text_len, &mark);
-        if (plat_close(ini) != 0 && copied == 0)
-            copied = -1;
-    }
-    if (copied == -2)
-        ini_journal_cut(tmp, text_len);
-    return copied == 0 ? INI_UPDATED : INI_FILE_ERROR;
-}
+// One update's arguments, and what it reports.
+struct ini_update_call {
+    const char *file_name, *section, *key, *value;
+    const char *tmp_name; // "tmp.ini", in the directory the caller chose
+    int hold;             // hold off signals from step 5 to step 8
+    struct ini_reason *reason;
+};
 
 // The update, step by step, with what a crash or a power cut at each step
-// leaves on disk and what the next update does with it. Only a
-// "tmp.ini" with a record is ever copied into an INI file, and only into
-// the file the record names (see ini_journal.h). Two locks keep other
-// processes out, and vanish with a crash: the directory's, for updates
-// that share "tmp.ini", and the INI file's, taken exclusively, which
-// lookups wait for with a shared one.
-//  1. Refuse a key and value that do not fit one line piece or hold a
-//     newline or Ctrl-Z, and an INI file that is "tmp.ini" itself. Wait
+// leaves on disk and what the next call does with it. Only a "tmp.ini"
+// with the module's record is ever copied into an INI file, only into the
+// file the record names, and only while that file bears the record's mark
+// (see ini_journal.h); no file the module did not write is ever removed.
+// "tmp.ini" has a fixed name and place (the current directory, or the one
+// the caller names), which is the contract with its users: it is a
+// journal, copied back in place and never renamed over the INI file,
+// since a rename would give the file a new inode (losing its owner, mode,
+// links and the lookups' locks) and needs a directory that may be written
+// where the INI file alone may be. Two locks keep other processes out, and
+// vanish with a crash: the directory's, for updates that share "tmp.ini",
+// and the INI file's, taken exclusively, which lookups wait for with a
+// shared one.
+//  1. Refuse a key and value that cannot be written as passed (see
+//     ini_fits_key_line) and an INI file that is "tmp.ini" itself. Wait
 //     for the lock of the directory that holds "tmp.ini".
-//  2. Look at a "tmp.ini" left behind: do again the copy back its record
-//     names if that was cut off (the file still marked, under its lock),
-//     else remove it; refuse to go on if it is not the user's own or its
-//     file is gone. A crash in that leaves the same state again.
-//  3. Wait for the INI file's lock. Open it (a regular file only) and
-//     create "tmp.ini" anew, exclusively, readable by its owner alone.
+//  2. Recover what an earlier update left (ini_journal_recover): finish a
+//     cut-off copy back, remove a stale record or the module's own
+//     unfinished copy; refuse to go on past a "tmp.ini" that the module
+//     did not write, or whose file is gone. A crash here leaves the same
+//     state again.
+//  3. Wait for the INI file's lock; open it (a regular file only), check
+//     that it is the file locked, note its identity and first bytes.
+//     Create "tmp.ini" exclusively, readable by its owner alone, and
+//     unnamed where the system can keep it so (Linux), hidden where it
+//     cannot (DOS).
 //  4. Scan: copy the INI file into "tmp.ini", replacing the matching key
-//     lines. A crash leaves the INI file as it was and a "tmp.ini" with no
-//     record, which the next update removes. When no line was replaced,
-//     or a read or write failed, "tmp.ini" is removed; when a later
-//     occurrence of the section ended without the key, the partial copy
-//     stays (it has no record).
-//  5. Write the record behind the text; put "tmp.ini" and its directory
-//     entry on disk. A crash before that is done leaves an incomplete
-//     record (not trusted: removed), or a complete one while the INI
-//     file still holds its old text, unmarked (stale: removed).
-//  6. Reopen the INI file for writing, without truncating it, check it
-//     is still the file scanned, and reserve room for the text. If any of
-//     that fails, cut the record off: "tmp.ini" stays with the new text
-//     alone, for the user, and the next update removes it.
-//  7. Copy back: write the record's mark (a Ctrl-Z and 8 bytes of this
-//     update's own) over the INI file's first bytes and put that on disk;
-//     write the rest of the text behind it, cut the file at its end, put
-//     it on disk; write the text's first bytes over the mark and put that
-//     on disk. A crash before the end leaves a file with this mark, which
-//     reads as empty to every reader (so no lookup, and no update from
-//     another directory, builds on a part of a text) and which the next
-//     update here copies back again from the record.
+//     lines. A crash leaves the INI file as it was, and no "tmp.ini" (it
+//     had no name) or a hidden one without a record, which the next
+//     update removes; where neither could be had (a file system without
+//     O_TMPFILE), a "tmp.ini" without a record, which is the user's to
+//     resolve. On a failed read or write, or with no line replaced,
+//     "tmp.ini" goes.
+//  5. Write the record behind the text, put "tmp.ini" on disk, give it
+//     its name (DOS: clear the attribute) and put its directory entry on
+//     disk. From here to step 8 the signals are held off if the caller
+//     asked. A crash before the name leaves what step 4 leaves; after it,
+//     a whole record while the INI file does not bear its mark: stale,
+//     removed by the next update. When a later occurrence of the section
+//     ended without the key, the partial copy stops here and stays, for
+//     the user, with such a stale record: INI_NOT_FOUND.
+//  6. Reopen the INI file for writing, without truncating it, and check
+//     that it is still the file scanned. If not, "tmp.ini" stays with the
+//     new text and its stale record, for the user: INI_FILE_ERROR.
+//  7. Copy back (ini_journal_copy_back): (a) reserve room for the text,
+//     and fail as in step 6 where there is none; (b) write the mark over
+//     the file's first bytes and put it on disk; (c) write the rest of
+//     the text behind it, cut the file at its end (and where the cut is
+//     ignored, end the text with a Ctrl-Z), put it on disk; (d) write the
+//     text's first bytes over the mark and put them on disk. From (b) to
+//     the end of (d) the file bears the mark, whole or torn by a power
+//     cut: lookups read the text from "tmp.ini" instead, and the next
+//     update does the copy back again, whole.
 //  8. Remove "tmp.ini". A crash before that leaves the whole text in the
-//     INI file, unmarked: the next update finds the record stale and
-//     removes it, and restores nothing that was changed since; so does a
-//     record whose file another update has marked since.
-// Steps 3 to 8, under both locks, `lock` the INI file's; `ini` and `tmp`
-// are the caller's.
+//     INI file and a stale record, which the next update removes.
 static int16_t ini_update(struct plat_file *ini, struct plat_file *tmp,
-                          const struct plat_lock *lock, const char *file_name,
-                          const char *section, const char *key,
-                          const char *value)
+                          const struct plat_lock *lock,
+                          const struct ini_update_call *c)
 {
-    struct plat_file_id id;
-    if (plat_open(ini, file_name, "rt") != 0)
+    struct ini_reason *why = c->reason;
+    struct ini_record rec;
+    struct ini_head old;
+    // step 3
+    if (plat_open(ini, c->file_name, "rt") != 0) {
+        ini_fail(why, INI_STEP_OPEN, INI_FILE_INI);
         return INI_FILE_ERROR;
+    }
     // A file renamed over the name since the lock was taken is not locked.
     if (!plat_lock_holds(lock, ini) ||
-        plat_identify(ini, file_name, &id) != 0 ||
-        plat_open(tmp, INI_TMP_NAME, "w+tx") != 0) {
+        plat_identify(ini, c->file_name, &rec.id) != 0 ||
+        ini_head_of(ini, &old) != 0) {
+        ini_fail(why, INI_STEP_CHANGED, INI_FILE_INI);
+        plat_close(ini); // only read
+        return INI_FILE_ERROR;
+    }
+    if (plat_open(tmp, c->tmp_name, "w+tx") != 0) {
+        ini_fail(why, INI_STEP_CREATE, INI_FILE_TMP);
         plat_close(ini);
         return INI_FILE_ERROR;
     }
 
-    int replaced = 0, keep = 0;
-    int16_t result = ini_scan(ini, tmp, section, key, value, &replaced);
-    plat_close(ini);
-    if (result == INI_UPDATED)
-        result = ini_copy_back(ini, tmp, file_name, &id, &keep);
-    else if (result == INI_NOT_FOUND)
-        keep = replaced;
-    plat_close(tmp);
-    if (result == INI_UPDATED || !keep)
-        plat_remove(INI_TMP_NAME);
-    return result;
-}
-
-int16_t ini_set_value(const char *file_name, const char *section,
-                      const char *key, const char *value)
-{
-    if (!ini_fits_key_line(key, value) ||
-        plat_same_file(file_name, INI_TMP_NAME))
-        return INI_FILE_ERROR;
-    struct plat_lock dir, file;
-    if (plat_lock(&dir, INI_TMP_NAME, PLAT_LOCK_DIRECTORY) != 0)
-        return INI_FILE_ERROR;
-    struct plat_file ini, tmp;
-    unsigned char ini_buf[PLAT_UPDATE_BUF_SIZE], tmp_buf[PLAT_UPDATE_BUF_SIZE];
-    plat_buffer(&ini, ini_buf, sizeof ini_buf);
-    plat_buffer(&tmp, tmp_buf, sizeof tmp_buf);
-    int16_t result = INI_FILE_ERROR;
-    if (ini_journal_recover(&tmp, &ini) == 0 &&
-        plat_lock(&file, file_name, PLAT_LOCK_EXCLUSIVE) == 0) {
-        result = ini_update(&ini, &tmp, &file, file_name, section, key, value);
-        plat_unlock(&file);
+    // step 4
+    int replaced = 0, seen = 0;
+    int16_t result =
+        ini_scan(ini, tmp, c->section, c->key, c->value, &replaced, &seen);
+    const int16_t not_found = seen ? INI_STEP_NO_KEY : INI_STEP_NO_SECTION;
+    rec.text_len = plat_tell(tmp);
+    if (result != INI_FILE_ERROR && ini_journal_note_old(ini, &rec) != 0)
+        result = INI_FILE_ERROR;
+    if (result == INI_FILE_ERROR)
+        ini_fail(why, INI_STEP_READ, INI_FILE_INI);
+    plat_close(ini); // only read; every byte it needs has been seen
+    if (result == INI_FILE_ERROR || (result == INI_NOT_FOUND && !replaced)) {
+        if (result == INI_NOT_FOUND)
+            ini_fail(why, not_found, INI_FILE_INI);
+        // Nothing in it is wanted; a failed removal leaves a file without
+        // a record, as a crash in step 4 would.
+        plat_discard(tmp, c->tmp_name);
+        return result;
     }
-    plat_unlock(&dir);
+
+    // step 5
+    plat_held held;
+    if (c->hold)
+        plat_hold(&held);
+    int keep = 0; // "tmp.ini" has its name and record: it stays on failure
+    if (ini_journal_write(tmp, rec.text_len, &rec.id, &old, &rec) != 0 ||
+        plat_sync(tmp) != 0) {
+        ini_fail(why, INI_STEP_WRITE, INI_FILE_TMP);
+        result = INI_FILE_ERROR;
+    } else if (plat_publish(tmp, c->tmp_name) != 0 ||
+               plat_sync_dir(c->tmp_name) != 0) {
+        ini_fail(why, INI_STEP_WRITE, INI_FILE_DIRECTORY);
+        result = INI_FILE_ERROR;
+        keep = 1; // named, perhaps: its record is whole and stale
+    } else if (result == INI_NOT_FOUND) {
+        ini_fail(why, INI_STEP_NO_KEY, INI_FILE_INI);
+        keep = 1; // the partial copy, for the user
+    } else if (plat_open(ini, c->file_name, "r+b") != 0) {
+        // step 6
+        ini_fail(why, INI_STEP_REOPEN, INI_FILE_INI);
+        result = INI_FILE_ERROR;
+        keep = 1;
+    } else {
+        keep = 1;
+        enum ini_copy copied = INI_COPY_NOT_BEGUN;
+        if (plat_is_file(ini, c->file_name, &rec.id) != 1)
+            ini_fail(why, INI_STEP_CHANGED, INI_FILE_INI);
+        else if ((copied = ini_journal_copy_back(tmp, ini, &rec)) ==
+                 INI_COPY_NOT_BEGUN)
+            ini_fail(why, INI_STEP_NO_ROOM, INI_FILE_INI); // step 7a
+        else if (copied == INI_COPY_CUT_OFF)
+            ini_fail(why, INI_STEP_COPY_BACK, INI_FILE_INI);
+        if (plat_close(ini) != 0 && copied == INI_COPY_DONE) {
+            ini_fail(why, INI_STEP_COPY_BACK, INI_FILE_INI);
+            copied = INI_COPY_CUT_OFF;
+        }
+        result = copied == INI_COPY_DONE ? INI_UPDATED : INI_FILE_ERROR;
+    }
+
+    // step 8
+    if (result == INI_UPDATED) {
+        // The text is in the INI file and on disk: a failed removal leaves
+        // a stale record, which the next update removes. Only the file
+        // still at the name is removed: a file renamed over it meanwhile
+        // is somebody's.
+        plat_discard(tmp, c->tmp_name);
+    } else if (keep) {
+        plat_close(tmp); // what reached the disk is all it needs
+    } else {
+        plat_discard(tmp, c->tmp_name);
+    }
+    if (c->hold)
+        plat_release(&held);
     return result;
 }
 
@@ -218,6 +261,49 @@ int16_t ini_set_value_ex(const char *file_name, const char *section,
                          const char *key, const char *value,
                          const struct ini_options *options)
 {
-    (void)options;
-    return ini_set_value(file_name, section, key, value);
+    static const struct ini_options plain = {0, 0, 0};
+    const struct ini_options *o = options ? options : &plain;
+    if (o->reason) {
+        o->reason->step = INI_STEP_NONE;
+        o->reason->file = INI_FILE_NONE;
+        o->reason->error = 0;
+    }
+    char tmp_name[PLAT_NAME_SIZE];
+    struct ini_update_call c = {file_name, section,         key,      value,
+                                tmp_name,  o->hold_signals, o->reason};
+    // step 1
+    if (!ini_fits_key_line(key, value) ||
+        ini_tmp_name(tmp_name, sizeof tmp_name, o->tmp_dir, ~0u) != 0 ||
+        plat_same_file(file_name, tmp_name)) {
+        ini_fail(o->reason, INI_STEP_ARGUMENTS, INI_FILE_NONE);
+        return INI_FILE_ERROR;
+    }
+    struct plat_lock dir, file;
+    if (plat_lock(&dir, tmp_name, PLAT_LOCK_DIRECTORY) != 0) {
+        ini_fail(o->reason, INI_STEP_LOCK, INI_FILE_DIRECTORY);
+        return INI_FILE_ERROR;
+    }
+    struct plat_file ini, tmp;
+    unsigned char ini_buf[PLAT_UPDATE_BUF_SIZE], tmp_buf[PLAT_UPDATE_BUF_SIZE];
+    plat_buffer(&ini, ini_buf, sizeof ini_buf);
+    plat_buffer(&tmp, tmp_buf, sizeof tmp_buf);
+    int16_t result = INI_FILE_ERROR;
+    // step 2, then steps 3 to 8 under the INI file's lock
+    if (ini_journal_recover(tmp_name, &tmp, &ini, o->hold_signals, o->reason) ==
+        0) {
+        if (plat_lock(&file, file_name, PLAT_LOCK_EXCLUSIVE) != 0) {
+            ini_fail(o->reason, INI_STEP_OPEN, INI_FILE_INI);
+        } else {
+            result = ini_update(&ini, &tmp, &file, &c);
+            plat_unlock(&file);
+        }
+    }
+    plat_unlock(&dir);
+    return result;
+}
+
+int16_t ini_set_value(const char *file_name, const char *section,
+                      const char *key, const char *value)
+{
+    return ini_set_value_ex(file_name, section, key, value, 0);
 }

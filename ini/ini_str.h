@@ -16,6 +16,12 @@ static inline char ini_upper_char(char c)
     return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
 }
 
+// Returns `c` with 'A'..'Z' turned into 'a'..'z'.
+static inline char ini_lower_char(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
+}
+
 // Returns the length of the zero-terminated `text`.
 size_t ini_length(const char *text);
 

@@ -1,21 +1,25 @@
-// ini: reads or replaces one value of an INI file from the command line,
-// for scripts and batch files; the module's example of use.
+// ini: reads or changes values of an INI file from the command line, for
+// scripts and batch files; the module's example of use. The verbs, their
+// options and their exit statuses are in the usage text below. The same
+// source builds "ini" on Linux and INI.COM on DOS.
 //
-//   ini get FILE SECTION KEY          prints the value and a newline
-//   ini set FILE SECTION KEY VALUE    replaces the value
-//
-// Exit status (ERRORLEVEL on DOS): 0 done, 1 section or key not found,
-// 2 file error, 3 wrong usage. The same source builds "ini" on Linux and
-// INI.COM on DOS.
+// Every call on the user's INI file writes tmp.ini beside that file, in
+// its own directory, never in the current one (see cmd_begin).
+#include "cmd.h"
+#include "cmd_edit.h"
 #include "cmd_out.h"
-#include "ini/ini.h"
-
-enum { CMD_DONE = 0, CMD_NOT_FOUND = 1, CMD_FILE_ERROR = 2, CMD_USAGE = 3 };
+#include "cmd_version.h"
 
 static const char CMD_USAGE_TEXT[] =
     "usage: ini get FILE SECTION KEY\n"
     "       ini set FILE SECTION KEY VALUE\n"
-    "get prints the key's value, set replaces it.\n"
+    "       ini set -i FILE SECTION KEY  (VALUE: a line of standard input)\n"
+#if INI_HAS_EDIT
+    "       ini set -c [-i] FILE SECTION KEY [VALUE]  (-c: add if missing)\n"
+    "       ini del FILE SECTION KEY\n"
+    "       ini list FILE [SECTION]\n"
+#endif
+    "       ini --help | --version\n"
     "Exit status: 0 done, 1 not found, 2 file error, 3 wrong usage.\n";
 
 // Returns 1 when `word` is `name` (lower case) without regard to ASCII
@@ -32,50 +36,159 @@ static int cmd_is(const char *word, const char *name)
     return *word == 0;
 }
 
-// Prints "ini: WHAT FILE" on the error output and returns CMD_FILE_ERROR.
-static int cmd_file_error(const char *what, const char *file_name)
+// Returns 1 when `word` is the option "-L" for the letter `letter` (lower
+// case), in either case, or "/L" where the build takes those.
+static int cmd_is_option(const char *word, char letter)
 {
-    cmd_err("ini: ");
-    cmd_err(what);
-    cmd_err(file_name);
-    cmd_err("\n");
-    return CMD_FILE_ERROR;
+    char c = word[1];
+    if (c >= 'A' && c <= 'Z')
+        c = (char)(c - 'A' + 'a');
+    return (word[0] == '-' || (word[0] == '/' && cmd_slash_options)) &&
+           c == letter && word[2] == 0;
 }
 
-static int cmd_get(const char *file_name, const char *section, const char *key)
+// Returns 1 when `word` stands where an option may and is to be read as
+// one: "-" and more, or a '/' and one character where the build takes
+// those.
+static int cmd_looks_like_option(const char *word)
 {
+    if (word[0] == '-')
+        return word[1] != 0;
+    return cmd_slash_options && word[0] == '/' && word[1] != 0 && word[2] == 0;
+}
+
+// Prints the usage on the error output (wrong usage) or on standard
+// output (asked for). Returns the exit status.
+static int cmd_usage(int asked)
+{
+    if (!asked) {
+        cmd_err(CMD_USAGE_TEXT);
+        cmd_err(cmd_usage_note);
+        return CMD_USAGE;
+    }
+    int status = cmd_show(CMD_USAGE_TEXT);
+    return status == CMD_DONE ? cmd_show(cmd_usage_note) : status;
+}
+
+static int cmd_get(const char *file, const char *section, const char *key)
+{
+    struct cmd_call c;
+    int status = cmd_begin(&c, file, section, key, 0);
+    if (status != CMD_DONE)
+        return status;
     char value[INI_LINE_SIZE];
-    switch (ini_get_value(file_name, section, key, value)) {
-    case INI_FOUND:
-        if (cmd_out(value) != 0 || cmd_out("\n") != 0)
-            return cmd_file_error("cannot write the value of ", file_name);
-        return CMD_DONE;
-    case INI_NOT_FOUND:
-        return CMD_NOT_FOUND;
-    default:
-        return cmd_file_error("cannot read ", file_name);
-    }
+    int16_t result = ini_get_value_ex(c.path, section, key, value, &c.options);
+    cmd_end(&c);
+    return result == INI_FOUND ? cmd_print(value) : cmd_failed(&c, result);
 }
 
-static int cmd_set(const char *file_name, const char *section, const char *key,
-                   const char *value)
+// Reads the value of "set -i": the first line of standard input, without
+// its LF or CR LF, into `value`. Returns 0, or the exit status after a
+// message: a value is never cut, nor one with a zero byte passed on cut
+// there; one too long for `value` is too long for the module too.
+static int cmd_read_value(struct cmd_call *c, char *value)
 {
-    switch (ini_set_value(file_name, section, key, value)) {
-    case INI_UPDATED:
-        return CMD_DONE;
-    case INI_NOT_FOUND:
-        return CMD_NOT_FOUND;
-    default:
-        return cmd_file_error("cannot update ", file_name);
+    unsigned len = 0;
+    const char *fault = 0;
+    for (;;) {
+        char ch;
+        long got = cmd_in(&ch, 1);
+        if (got < 0)
+            fault = "cannot read standard input";
+        else if (got == 0 && len == 0)
+            fault = "no value on standard input";
+        else if (got == 0 || ch == '\n')
+            break;
+        else if (ch == 0)
+            fault = "a zero byte in the value";
+        if (fault != 0) {
+            cmd_fail_name(fault, "", 0);
+            return CMD_FILE_ERROR;
+        }
+        value[len++] = ch;
+        value[len] = 0;
+        if (len + 1 >= INI_LINE_SIZE) {
+            c->value = value;
+            c->reason.step = INI_STEP_ARGUMENTS;
+            return cmd_failed(c, INI_FILE_ERROR);
+        }
     }
+    if (len > 0 && value[len - 1] == '\r')
+        value[len - 1] = 0;
+    return CMD_DONE;
+}
+
+// set [-c] [-i] FILE SECTION KEY [VALUE], `args` the words after the
+// options.
+static int cmd_set(char **args, int from_stdin, int create)
+{
+    struct cmd_call c;
+    char line[INI_LINE_SIZE];
+    int status = cmd_begin(&c, args[0], args[1], args[2], 1);
+    c.value = args[3];
+    if (status == CMD_DONE && from_stdin) {
+        status = cmd_read_value(&c, line);
+        c.value = line;
+    }
+    if (status != CMD_DONE)
+        return status;
+#if INI_HAS_EDIT
+    if (create)
+        return cmd_put(&c);
+#else
+    (void)create;
+#endif
+    int16_t result =
+        ini_set_value_ex(c.path, c.section, c.key, c.value, &c.options);
+    return result == INI_UPDATED ? CMD_DONE : cmd_failed(&c, result);
 }
 
 int main(int argc, char **argv)
 {
-    if (argc == 5 && cmd_is(argv[1], "get"))
-        return cmd_get(argv[2], argv[3], argv[4]);
-    if (argc == 6 && cmd_is(argv[1], "set"))
-        return cmd_set(argv[2], argv[3], argv[4], argv[5]);
-    cmd_err(CMD_USAGE_TEXT);
-    return CMD_USAGE;
+    if (cmd_line_cut()) {
+        cmd_err("ini: the command line is too long: DOS may have cut it; use "
+                "SET -I for a long value\n");
+        return CMD_USAGE;
+    }
+    const char *verb = argc > 1 ? argv[1] : "";
+    if (argc == 2 && (cmd_is(verb, "--help") || cmd_is(verb, "-h") ||
+                      (cmd_slash_options && cmd_is(verb, "/?"))))
+        return cmd_usage(1);
+    if (argc == 2 && cmd_is(verb, "--version"))
+        return cmd_print("ini " CMD_VERSION);
+
+    // Options stand right after the verb; "--" ends them, and "-" alone
+    // is a FILE: standard input for the verbs that read.
+    char **args = argv + 2;
+    int count = argc - 2, from_stdin = 0, create = 0;
+    while (count > 0 && cmd_looks_like_option(*args)) {
+        const char *word = *args++;
+        count--;
+        if (cmd_is(word, "--"))
+            break;
+        if (cmd_is_option(word, 'i'))
+            from_stdin++;
+#if INI_HAS_EDIT
+        else if (cmd_is_option(word, 'c') || cmd_is(word, "--create"))
+            create++;
+#endif
+        else
+            return cmd_usage(0);
+    }
+    int reads_stdin = count > 0 && cmd_is(args[0], "-");
+    if (cmd_is(verb, "set")) {
+        if (from_stdin < 2 && create < 2 && count == 4 - from_stdin &&
+            !reads_stdin)
+            return cmd_set(args, from_stdin, create);
+    } else if (from_stdin + create == 0) {
+        if (count == 3 && cmd_is(verb, "get"))
+            return cmd_get(args[0], args[1], args[2]);
+#if INI_HAS_EDIT
+        if (count == 3 && !reads_stdin && cmd_is(verb, "del"))
+            return cmd_del(args[0], args[1], args[2]);
+        if ((count == 1 || count == 2) && cmd_is(verb, "list"))
+            return cmd_list(args[0], count == 2 ? args[1] : 0);
+#endif
+    }
+    return cmd_usage(0);
 }

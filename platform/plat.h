@@ -41,7 +41,8 @@ struct plat_file {
 #define PLAT_MIN_BUF_SIZE 100
 
 /* Gives `f` the buffer `buf` of `size` bytes (at least PLAT_MIN_BUF_SIZE)
-   for every open that follows; `f` is then closed. */
+   for every open that follows, or, right after a seek (which leaves the
+   buffer empty), for the rest of this open. */
 void plat_buffer(struct plat_file *f, void *buf, unsigned size);
 
 /*
@@ -69,36 +70,63 @@ int plat_open(struct plat_file *f, const char *name, const char *mode);
 int plat_read_piece(struct plat_file *f, char *piece, int size);
 
 /*
- * The pieces that plat_pass_pieces looks for: those that begin with
- * `first` and, unless `name` is NULL, whose first token over the
- * characters of `delims` equals `name` without regard to ASCII letter
- * case. A token is a run of characters other than those of `delims` and
- * the zero byte; a run of `delims` before it is skipped. For a section
- * header: {'[', "[]", name}.
+ * What plat_pass_pieces stops at, told in bytes alone: a piece whose first
+ * byte is `first` (not a CR, an LF or a Ctrl-Z) and that passes every test
+ * of one of its `ways` (1 or 2; a way without tests passes every piece).
+ * A test takes the byte `offset` places after the piece's first as it
+ * stands in the file (CR, LF and Ctrl-Z bytes are bytes like any other
+ * here, pieces and lines do not end a test's reach) and passes when that
+ * byte ANDed with `mask` equals `value`. A test of a byte that the pass has
+ * not read, past the end of the file or of the text, passes. Tests come
+ * in the order the caller would have them tried.
  */
-struct plat_piece_pattern {
-    char first;
-    const char *delims;
-    const char *name;
+#define PLAT_PASS_TESTS 8
+struct plat_pass_test {
+    unsigned char offset, mask, value;
 };
+struct plat_pass_way {
+    unsigned char count; /* tests in use, at most PLAT_PASS_TESTS */
+    struct plat_pass_test test[PLAT_PASS_TESTS];
+};
+struct plat_pass_filter {
+    unsigned char first;
+    unsigned char ways;
+    struct plat_pass_way way[2];
+};
+
+/* 1 where the pass tries the tests, 0 where it is small over fast and
+   stops at every piece that begins with `first` (so a caller need not
+   build them). */
+#define PLAT_PASS_TRIES_TESTS PLAT_FAST
 
 /*
  * Passes over whole pieces (as plat_read_piece would read them with the
- * same `size`) up to the next piece that may match `pat`, and writes them
- * to `out` unless it is NULL, as plat_write would. A piece is passed over
- * only where its bytes in the buffer show surely that it does not match;
- * where they leave a doubt (a CR, an LF or a zero byte, the piece's size
- * or the buffer's end) the pass stops, so the caller must check the piece
- * it stops at. Returns 1 with that piece next to be read, 0 at the end of
- * the file, or -1 when a read or a write failed. Much faster than piece by
- * piece where such pieces are few.
+ * same `size`: pieces begin where the stream stands, after each LF and
+ * every size - 1 characters into a line) up to the next piece that passes
+ * `filter`, and writes them to `out` unless it is NULL, as plat_write
+ * would. Every piece that passes is stopped at; the pass may stop at a
+ * few more that begin with `first` (a build that is small over fast stops
+ * at each), so the caller checks the piece it stops at. Returns 1 with
+ * that piece next to be read, 0 at the end of the file, or -1 when a read
+ * or a write failed. Much faster than piece by piece where such pieces
+ * are few.
  */
 int plat_pass_pieces(struct plat_file *f, struct plat_file *out,
-                     const struct plat_piece_pattern *pat, int size);
+                     const struct plat_pass_filter *filter, int size);
 
 /* Reads up to `size` bytes as they stand in the file (a text-mode stream
    still ends at a Ctrl-Z). Returns the number read, 0 at the end, or -1. */
 long plat_read_bytes(struct plat_file *f, void *buf, unsigned size);
+
+/* Copies up to `size` of the next bytes into `buf` as they stand in the
+   file, a Ctrl-Z included, without reading them: the next read still gets
+   them. Only right after an open or a seek. Returns the number copied
+   (fewer at the end of the file), or -1. */
+long plat_peek(struct plat_file *f, void *buf, unsigned size);
+
+/* Turns a stream into a text-mode one, a Ctrl-Z ending it (`text` not 0),
+   or into one of raw bytes (0). Only right after an open or a seek. */
+void plat_text_mode(struct plat_file *f, int text);
 
 /* Copies the next `n` bytes of `in` to `out` as they stand. Returns 0, or
    -1 when a read or a write failed or `in` ended first. */
@@ -138,6 +166,16 @@ int plat_close(struct plat_file *f);
 
 /* Removes the file `name`. Returns 0 or -1. */
 int plat_remove(const char *name);
+
+/* Closes `f`, a file that "w+tx" created by `name` and that is to go:
+   removes it if it has a name by now, and only if `name` is still that
+   file. Returns 0 or -1. */
+int plat_discard(struct plat_file *f, const char *name);
+
+/* Returns the length of the directory part of `name`, its last separator
+   included (on DOS a drive's ':' too): 0 for a name in the current
+   directory. */
+unsigned plat_dir_length(const char *name);
 
 /* Puts on disk the entry of `name` in its directory (that it exists, and
    its size), where the system keeps it apart from the file. */

@@ -22,6 +22,9 @@ enum plat_op {
     PLAT_OP_IDENTIFY,
     PLAT_OP_LOCK,
     PLAT_OP_RESERVE,
+    PLAT_OP_PUBLISH,
+    PLAT_OP_RELOCK,    /* a lock taken again: the name moved meanwhile */
+    PLAT_OP_LOCK_WAIT, /* right before a lock is waited for */
     PLAT_OP_COUNT
 };
 
@@ -31,7 +34,7 @@ struct plat_seam_call {
     char name[16];
 };
 
-#define PLAT_SEAM_LOG_SIZE 512
+#define PLAT_SEAM_LOG_SIZE 4096
 
 struct plat_seam_state {
     long calls[PLAT_OP_COUNT];   /* calls so far, by kind */
@@ -42,6 +45,8 @@ struct plat_seam_state {
     int hold_signal;  /* written a byte when the process waits there */
     int hold_release; /* read a byte from to go on */
     int open_streams; /* streams opened and not yet closed */
+    int no_fallocate; /* reserve as where fallocate is unsupported */
+    int ignore_cut;   /* cuts do nothing, as on some DOS drives */
     int logged;       /* entries of log in use; the rest is dropped */
     struct plat_seam_call log[PLAT_SEAM_LOG_SIZE];
 };
@@ -71,10 +76,13 @@ int plat_seam_fails(enum plat_op op, const char *name);
             return -1;                                                         \
     } while (0)
 #define PLAT_SEAM_OPENED(delta) (plat_seam.open_streams += (delta))
+/* Counts and logs a call that cannot fail. */
+#define PLAT_SEAM_COUNT(op, name) ((void)plat_seam_fails(op, name))
 #define PLAT_SEAM_CLOSE_FAILS(name) plat_seam_fails(PLAT_OP_CLOSE, name)
 #else
 #define PLAT_SEAM(op, name) ((void)0)
 #define PLAT_SEAM_OPENED(delta) ((void)0)
+#define PLAT_SEAM_COUNT(op, name) ((void)0)
 #define PLAT_SEAM_CLOSE_FAILS(name) 0
 #endif
 

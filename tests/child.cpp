@@ -1,5 +1,6 @@
 #include "child.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include <map>
@@ -123,19 +124,35 @@ int child_wait(child_process *c, int timeout_ms)
 }
 
 int program_run(const char *program, const std::vector<std::string> &args,
-                const char *out_file, const char *err_file)
+                const char *out_file, const char *err_file,
+                const std::string *input, bool pipe_input, const char *dir,
+                const char *env)
 {
     std::wstring line;
     append_quoted(&line, program);
     for (const std::string &a : args)
         append_quoted(&line, a);
     SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE}; // inherited
-    HANDLE files[3];
-    const char *names[3] = {"NUL", out_file, err_file};
+    HANDLE files[3], feed = INVALID_HANDLE_VALUE;
+    const char *in_file = "cmd.in";
+    if (input && !pipe_input) {
+        FILE *f = fopen(in_file, "wb");
+        if (!f || fwrite(input->data(), 1, input->size(), f) != input->size())
+            input = nullptr;
+        if (f)
+            fclose(f);
+    }
+    const char *names[3] = {input ? in_file : "NUL", out_file, err_file};
     for (int i = 0; i < 3; i++)
         files[i] = CreateFileA(names[i], i ? GENERIC_WRITE : GENERIC_READ,
                                FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
                                i ? CREATE_ALWAYS : OPEN_EXISTING, 0, nullptr);
+    if (input && pipe_input) {
+        CloseHandle(files[0]);
+        files[0] = INVALID_HANDLE_VALUE;
+        if (CreatePipe(&files[0], &feed, &sa, 0))
+            SetHandleInformation(feed, HANDLE_FLAG_INHERIT, 0);
+    }
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
@@ -144,14 +161,45 @@ int program_run(const char *program, const std::vector<std::string> &args,
     si.hStdError = files[2];
     PROCESS_INFORMATION pi;
     std::wstring wide_program = line.substr(2, line.find(L'"', 2) - 2);
-    BOOL started = files[0] != INVALID_HANDLE_VALUE &&
-                   files[1] != INVALID_HANDLE_VALUE &&
-                   files[2] != INVALID_HANDLE_VALUE &&
-                   CreateProcessW(wide_program.c_str(), &line[1], nullptr,
-                                  nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    std::wstring wide_dir;
+    if (dir) {
+        wchar_t w[4096];
+        if (MultiByteToWideChar(CP_UTF8, 0, dir, -1, w, 4096) > 0)
+            wide_dir = w;
+    }
+    // The variable is set here, for the child to inherit, and put back.
+    std::string name, old;
+    bool had = false;
+    if (env) {
+        name.assign(env, strchr(env, '=') - env);
+        char value[32768];
+        DWORD n = GetEnvironmentVariableA(name.c_str(), value, sizeof value);
+        had = n > 0 && n < sizeof value;
+        if (had)
+            old = value;
+        SetEnvironmentVariableA(name.c_str(), strchr(env, '=') + 1);
+    }
+    BOOL started =
+        files[0] != INVALID_HANDLE_VALUE && files[1] != INVALID_HANDLE_VALUE &&
+        files[2] != INVALID_HANDLE_VALUE &&
+        CreateProcessW(wide_program.c_str(), &line[1], nullptr, nullptr, TRUE,
+                       0, nullptr, dir ? wide_dir.c_str() : nullptr, &si, &pi);
+    if (env)
+        SetEnvironmentVariableA(name.c_str(), had ? old.c_str() : nullptr);
     for (HANDLE h : files)
         if (h != INVALID_HANDLE_VALUE)
             CloseHandle(h);
+    if (feed != INVALID_HANDLE_VALUE) {
+        // The child may stop reading early; a broken pipe ends the feed.
+        DWORD done;
+        for (size_t at = 0; started && at < input->size(); at += done)
+            if (!WriteFile(feed, input->data() + at,
+                           (DWORD)(input->size() - at), &done, nullptr))
+                break;
+        CloseHandle(feed);
+    }
+    if (input && !pipe_input)
+        DeleteFileA(in_file);
     if (!started)
         return CHILD_FAILED;
     CloseHandle(pi.hThread);

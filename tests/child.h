@@ -61,9 +61,14 @@ void child_pipe_close(child_pipe *p);
 #ifdef _WIN32
 // Runs `program` with `args`, its standard output going to the file
 // `out_file` and its error output to `err_file` (both made anew), its
-// input from NUL; returns its exit status, or CHILD_FAILED.
+// input `input` (NULL: from NUL) through a pipe (`pipe_input`) or a file,
+// in the directory `dir` (NULL: this one), with the environment variable
+// `env` ("NAME=VALUE", or NULL) set; returns its exit status, or
+// CHILD_FAILED.
 int program_run(const char *program, const std::vector<std::string> &args,
-                const char *out_file, const char *err_file);
+                const char *out_file, const char *err_file,
+                const std::string *input = nullptr, bool pipe_input = false,
+                const char *dir = nullptr, const char *env = nullptr);
 #endif
 
 // Windows: runs the child that the arguments after "--ini-child" name

@@ -25,8 +25,23 @@ compare_tree() {
     while IFS=$'\t' read -r key path; do
         [ -n "$key" ] || continue
         expected=$(grep -P "^\Q$key\E\t" <<<"$want_list" | cut -f2)
+        if [[ "$key" == tmp.ini || "$key" == */tmp.ini ]] && is_journal "$got/$path" "$want/$expected"; then
+            continue
+        fi
         if ! cmp -s "$got/$path" "$want/$expected"; then
             problems+=("$key differs: cmp $want/$expected $got/$path")
         fi
     done <<<"$got_list"
+}
+
+# Succeeds when $1 is the text $2 followed by the update's record (a
+# Ctrl-Z and its first line; the rest names the file and a mark of its
+# own, which differ from run to run).
+is_journal() {
+    local pos
+    pos=$(LC_ALL=C grep -obUaP '\x1a' "$1" | head -n 1 | cut -d: -f1)
+    [ -n "$pos" ] &&
+        cmp -s <(head -c "$pos" "$1") "$2" &&
+        cmp -s <(tail -c +"$((pos + 1))" "$1" | head -c 16) \
+            <(printf '\032ini-journal 2\r\n')
 }

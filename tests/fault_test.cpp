@@ -20,8 +20,9 @@ class Faults : public ScratchDir
 };
 
 const char *const OP_NAMES[PLAT_OP_COUNT] = {
-    "open", "read",  "write",  "sync",   "sync-dir", "seek", "size",
-    "cut",  "close", "remove", "exists", "identify", "lock", "reserve"};
+    "open", "read",    "write",   "sync",   "sync-dir", "seek",
+    "size", "cut",     "close",   "remove", "exists",   "identify",
+    "lock", "reserve", "publish", "relock", "lock-wait"};
 
 // A file of a few hundred lines with the key near the start, so that a
 // fault can strike before, during and after the replaced line.
@@ -54,8 +55,8 @@ void set_up(Before before, const std::string &old_text,
         write_file("tmp.ini", journal_of(new_text, "test.ini"));
     } else {
         write_file("test.ini", old_text);
-        if (before == LEFT_OVER)
-            write_file("tmp.ini", "stale\r\n");
+        if (before == LEFT_OVER) // a stale record of the module's own
+            write_file("tmp.ini", journal_of("[stale]\r\n", "test.ini"));
     }
 }
 

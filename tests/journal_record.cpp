@@ -81,6 +81,8 @@ std::string journal_of(const std::string &text, const std::string &ini_name,
 
 bool is_journal_of(const std::string &tmp, const std::string &text)
 {
-    return tmp.compare(0, text.size() + 16, text + "\x1aini-journal 1\r\n") ==
-           0;
+    return tmp.compare(0, text.size() + 16, text + "\x1aini-journal 2\r\n") ==
+               0 ||
+           tmp.compare(0, text.size() + 16, text + "\x1aini-journal 1\r\n") ==
+               0;
 }

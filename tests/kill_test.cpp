@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "child.h"
 #include "ini/ini.h"
@@ -62,6 +63,57 @@ CHILD_MAIN(killed_update)
     return 0;
 }
 
+// The steps of the update, as its comment in ini_set.cpp numbers them,
+// and what a kill within each may leave: the INI file's old text, its new
+// one, or the journal from which the next update finishes the copy.
+enum End { OLD = 1, NEW = 2, JOURNAL = 4 };
+struct Step {
+    const char *name;
+    int ends; // the End values a kill within it may leave
+};
+const Step STEPS[] = {
+    {"1-2 locks and recovery", OLD},
+    {"3 open and create", OLD},
+    {"4 scan", OLD},
+    {"5 record and name", OLD},
+    {"6 reopen", OLD},
+    {"7a reserve", OLD},
+    {"7b mark", OLD | JOURNAL}, // the mark's write may be in the cache
+    {"7c text and cut", JOURNAL},
+    {"7d head", JOURNAL | NEW},
+    {"8 remove tmp.ini", NEW},
+};
+
+// Returns the step (an index into STEPS) of each call of a clean run,
+// by the calls that open each step in its log; [n] is call n (1-based, as
+// kill_at counts).
+std::vector<int> steps_of(const plat_seam_state &s)
+{
+    std::vector<int> step(s.logged + 2, 9);
+    int at = 0;
+    for (int i = 0; i < s.logged; i++) {
+        const plat_op op = s.log[i].op;
+        const std::string name = s.log[i].name;
+        const bool ini = name == "test.ini", tmp = name == "tmp.ini";
+        if (at == 0 && op == PLAT_OP_LOCK && ini)
+            at = 1; // the INI file's lock
+        else if (at == 1 && op == PLAT_OP_WRITE && tmp)
+            at = 2; // the scan's first write
+        else if (at == 2 && op == PLAT_OP_SEEK && tmp)
+            at = 3; // the record begins
+        else if (at == 3 && op == PLAT_OP_OPEN && ini)
+            at = 4;
+        else if (at == 4 && op == PLAT_OP_RESERVE)
+            at = 5;
+        else if (at == 5 && op == PLAT_OP_SEEK && ini)
+            at = 6; // the mark's write
+        step[i + 1] = at;
+        if (at >= 6 && at <= 8 && op == PLAT_OP_SYNC && ini)
+            at++; // what follows each of the three syncs is the next step
+    }
+    return step;
+}
+
 TEST_F(Kill, AtEveryStepNothingIsLostOrMixed)
 {
     std::string old_text, new_text;
@@ -69,33 +121,43 @@ TEST_F(Kill, AtEveryStepNothingIsLostOrMixed)
 
     for (bool left_over : {false, true}) {
         // A clean run counts the calls.
+        // A left-over of the module's own: a stale record.
+        const std::string stale = "[stale]\r\n";
         write_file("test.ini", old_text);
         if (left_over)
-            write_file("tmp.ini", "left over\r\n");
+            write_file("tmp.ini", journal_of(stale, "test.ini"));
         plat_seam_reset();
         ASSERT_EQ(ini_set_value("test.ini", "header1", "a", "9"), INI_UPDATED);
         const long calls = plat_seam.total;
+        ASSERT_LT(calls, PLAT_SEAM_LOG_SIZE);
+        const std::vector<int> step = steps_of(plat_seam);
+        int seen[10] = {0};
 
         int old_state = 0, new_state = 0, journal_state = 0, lost = 0;
         for (long n = 1; n <= calls; n++) {
             write_file("test.ini", old_text);
             unlink("tmp.ini");
             if (left_over)
-                write_file("tmp.ini", "left over\r\n");
+                write_file("tmp.ini", journal_of(stale, "test.ini"));
             int status = child_run("killed_update", {std::to_string(n)});
+            const Step &st = STEPS[step[n]];
             std::string where = "kill before call " + std::to_string(n) +
+                                " (step " + st.name + ")" +
                                 (left_over ? ", left-over tmp.ini" : "");
             ASSERT_EQ(status, CHILD_KILLED) << where;
 
             std::string ini = read_file("test.ini");
+            int end = 0;
             if (ini == old_text)
-                old_state++;
+                old_state++, end = OLD;
             else if (ini == new_text)
-                new_state++;
+                new_state++, end = NEW;
             else if (is_journal_of(read_file("tmp.ini"), new_text))
-                journal_state++;
+                journal_state++, end = JOURNAL;
             else
                 lost++;
+            EXPECT_TRUE(end & st.ends) << where << ": end state " << end;
+            seen[step[n]] = 1;
 
             plat_seam_reset();
             // Every other kill point, another file's update comes first:
@@ -121,6 +183,13 @@ TEST_F(Kill, AtEveryStepNothingIsLostOrMixed)
             EXPECT_FALSE(file_exists("tmp.ini")) << where;
         }
         EXPECT_EQ(lost, 0);
+        // Each end state is reached: killed before the mark, after the
+        // copy back, and in between, where only the journal holds it.
+        EXPECT_GT(old_state, 0);
+        EXPECT_GT(new_state, 0);
+        EXPECT_GT(journal_state, 0);
+        for (int i = 0; i < 10; i++)
+            EXPECT_TRUE(seen[i]) << "no kill point in step " << STEPS[i].name;
         printf("kill points %ld%s: old text %d, new text %d, "
                "journal for the rest %d, lost %d\n",
                calls, left_over ? " (left-over tmp.ini)" : "", old_state,

@@ -1,6 +1,10 @@
 // The rules by which one line piece is classified, split and matched.
 #include <gtest/gtest.h>
 
+#include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "ini/ini.h"
@@ -48,11 +52,28 @@ TEST(LineKind, NinetyNineEqualsSignsAreInvalid)
     EXPECT_EQ(ini_line_kind(line.c_str()), LINE_KEY);
 }
 
-TEST(LineKind, LeavesTheLineAsItWas)
+// The piece is only read, and not past its zero byte: each line lies at
+// the very end of a read-only page, so a write to it, or a read past it,
+// faults.
+TEST(LineKind, OnlyReadsTheLine)
 {
-    char line[] = "[header1]\n";
-    ini_line_kind(line);
-    EXPECT_STREQ(line, "[header1]\n");
+    const long page = sysconf(_SC_PAGESIZE);
+    char *mem = (char *)mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mem, MAP_FAILED);
+    ASSERT_EQ(mprotect(mem + page, page, PROT_NONE), 0);
+    const std::string lines[] = {"[header1]\n", ";x", "a=1\n",
+                                 "==", std::string(99, 'k')};
+    const int16_t kinds[] = {LINE_SECTION, LINE_COMMENT, LINE_KEY, LINE_INVALID,
+                             LINE_KEY};
+    for (size_t i = 0; i < 5; i++) {
+        char *at = mem + page - lines[i].size() - 1;
+        ASSERT_EQ(mprotect(mem, page, PROT_READ | PROT_WRITE), 0);
+        memcpy(at, lines[i].c_str(), lines[i].size() + 1);
+        ASSERT_EQ(mprotect(mem, page, PROT_READ), 0);
+        EXPECT_EQ(ini_line_kind(at), kinds[i]) << lines[i];
+    }
+    munmap(mem, 2 * page);
 }
 
 struct MatchCase {

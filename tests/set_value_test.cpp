@@ -80,8 +80,11 @@ TEST_F(SetValue, RewritesTheMatchingLines)
         {"longest key line that fits one piece", "[s]\na=1\n", "s", "a",
          std::string(96, 'w'), INI_UPDATED,
          "[s]\r\na=" + std::string(96, 'w') + "\r\n", false},
-        {"value with a lone CR", "[s]\na=1\n", "s", "a", "x\ry", INI_UPDATED,
-         "[s]\r\na=x\ry\r\n", false},
+        // A reader that ends lines at a lone CR would see "[evil]" here.
+        {"value with a lone CR", "[s]\na=1\n", "s", "a", "x\r[evil]",
+         INI_FILE_ERROR, "[s]\na=1\n", false},
+        {"key with a lone CR", "[s]\na=1\n", "s", "a\r", "1", INI_FILE_ERROR,
+         "[s]\na=1\n", false},
         {"section absent", "[t]\na=1\n", "s", "a", "9", INI_NOT_FOUND,
          "[t]\na=1\n", false},
         {"key absent", "[s]\nb=1\n", "s", "a", "9", INI_NOT_FOUND, "[s]\nb=1\n",
@@ -105,20 +108,40 @@ TEST_F(SetValue, RewritesTheMatchingLines)
     }
 }
 
-TEST_F(SetValue, LeftOverTmpIsReplacedThenRemoved)
+// The module's own left-over (a stale record) gives way to the next
+// update; a tmp.ini without the module's record is somebody's: every
+// update refuses to run past it, whether the INI file exists or not, and
+// it keeps its bytes.
+TEST_F(SetValue, ReplacesOnlyItsOwnLeftOverTmp)
 {
-    write_file("tmp.ini", std::string(40000, 's'));
     write_file("test.ini", "[s]\na=1\n");
+    write_file("tmp.ini", journal_of("[s]\r\na=5\r\n", "test.ini"));
     EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_UPDATED);
     EXPECT_EQ(read_file("test.ini"), "[s]\r\na=9\r\n");
     EXPECT_FALSE(file_exists("tmp.ini"));
+
+    const std::string users = "[db]\r\npassword=hunter2\r\n";
+    struct Case {
+        const char *file, *key;
+    } cases[] = {
+        {"test.ini", "a"}, {"test.ini", "nokey"}, {"/nonexistent.ini", "a"}};
+    for (const Case &c : cases) {
+        write_file("tmp.ini", users);
+        write_file("test.ini", "[s]\r\na=1\r\n");
+        EXPECT_EQ(ini_set_value(c.file, "s", c.key, "2"), INI_FILE_ERROR)
+            << c.file << " " << c.key;
+        EXPECT_EQ(read_file("tmp.ini"), users) << c.file << " " << c.key;
+        EXPECT_EQ(read_file("test.ini"), "[s]\r\na=1\r\n");
+    }
 }
 
 // An update cut off while copying back leaves the INI file beginning with
 // the mark of its record, and the record naming the file in tmp.ini: the
-// next update, of whichever file, copies it back again first. Any other
-// tmp.ini is removed and never copied anywhere, and a file that is not
-// marked so is never written.
+// next update, of whichever file, copies it back again first. A stale
+// record is removed and never copied anywhere, a tmp.ini without a record
+// that checks out is left alone, and a file that is not marked so is never
+// written. (These records are of the first version, which earlier builds
+// wrote: they are still finished.)
 TEST_F(SetValue, FinishesOnlyTheCopyBackItsRecordMarked)
 {
     const std::string full = "[s]\r\na=9\r\nb=2\r\n" + L99 + "\r\n";
@@ -180,12 +203,14 @@ TEST_F(SetValue, FinishesOnlyTheCopyBackItsRecordMarked)
          "87654321" +
              full.substr(9),
          false},
-        // No trustworthy record.
-        {"no record: a left-over", m, bare, INI_UPDATED, m, false},
-        {"record cut short", m, cut_record, INI_UPDATED, m, false},
-        {"record's text length wrong", m, wrong_length, INI_UPDATED, m, false},
-        {"record without its first line", m, no_magic, INI_UPDATED, m, false},
-        {"record of no text", m, no_text, INI_UPDATED, m, false},
+        // No trustworthy record: not the module's, so left alone, and no
+        // update runs past it.
+        {"no record: a left-over", m, bare, INI_FILE_ERROR, m, true},
+        {"record cut short", m, cut_record, INI_FILE_ERROR, m, true},
+        {"record's text length wrong", m, wrong_length, INI_FILE_ERROR, m,
+         true},
+        {"record without its first line", m, no_magic, INI_FILE_ERROR, m, true},
+        {"record of no text", m, no_text, INI_FILE_ERROR, m, true},
         // Marked so, but another file: a copy of the cut-off one, perhaps,
         // with the text in tmp.ini the only whole one. Nothing is touched.
         {"another file with the record's mark", m, other_file, INI_FILE_ERROR,
@@ -225,12 +250,16 @@ TEST_F(SetValue, KeepsTheJournalOfAFileThatIsGoneOrReplaced)
     EXPECT_FALSE(file_exists("gone.ini"));
 
     // Another file under that name since (its inode numbers differ): the
-    // record is stale, unless that file bears its mark.
+    // file the record is about may bear its mark under another name (it
+    // was renamed away), so nothing tells the record stale: kept, and
+    // neither file touched.
     write_file("gone.ini", "[s]\r\n");
-    write_file("tmp.ini", journal_of(full, "gone.ini", "0:0"));
-    EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_UPDATED);
+    const std::string other = journal_of(full, "gone.ini", "0:0");
+    write_file("tmp.ini", other);
+    EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_FILE_ERROR);
     EXPECT_EQ(read_file("gone.ini"), "[s]\r\n");
-    EXPECT_FALSE(file_exists("tmp.ini"));
+    EXPECT_EQ(read_file("tmp.ini"), other);
+    EXPECT_EQ(read_file("test.ini"), "[s]\r\na=1\r\n");
 }
 
 // Only a tmp.ini of the user's own with one name is ever read, removed or
@@ -256,7 +285,7 @@ TEST_F(SetValue, TouchesNoTmpThatIsNotItsOwn)
 
 #ifndef _WIN32 // where the test cannot give a file to another user
     if (geteuid() != 0)
-        return; // only root can give a file to another user
+        GTEST_SKIP() << "only root can give a file to another user";
     ASSERT_EQ(unlink("tmp.ini"), 0);
     write_file("tmp.ini", journal_of(full, "test.ini"));
     ASSERT_EQ(chown("tmp.ini", 12345, 12345), 0);
@@ -376,8 +405,9 @@ TEST_F(SetValue, IniCannotBeReopenedForWriting)
     EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_FILE_ERROR);
     plat_seam_reset();
     EXPECT_EQ(read_file("test.ini"), "[s]\na=1\n");
-    // The new text alone, for the user: no record, readable by no other.
-    EXPECT_EQ(read_file("tmp.ini"), "[s]\r\na=9\r\n");
+    // The new text for the user, readable by no other, and a record that
+    // names a file that does not bear its mark: the next update removes it.
+    EXPECT_TRUE(is_journal_of(read_file("tmp.ini"), "[s]\r\na=9\r\n"));
 #ifndef _WIN32 // where a mode tells nothing
     struct stat st;
     ASSERT_EQ(stat("tmp.ini", &st), 0);

@@ -6,11 +6,10 @@
 #include <unistd.h>
 
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "ini/ini.h"
-#include "ini_model.h"
 #include "plat.h"
 #include "plat_seam.h"
 #include "test_util.h"
@@ -36,22 +35,30 @@ class Stream : public ScratchDir
 {
 };
 
-// Where the system's file position of `h` stands.
-long long raw_offset(plat_handle h)
+// The text that text mode reads from `raw`: CR LF as LF, up to a Ctrl-Z.
+std::string decode(const std::string &raw)
 {
-#ifdef _WIN32
-    LARGE_INTEGER zero = {}, at;
-    return SetFilePointerEx(h, zero, &at, FILE_CURRENT) ? at.QuadPart : -1;
-#else
-    return lseek(h, 0, SEEK_CUR);
-#endif
+    std::string text;
+    for (size_t i = 0; i < raw.size() && raw[i] != 0x1A; i++)
+        if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n'))
+            text += raw[i];
+    return text;
+}
+
+// What writing `text` in text mode puts in a file: each LF as CR LF.
+std::string encode(const std::string &text)
+{
+    std::string raw;
+    for (char c : text)
+        raw += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return raw;
 }
 
 // What text mode should make of `raw`, in pieces of at most `max`
-// characters: the model's reading, cut one character at a time.
+// characters, cut one character at a time.
 std::vector<std::string> model_pieces(const std::string &raw, size_t max)
 {
-    std::string text = model::decode(raw);
+    std::string text = decode(raw);
     std::vector<std::string> pieces;
     std::string piece;
     for (char c : text) {
@@ -184,7 +191,7 @@ TEST_F(Stream, PassesOverPiecesAsReadingThemWould)
         size_t i = 0;
         for (;;) {
             while (i < pieces.size() && pieces[i][0] != '[')
-                want_copy += model::encode(pieces[i++]);
+                want_copy += encode(pieces[i++]);
             if (i == pieces.size())
                 break;
             want_read += pieces[i++] + "|";
@@ -194,11 +201,13 @@ TEST_F(Stream, PassesOverPiecesAsReadingThemWould)
         ASSERT_EQ(plat_open(&in, "t.ini", "rt"), 0);
         unlink("copy.ini");
         ASSERT_EQ(plat_open(&out, "copy.ini", "w+tx"), 0);
+        ASSERT_EQ(plat_publish(&out, "copy.ini"), 0);
         std::string got_read;
         char piece[100];
         int r;
-        const struct plat_piece_pattern any_header = {'[', "[]", NULL};
-        while ((r = plat_pass_pieces(&in, &out, &any_header, 100)) == 1) {
+        struct plat_pass_filter any = {};
+        any.first = '[';
+        while ((r = plat_pass_pieces(&in, &out, &any, 100)) == 1) {
             int n = plat_read_piece(&in, piece, 100);
             ASSERT_GT(n, 0);
             got_read += std::string(piece, (size_t)n) + "|";
@@ -211,80 +220,155 @@ TEST_F(Stream, PassesOverPiecesAsReadingThemWould)
     }
 }
 
-// Passing over the headers that surely name another section: every header
-// that names the wanted one must still be stopped at, also where it names
-// it only once a CR, an LF, a zero byte, the piece's size or the buffer's
-// end has been read, and with either case of its first letter. What the
-// pass writes, with each piece it stops at written after it, must be the
-// whole text.
-TEST_F(Stream, StopsAtEveryHeaderThatNamesTheSection)
+// Where the pieces of `raw` begin in it, read with pieces of at most
+// `max` characters, up to the text's end (a Ctrl-Z or the file's end).
+std::vector<size_t> piece_starts(const std::string &raw, size_t max)
 {
-    struct Case {
-        std::string raw, name;
-    };
-    const std::string n98(98, 'n'), x99(99, 'x');
-    std::vector<Case> cases = {
-        {"[ab]\r\n[AB]\r\n[aB]\r\n[Ab]\r\n[xb]\r\n[bb]\r\n", "ab"},
-        {"[ab]\r\n[AB]\n[Ab]\r\n[ba]\r\n", "Ab"},
-        {"[1x]\r\n[1X]\r\n[!x]\r\n[\x11x]\r\n", "1x"},
-        {"[[ab]]\r\n[]ab\r\n[][ab\n[ ab]\r\n[abc]\r\n[a]\r\n", "ab"},
-        {std::string("[ab\0c]\r\n[a\0b]\r\n[\0ab]\r\n", 19), "ab"},
-        {"[ab\r\n[ab\rc]\r\n[ab\r]\r\n[ab\n", "ab"},
-        {"[a\r\n[a\nxyz\r\n[A\n]\r\n[a\r]\r\n[a\r\rb\n", "a\n"},
-        {"[\r\n[\n[x\r\n[\r\r\n[\0\r\n", "\n"},
-        {"k = [ab]\r\n;[ab]\r\n [ab]\r\n[ab]", "ab"},
-        {"[ab", "ab"},
-        {"[a", "ab"},
-        {"[ab]\r\n[]\r\n[[\r\n[\r\n", ""},
-        {"[a]b]\r\n", "a]b"},
-        {"[" + n98 + "]\r\n[" + n98 + "nn]\r\n[" + n98 + "\r\n", n98},
-        {x99 + "[ab]\r\n" + x99 + "x[ab]\r\n" + x99 + x99 + "[AB\r\n", "ab"},
-        {x99 + "[" + n98 + "tail]\r\n" + x99 + "\r\n[ab]", n98},
-    };
-    // The wanted header and its neighbours on and around each refill.
-    for (size_t k = 0; k < 24; k++) {
-        std::string fill;
-        while (fill.size() + 14 < PLAT_BUF_SIZE - k)
-            fill += "[ax]\r\nk = v\r\n";
-        fill += std::string(PLAT_BUF_SIZE - k - fill.size(), '\n');
-        cases.push_back({fill + "[ab]\r\nk = v\r\n" + fill, "ab"});
-        cases.push_back({fill + "[AB\r\n" + fill + "[aB]", "ab"});
+    size_t end = raw.find('\x1a');
+    end = end == std::string::npos ? raw.size() : end;
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < end;) {
+        starts.push_back(i);
+        for (size_t chars = 0; i < end && chars < max;) {
+            if (raw[i] == '\r' && i + 1 < end && raw[i + 1] == '\n') {
+                i += 2;
+                break;
+            }
+            if (raw[i++] == '\n')
+                break;
+            chars++;
+        }
     }
-    for (const Case &c : cases) {
-        write_file("t.ini", c.raw);
-        std::string want_copy, want_stops;
-        for (const std::string &piece : model_pieces(c.raw, 99)) {
-            if (model::kind(piece) == LINE_SECTION &&
-                model::section_is(piece, c.name))
-                want_stops += std::to_string(want_copy.size()) + ":" + piece;
-            want_copy += model::encode(piece);
+    return starts;
+}
+
+// Whether the piece at `at` in `raw` passes `filter`, its tests taking the
+// bytes as they stand. A test past the file's end passes, and so does one
+// past the text's end when `past_text` says so.
+bool passes(const plat_pass_filter &filter, const std::string &raw, size_t at,
+            bool past_text)
+{
+    size_t text_end = raw.find('\x1a');
+    text_end = text_end == std::string::npos ? raw.size() : text_end;
+    if ((unsigned char)raw[at] != filter.first)
+        return false;
+    if (filter.ways == 0)
+        return true;
+    for (int w = 0; w < filter.ways; w++) {
+        bool all = true;
+        for (int i = 0; i < filter.way[w].count; i++) {
+            const plat_pass_test &t = filter.way[w].test[i];
+            size_t b = at + t.offset;
+            if (b >= raw.size() || (past_text && b >= text_end))
+                continue;
+            all = all && ((unsigned char)raw[b] & t.mask) == t.value;
+        }
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+// A filter of random tests, some of which never pass, some always.
+plat_pass_filter random_filter(std::mt19937 &rng)
+{
+    const unsigned char bytes[] = {'[',  'a',  'A', 'b', ']',
+                                   '\r', '\n', 0,   0x1A};
+    const unsigned char masks[] = {0xFF, 0xDF, 0xF9, 0xA0, 0x0F, 0};
+    plat_pass_filter f = {};
+    f.first = rng() % 4 ? '[' : 'a';
+    f.ways = (unsigned char)(rng() % 3);
+    for (int w = 0; w < 2; w++) {
+        f.way[w].count = (unsigned char)(rng() % (PLAT_PASS_TESTS + 1));
+        for (int i = 0; i < f.way[w].count; i++) {
+            plat_pass_test &t = f.way[w].test[i];
+            // Mostly near the first byte; at most 98 bytes on, which every
+            // buffer holds along with the piece.
+            t.offset = (unsigned char)(rng() % 3 ? rng() % 10 : rng() % 99);
+            t.mask = masks[rng() % sizeof masks];
+            t.value = bytes[rng() % sizeof bytes] & t.mask;
+            if (rng() % 40 == 0)
+                t.value = (unsigned char)(rng() % 256); // may never pass
+        }
+    }
+    return f;
+}
+
+// The pass with filters of random tests on random text: it must stop at
+// every piece that passes and at no piece that does not begin with
+// `first`; the fast pass also at none that fails on bytes of the text.
+// What it writes, with each piece it stops at written after it, must be
+// the whole text. The files cross the buffer's refills, and the vector
+// scan's blocks, in every place.
+TEST_F(Stream, StopsAtEveryPieceItsFilterPasses)
+{
+    std::mt19937 rng(2020);
+    const char alphabet[] = {'[',  '[',  'a',  'A',  'b',  ']',
+                             '\r', '\n', '\r', '\n', '\0', '='};
+    for (int round = 0; round < 120; round++) {
+        size_t size = (size_t)(rng() % (round % 4 ? 3000 : 3 * PLAT_BUF_SIZE));
+        std::string raw;
+        while (raw.size() < size) {
+            unsigned r = rng() % 100;
+            if (r < 3) // long lines, '[' where pieces may begin
+                raw += std::string(rng() % 300, 'x') + "[a" +
+                       std::string(rng() % 100, 'x');
+            else if (r < 6)
+                raw += std::string(97 + rng() % 4, 'x') + "\r\n";
+            else if (r < 30)
+                raw += "\r\n";
+            else
+                raw += alphabet[rng() % sizeof alphabet];
+        }
+        if (round % 7 == 6 && !raw.empty())
+            raw[rng() % raw.size()] = 0x1A; // the text ends there
+        const plat_pass_filter filter = random_filter(rng);
+        write_file("t.ini", raw);
+
+        std::string must, maybe, firsts;
+        for (size_t at : piece_starts(raw, 99)) {
+            std::string stop = std::to_string(at) + " ";
+            if (passes(filter, raw, at, false))
+                must += stop;
+            if (passes(filter, raw, at, true))
+                maybe += stop;
+            if ((unsigned char)raw[at] == filter.first)
+                firsts += stop;
         }
 
-        const struct plat_piece_pattern header = {'[', "[]", c.name.c_str()};
         test_stream in, out;
         ASSERT_EQ(plat_open(&in, "t.ini", "rt"), 0);
         unlink("copy.ini");
         ASSERT_EQ(plat_open(&out, "copy.ini", "w+tx"), 0);
-        std::string got_stops;
+        ASSERT_EQ(plat_publish(&out, "copy.ini"), 0);
+        std::string stops;
         char piece[100];
         int r;
-        while ((r = plat_pass_pieces(&in, &out, &header, 100)) == 1) {
+        while ((r = plat_pass_pieces(&in, &out, &filter, 100)) == 1) {
+            // Where the input stands: its offset in the file.
+            stops += std::to_string(plat_tell(&in)) + " ";
             int n = plat_read_piece(&in, piece, 100);
             ASSERT_GT(n, 0);
-            std::string p(piece, (size_t)n);
-            // Where the copy stands: what was written out and what waits.
-            long long at = raw_offset(out.handle) + (long long)out.len;
-            if (model::kind(p) == LINE_SECTION && model::section_is(p, c.name))
-                got_stops += std::to_string(at) + ":" + p;
             ASSERT_EQ(plat_write(&out, piece, (size_t)n), 0);
         }
         EXPECT_EQ(r, 0);
         EXPECT_EQ(plat_close(&in), 0);
         EXPECT_EQ(plat_close(&out), 0);
-        EXPECT_EQ(shown(got_stops), shown(want_stops))
-            << "[" << c.name << "] in " << shown(c.raw);
-        EXPECT_EQ(read_file("copy.ini"), want_copy)
-            << "[" << c.name << "] in " << shown(c.raw);
+        // Each list holds the one before it; the stops lie between.
+        auto holds = [](const std::string &big, const std::string &small) {
+            std::istringstream words(small);
+            std::string w;
+            while (words >> w)
+                if ((" " + big).find(" " + w + " ") == std::string::npos)
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE(holds(stops, must))
+            << "round " << round << ": must " << must << "\nstops " << stops;
+        EXPECT_TRUE(holds(PLAT_FAST ? maybe : firsts, stops))
+            << "round " << round << ": maybe " << maybe << "\nstops " << stops;
+        ASSERT_EQ(read_file("copy.ini"), encode(decode(raw)))
+            << "round " << round;
     }
 }
 
@@ -292,6 +376,7 @@ TEST_F(Stream, WritesNewlinesAsCrLf)
 {
     test_stream f;
     ASSERT_EQ(plat_open(&f, "w.ini", "w+tx"), 0);
+    ASSERT_EQ(plat_publish(&f, "w.ini"), 0);
     const std::string text("a\nb\r\n\0c\n\n", 9);
     EXPECT_EQ(plat_write(&f, text.data(), text.size()), 0);
     EXPECT_EQ(plat_close(&f), 0);
@@ -305,6 +390,7 @@ TEST_F(Stream, WritesLongTextThroughTheBuffer)
         text += "line " + std::to_string(i) + "\n";
     test_stream f;
     ASSERT_EQ(plat_open(&f, "w.ini", "w+tx"), 0);
+    ASSERT_EQ(plat_publish(&f, "w.ini"), 0);
     EXPECT_EQ(plat_write(&f, text.data(), text.size()), 0);
     ASSERT_EQ(plat_seek(&f, 0), 0);
     std::string back;
@@ -359,11 +445,13 @@ TEST_F(Stream, CreatesOnlyANewFileForItsOwner)
 
 #ifdef _WIN32
     ASSERT_EQ(plat_open(&f, "new.ini", "w+tx"), 0);
+    ASSERT_EQ(plat_publish(&f, "new.ini"), 0);
     EXPECT_EQ(plat_is_own(&f), 1);
     EXPECT_EQ(plat_close(&f), 0);
 #else
     umask(0);
     ASSERT_EQ(plat_open(&f, "new.ini", "w+tx"), 0);
+    ASSERT_EQ(plat_publish(&f, "new.ini"), 0);
     EXPECT_EQ(plat_is_own(&f), 1);
     EXPECT_EQ(plat_close(&f), 0);
     umask(022);
@@ -431,6 +519,7 @@ TEST_F(Stream, MovesBytesAsTheyStand)
     // A copy from an offset, after output that is still buffered.
     ASSERT_EQ(plat_open(&in, "a.ini", "rb"), 0);
     ASSERT_EQ(plat_open(&out, "b.ini", "w+tx"), 0);
+    ASSERT_EQ(plat_publish(&out, "b.ini"), 0);
     ASSERT_EQ(plat_write_bytes(&out, "head\n", 5), 0);
     ASSERT_EQ(plat_seek(&in, 3), 0);
     EXPECT_EQ(plat_copy_bytes(&in, &out, raw.size() - 4), 0);

@@ -88,8 +88,9 @@ TEST_F(UpdateSafety, AStaleTmpRevertsNoLaterEdit)
 std::string log_of(const plat_seam_state &s, int from)
 {
     static const char *const names[PLAT_OP_COUNT] = {
-        "open", "read",  "write",  "sync",   "sync-dir", "seek", "size",
-        "cut",  "close", "remove", "exists", "identify", "lock", "reserve"};
+        "open", "read",    "write",   "sync",   "sync-dir", "seek",
+        "size", "cut",     "close",   "remove", "exists",   "identify",
+        "lock", "reserve", "publish", "relock", "lock-wait"};
     std::string out;
     for (int i = from; i < s.logged; i++)
         out += std::string(names[s.log[i].op]) + " " + s.log[i].name + "\n";
@@ -109,6 +110,8 @@ TEST_F(UpdateSafety, PutsEachStepOnDiskInOrder)
     size_t synced = log.find("sync tmp.ini\n");
     ASSERT_NE(synced, std::string::npos) << log;
     EXPECT_EQ(log.substr(synced), "sync tmp.ini\n"
+                                  // its name only once it is whole
+                                  "publish tmp.ini\n"
                                   "sync-dir tmp.ini\n"
                                   "open test.ini\n"
                                   "identify test.ini\n"
@@ -124,14 +127,17 @@ TEST_F(UpdateSafety, PutsEachStepOnDiskInOrder)
                                   "read tmp.ini\n"
                                   "write test.ini\n"
                                   "cut test.ini\n"
+                                  // the cut checked
+                                  "size test.ini\n"
                                   "sync test.ini\n"
                                   // the text's head over the mark
                                   "seek test.ini\n"
                                   "write test.ini\n"
                                   "sync test.ini\n"
                                   "close test.ini\n"
-                                  "close tmp.ini\n"
-                                  "remove tmp.ini\n");
+                                  // removed while the name is still it
+                                  "remove tmp.ini\n"
+                                  "close tmp.ini\n");
     EXPECT_EQ(log.find("write tmp.ini", synced), std::string::npos);
 
     write_file("test.ini", JOURNAL_MARK);

@@ -13,9 +13,29 @@ struct dos_regs {
     uint16_t ax, bx, cx, dx, si, di;
 };
 
+extern "C" {
+
 // Calls int 21h with `r` and stores what it returns there. Returns 0, or
-// the DOS error code (in AX) when DOS set the carry flag.
+// the DOS error code when DOS set the carry flag (a critical error's own
+// code, 19 + its cause, where DOS reports only that the call failed), which
+// is also kept in dos_last_error.
 uint16_t dos_call(struct dos_regs *r);
+
+// The code of the last call that failed: dos_call's, or one that the
+// backend sets where DOS reports no error (39 for a write that fell short
+// or for no room on the disk).
+extern uint16_t dos_last_error;
+
+// Points interrupt vector `n` at `offset`:`segment` (segment 0: the
+// program's own) and returns the old vector, its segment in the high half.
+uint32_t dos_swap_vector(uint8_t n, uint16_t offset, uint16_t segment);
+
+// An IRET: a handler that does nothing.
+void dos_iret(void);
+}
+
+// DOS's error codes that the backend sets itself.
+enum { DOS_ERROR_DISK_FULL = 39 };
 
 // Returns the 16-bit offset of `p` within the segment, for DX, SI or DI.
 static inline uint16_t dos_offset(const void *p)

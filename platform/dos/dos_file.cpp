@@ -13,6 +13,7 @@ enum {
     DOS_IOCTL = 0x44,
     DOS_ATTRIBUTES = 0x43,
     DOS_TRUENAME = 0x60,
+    DOS_FREE_SPACE = 0x36,
     DOS_GET_DATE = 0x2A,
     DOS_GET_TIME = 0x2C,
     DOS_COMMIT = 0x68,
@@ -20,9 +21,13 @@ enum {
     DOS_ACCESS_READ_WRITE = 2,
     DOS_DENY_WRITE = 0x20, // sharing mode: others may read, not write
     DOS_DEVICE = 0x80,     // IOCTL 00h: the handle is a device, not a file
+    DOS_DRIVE = 0x3F,      // IOCTL 00h of a file: its drive, 0 for A:
+    DOS_HIDDEN = 2,        // the hidden attribute
     DOS_ERROR_INVALID_FUNCTION = 1,
     DOS_ERROR_FILE_NOT_FOUND = 2,
-    DOS_ERROR_PATH_NOT_FOUND = 3
+    DOS_ERROR_PATH_NOT_FOUND = 3,
+    DOS_ERROR_ACCESS_DENIED = 5,
+    DOS_ERROR_INVALID_DRIVE = 15
 };
 
 static struct dos_regs dos_regs_for(uint8_t function)
@@ -32,14 +37,38 @@ static struct dos_regs dos_regs_for(uint8_t function)
     return r;
 }
 
+// Stores the information IOCTL 00h gives for the handle `h` in *info.
+static int dos_handle_info(plat_handle h, uint16_t *info)
+{
+    struct dos_regs r = dos_regs_for(DOS_IOCTL); // AL = 0: get
+    r.bx = h;
+    if (dos_call(&r) != 0)
+        return -1;
+    *info = r.dx;
+    return 0;
+}
+
+// Gets (AL = 0) or sets (AL = 1, to `attributes`) the attributes of
+// `name`; returns them, or -1.
+static long dos_attributes(const char *name, uint8_t set, uint16_t attributes)
+{
+    struct dos_regs r = dos_regs_for(DOS_ATTRIBUTES);
+    r.ax |= set;
+    r.cx = attributes;
+    r.dx = dos_offset(name);
+    return dos_call(&r) != 0 ? -1 : (long)r.cx;
+}
+
 // Opening reads nothing: a device (CON, NUL, AUX, ...) is told from a file
 // by IOCTL on its handle and closed unread. Where SHARE is loaded, no other
-// program may write a file while it is open here.
+// program may write a file while it is open here. A new file is created
+// hidden, until plat_publish.
 int plat_raw_open(plat_handle *h, const char *name, enum plat_open_mode mode)
 {
     struct dos_regs r;
     if (mode == PLAT_OPEN_CREATE_NEW) {
-        r = dos_regs_for(DOS_CREATE_NEW); // CX = 0: normal attributes
+        r = dos_regs_for(DOS_CREATE_NEW);
+        r.cx = DOS_HIDDEN;
     } else {
         r = dos_regs_for(DOS_OPEN);
         r.ax |=
@@ -49,9 +78,13 @@ int plat_raw_open(plat_handle *h, const char *name, enum plat_open_mode mode)
     if (dos_call(&r) != 0)
         return -1;
     plat_handle handle = r.ax;
-    r = dos_regs_for(DOS_IOCTL); // AL = 0: get device information
-    r.bx = handle;
-    if (dos_call(&r) != 0 || (r.dx & DOS_DEVICE)) {
+    uint16_t info;
+    int refused = dos_handle_info(handle, &info) != 0;
+    if (!refused && (info & DOS_DEVICE)) {
+        refused = 1;
+        dos_last_error = DOS_ERROR_ACCESS_DENIED; // not a file
+    }
+    if (refused) {
         plat_raw_close(handle);
         return -1;
     }
@@ -68,13 +101,18 @@ long plat_raw_read(plat_handle h, void *buf, unsigned size)
     return dos_call(&r) != 0 ? -1 : (long)r.ax;
 }
 
+// A write that falls short has found the disk full.
 long plat_raw_write(plat_handle h, const void *buf, unsigned size)
 {
     struct dos_regs r = dos_regs_for(DOS_WRITE);
     r.bx = h;
     r.cx = (uint16_t)size;
     r.dx = dos_offset(buf);
-    return dos_call(&r) != 0 ? -1 : (long)r.ax;
+    if (dos_call(&r) != 0)
+        return -1;
+    if (r.ax < size)
+        dos_last_error = DOS_ERROR_DISK_FULL;
+    return (long)r.ax;
 }
 
 // Moves `how` (0: from the start, 2: from the end) by `offset`; stores
@@ -134,9 +172,33 @@ int plat_raw_remove(const char *name)
     return dos_call(&r) == 0 ? 0 : -1;
 }
 
-// DOS cannot reserve room: a full disk shows in the writes.
-int plat_reserve(struct plat_file *, unsigned long)
+// DOS cannot reserve room, and a file grown and cut back would not do:
+// DOSBox's image drives ignore the cut. So the free clusters of the file's
+// drive are counted (int 21h 36h) against those it needs to grow to `size`
+// bytes; nothing is written.
+int plat_reserve(struct plat_file *f, unsigned long size)
 {
+    unsigned long now;
+    uint16_t info;
+    if (plat_size(f, &now) != 0 || dos_handle_info(f->handle, &info) != 0)
+        return -1;
+    struct dos_regs r = dos_regs_for(DOS_FREE_SPACE);
+    r.dx = (uint16_t)((info & DOS_DRIVE) + 1); // DL = 1 for A:
+    if (dos_call(&r) != 0)
+        return -1;
+    // AX sectors a cluster (FFFFh: no such drive), BX clusters free, CX
+    // bytes a sector.
+    unsigned long cluster = (unsigned long)r.ax * r.cx;
+    if (r.ax == 0xFFFF || cluster == 0) {
+        dos_last_error = DOS_ERROR_INVALID_DRIVE;
+        return -1;
+    }
+    unsigned long have = (now + cluster - 1) / cluster;
+    unsigned long need = (size + cluster - 1) / cluster;
+    if (need > have && need - have > r.bx) {
+        dos_last_error = DOS_ERROR_DISK_FULL;
+        return -1;
+    }
     return 0;
 }
 
@@ -160,13 +222,10 @@ int plat_sync_dir(const char *)
 
 int plat_exists(const char *name)
 {
-    struct dos_regs r = dos_regs_for(DOS_ATTRIBUTES); // AL = 0: get
-    r.dx = dos_offset(name);
-    uint16_t error = dos_call(&r);
-    if (error == 0)
+    if (dos_attributes(name, 0, 0) >= 0)
         return 1;
-    return error == DOS_ERROR_FILE_NOT_FOUND ||
-                   error == DOS_ERROR_PATH_NOT_FOUND
+    return dos_last_error == DOS_ERROR_FILE_NOT_FOUND ||
+                   dos_last_error == DOS_ERROR_PATH_NOT_FOUND
                ? 0
                : -1;
 }
@@ -228,26 +287,56 @@ int plat_same_file(const char *a, const char *b)
     return 0;
 }
 
-// Not yet: the hidden attribute while tmp.ini is written.
-int plat_publish(struct plat_file *, const char *)
+// A file that "w+tx" created is hidden until its text is complete. FreeDOS
+// writes an open file's directory entry again when it is closed, with the
+// attributes it had when opened: so the file is put on disk and closed,
+// its attribute cleared, and the file opened again where the stream
+// stands (after a flush, the buffer's bytes end there).
+int plat_publish(struct plat_file *f, const char *name)
 {
-    return 0;
+    if (plat_sync(f) != 0)
+        return -1;
+    int cleared =
+        plat_raw_close(f->handle) == 0 && dos_attributes(name, 1, 0) >= 0;
+    if (plat_raw_open(&f->handle, name, PLAT_OPEN_UPDATE) != 0 ||
+        plat_raw_seek(f->handle, f->off + f->len) != 0)
+        return -1;
+    return cleared ? 0 : -1;
 }
 
-int plat_is_unpublished(struct plat_file *, const char *)
+int plat_is_unpublished(struct plat_file *, const char *name)
 {
-    return 0;
+    long attributes = dos_attributes(name, 0, 0);
+    return attributes >= 0 && (attributes & DOS_HIDDEN) ? 1 : 0;
 }
 
-void plat_hold(plat_held *)
+// Ctrl-Break and Ctrl-C call int 23h, which ends the program; pointed at
+// an IRET it does nothing and DOS goes on. DOS puts the vector back from
+// the PSP should the program end before plat_release.
+void plat_hold(plat_held *held)
 {
+    uint32_t old = dos_swap_vector(0x23, (uint16_t)(uintptr_t)&dos_iret, 0);
+    held->offset = (uint16_t)old;
+    held->segment = (uint16_t)(old >> 16);
 }
 
-void plat_release(const plat_held *)
+void plat_release(const plat_held *held)
 {
+    dos_swap_vector(0x23, held->offset, held->segment);
 }
 
-long plat_last_error(void)
+// One program runs at a time: the name is still the file created.
+int plat_discard(struct plat_file *f, const char *name)
 {
-    return 0;
+    plat_close(f);
+    return plat_raw_remove(name);
+}
+
+unsigned plat_dir_length(const char *name)
+{
+    unsigned len = 0;
+    for (unsigned i = 0; name[i]; i++)
+        if (name[i] == '\\' || name[i] == '/' || name[i] == ':')
+            len = i + 1;
+    return len;
 }

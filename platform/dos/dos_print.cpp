@@ -7,25 +7,15 @@
 #include "plat.h"
 
 // Formats into a bounded buffer and writes it to standard output.
-static void dos_vprintf(const char *format, va_list ap)
-{
-    char text[256];
-    size_t len = dos_format(text, sizeof text, format, ap);
-    dos_write_text(DOS_STDOUT, text, len);
-}
-
 void dos_printf(const char *format, ...)
 {
     va_list ap;
     va_start(ap, format);
-    dos_vprintf(format, ap);
+    char text[256];
+    size_t len = dos_format(text, sizeof text, format, ap);
     va_end(ap);
+    dos_write_text(DOS_STDOUT, text, len);
 }
 
-void plat_printf(const char *format, ...)
-{
-    va_list ap;
-    va_start(ap, format);
-    dos_vprintf(format, ap);
-    va_end(ap);
-}
+// The driver's printing is the runtime's, under the platform's name.
+void plat_printf(const char *format, ...) __attribute__((alias("dos_printf")));

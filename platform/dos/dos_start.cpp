@@ -1,5 +1,5 @@
-// DOS backend: the .COM's entry, the command line and the exit, and the
-// memory routines that the compiler may call. DOS starts a .COM at 0x100
+// DOS backend: the .COM's entry, the command line, and the memory
+// routines that the compiler may call. DOS starts a .COM at 0x100
 // with CS = DS = ES = SS, the PSP at offset 0 and SP at the top of the
 // segment.
 #include <stddef.h>
@@ -19,8 +19,9 @@ extern "C" void dos_start_main() __attribute__((noreturn));
 // Otherwise it prints one line with function 09h and ends with exit status
 // 1 (4Ch; int 20h where DOS 1 does not know 4Ch). Then it clears the high
 // half of ESP (the compiled code addresses the stack through it), zeroes
-// .bss and calls dos_start_main with a 32-bit call as the compiled code
-// expects.
+// .bss, points int 24h at the runtime's critical-error handler (see
+// dos_call.cpp) and calls dos_start_main with a 32-bit call as the
+// compiled code expects.
 asm(".section .text.start, \"ax\"\n"
     ".code16\n"
     ".globl _start\n"
@@ -68,6 +69,11 @@ asm(".section .text.start, \"ax\"\n"
     "    subw %di, %cx\n"
     "    xorb %al, %al\n"
     "    rep stosb\n"
+    "    movb $0x24, %al\n"
+    "    movw $dos_critical_handler, %dx\n"
+    "    xorw %cx, %cx\n"
+    "    calll dos_swap_vector\n"
+    "    movl %eax, dos_old_critical\n"
     "    calll dos_start_main\n"
     "dos_need_386:\n"
     "    .ascii \"This program needs a 386 or later processor.\\r\\n$\"\n"
@@ -77,20 +83,10 @@ asm(".section .text.start, \"ax\"\n"
     ".text\n");
 
 enum {
-    DOS_EXIT = 0x4C,
     DOS_TAIL_LENGTH = 0x80, // PSP: length of the command tail
     DOS_TAIL = 0x81,        // PSP: the tail itself, ended by a CR
     DOS_MAX_ARGS = 64       // 127 characters hold at most 64 words
 };
-
-void dos_exit(int status)
-{
-    struct dos_regs r = {};
-    r.ax = (uint16_t)(DOS_EXIT << 8 | (status & 0xFF));
-    dos_call(&r);
-    for (;;) {
-    }
-}
 
 // Splits the command tail into words: `text` receives them, each ended by
 // a zero byte, and argv points at each. A word ends at a blank or tab
@@ -147,47 +143,4 @@ void dos_start_main()
         tail[n] = psp[DOS_TAIL + n];
     int argc = dos_split_args(tail, n, text, argv);
     dos_exit(main(argc, argv));
-}
-
-extern "C" {
-
-void *memcpy(void *dst, const void *src, size_t n)
-{
-    char *d = (char *)dst;
-    const char *s = (const char *)src;
-    while (n--)
-        *d++ = *s++;
-    return dst;
-}
-
-void *memmove(void *dst, const void *src, size_t n)
-{
-    char *d = (char *)dst;
-    const char *s = (const char *)src;
-    if (d < s) {
-        while (n--)
-            *d++ = *s++;
-    } else {
-        while (n--)
-            d[n] = s[n];
-    }
-    return dst;
-}
-
-void *memset(void *dst, int c, size_t n)
-{
-    char *d = (char *)dst;
-    while (n--)
-        *d++ = (char)c;
-    return dst;
-}
-
-void *memchr(const void *p, int c, size_t n)
-{
-    const unsigned char *s = (const unsigned char *)p;
-    for (; n--; s++)
-        if (*s == (unsigned char)c)
-            return (void *)s;
-    return NULL;
-}
 }

@@ -25,4 +25,7 @@ typedef struct {
 #define PLAT_NAME_SIZE 128
 #define PLAT_KEY_SIZE 1
 
+/* What joins a directory and a name. */
+#define PLAT_PATH_SEPARATOR '\\'
+
 #endif

@@ -35,4 +35,7 @@ typedef sigset_t plat_held;
 #define PLAT_NAME_SIZE 4096
 #define PLAT_KEY_SIZE 40
 
+/* What joins a directory and a name. */
+#define PLAT_PATH_SEPARATOR '/'
+
 #endif

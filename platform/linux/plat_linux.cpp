@@ -17,45 +17,125 @@
 #include "plat_raw.h"
 #include "plat_seam.h"
 
+// Returns 1 when `fd` is a regular file, or with `dir` a directory. When
+// it is not, errno says what it is: EISDIR, ENOTDIR, or EINVAL for a
+// device, a FIFO or a socket.
+static int plat_is_regular(int fd, int dir = 0)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return 0;
+    if (dir ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode))
+        return 1;
+    errno = dir ? ENOTDIR : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return 0;
+}
+
+// Opens `name` with `flags` in the way that no open of a FIFO or device
+// ever happens: the name alone is opened first (O_PATH, which opens no
+// file), its inode checked, and then that same inode opened through
+// /proc/self/fd. A racer who swaps a FIFO in under the name meanwhile gets
+// the check's answer, never an open. Where /proc is missing, the name is
+// checked and opened, and the open checked again: a FIFO swapped in
+// between those may then be opened (without waiting: O_NONBLOCK), though
+// never kept.
+static int plat_open_regular(const char *name, int flags, int dir = 0)
+{
+    int path_fd = open(name, O_PATH | O_CLOEXEC | (flags & O_NOFOLLOW));
+    if (path_fd < 0)
+        return -1;
+    if (!plat_is_regular(path_fd, dir)) {
+        int saved = errno;
+        close(path_fd);
+        errno = saved;
+        return -1;
+    }
+    char proc[32];
+    snprintf(proc, sizeof proc, "/proc/self/fd/%d", path_fd);
+    int fd;
+    do
+        fd = open(proc, flags & ~O_NOFOLLOW);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == ENOENT && access("/proc/self/fd", F_OK) != 0) {
+        struct stat st;
+        do
+            fd = (flags & O_NOFOLLOW ? lstat(name, &st) : stat(name, &st)) != 0
+                     ? -1
+                 : !(dir ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode))
+                     ? (errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL, -1)
+                     : open(name, flags);
+        while (fd < 0 && errno == EINTR);
+    }
+    int saved = errno;
+    close(path_fd);
+    errno = saved;
+    if (fd >= 0 && !plat_is_regular(fd, dir)) {
+        int saved = errno;
+        close(fd);
+        errno = saved;
+        return -1;
+    }
+    return fd;
+}
+
+// Creates the new file unnamed in the directory of `name` where the file
+// system can (O_TMPFILE), so that an update cut off while writing it
+// leaves nothing; plat_publish names it. Elsewhere it is created under its
+// name at once, exclusively: O_EXCL fails on any existing name, a
+// dangling link included.
+static int plat_create_new(const char *name, int flags)
+{
+    char dir[PATH_MAX];
+    size_t len = 0, slash = 0;
+    for (; name[len]; len++)
+        if (name[len] == '/')
+            slash = len + 1;
+    if (slash < sizeof dir) {
+        for (size_t i = 0; i < slash; i++)
+            dir[i] = name[i];
+        if (slash == 0)
+            dir[slash++] = '.';
+        dir[slash] = 0;
+        // A name that exists already is refused here too, as O_EXCL would.
+        struct stat st;
+        if (lstat(name, &st) == 0) {
+            errno = EEXIST;
+            return -1;
+        }
+        int fd = open(dir, flags | O_TMPFILE, 0600);
+        if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR &&
+                        errno != EINVAL && errno != ENOENT))
+            return fd;
+    }
+    return open(name, flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+}
+
 // Opens without waiting: a FIFO would block an open for reading until a
 // writer came, and a device could do anything. Only a regular file is
-// kept; for those, O_NONBLOCK changes nothing.
+// opened at all; for those, O_NONBLOCK changes nothing.
 int plat_raw_open(plat_handle *h, const char *name, enum plat_open_mode mode)
 {
     int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    int fd;
     switch (mode) {
     case PLAT_OPEN_READ:
-        flags |= O_RDONLY;
+        fd = plat_open_regular(name, flags | O_RDONLY);
         break;
     case PLAT_OPEN_READ_NOFOLLOW:
-        flags |= O_RDONLY | O_NOFOLLOW;
+        fd = plat_open_regular(name, flags | O_RDONLY | O_NOFOLLOW);
         break;
     case PLAT_OPEN_UPDATE:
-        flags |= O_RDWR;
+        fd = plat_open_regular(name, flags | O_RDWR);
         break;
     case PLAT_OPEN_CREATE_NEW:
-        // O_EXCL fails on any existing name, a dangling link included.
-        flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
+    default:
+        do
+            fd = plat_create_new(name, flags | O_RDWR);
+        while (fd < 0 && errno == EINTR);
         break;
     }
-    // A device is not even opened: an open alone can start a tape or a
-    // watchdog. What a name names may change before the open; fstat tells.
-    struct stat st;
-    if (mode != PLAT_OPEN_CREATE_NEW &&
-        ((mode == PLAT_OPEN_READ_NOFOLLOW ? lstat(name, &st)
-                                          : stat(name, &st)) != 0 ||
-         !S_ISREG(st.st_mode)))
-        return -1;
-    int fd;
-    do
-        fd = open(name, flags, 0600);
-    while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return -1;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return -1;
-    }
     *h = fd;
     return 0;
 }
@@ -94,6 +174,10 @@ int plat_raw_size(plat_handle h, unsigned long *size)
 
 int plat_raw_cut(plat_handle h, unsigned long offset)
 {
+#ifdef PLAT_TEST_SEAM
+    if (plat_seam.ignore_cut)
+        return 0; // as a drive that ignores a cut would
+#endif
     int r;
     do
         r = ftruncate(h, (off_t)offset);
@@ -118,6 +202,34 @@ int plat_raw_remove(const char *name)
     return unlink(name) == 0 ? 0 : -1;
 }
 
+// Removed before the close, while the descriptor still tells which file
+// it is: the name is compared with it right before the unlink.
+int plat_discard(struct plat_file *f, const char *name)
+{
+    struct stat held, named;
+    int removed = 0;
+#ifdef PLAT_TEST_SEAM
+    if (plat_seam_fails(PLAT_OP_REMOVE, name))
+        removed = -1;
+    else
+#endif
+        if (fstat(f->handle, &held) == 0 && held.st_nlink != 0 &&
+            lstat(name, &named) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino)
+        removed = unlink(name) == 0 ? 0 : -1;
+    plat_close(f);
+    return removed;
+}
+
+unsigned plat_dir_length(const char *name)
+{
+    unsigned len = 0;
+    for (unsigned i = 0; name[i]; i++)
+        if (name[i] == '/')
+            len = i + 1;
+    return len;
+}
+
 // Stores in `dir` the directory that holds `name`: its part up to the
 // last '/', or "." when it has none.
 static int plat_dir_of(const char *name, char dir[PATH_MAX])
@@ -136,18 +248,61 @@ static int plat_dir_of(const char *name, char dir[PATH_MAX])
     return 0;
 }
 
+// Where the file system cannot reserve blocks (fallocate unsupported:
+// ext4 without extents, vfat), real bytes do it: a Ctrl-Z at the old end,
+// so that every reader still stops there, then zero bytes up to `size`,
+// put on disk; the copy back overwrites them. No room: the file is cut
+// back to its old size and is as it was.
+static int plat_reserve_by_writing(int fd, unsigned long size)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return -1;
+    const unsigned long old_size = (unsigned long)st.st_size;
+    if (size <= old_size)
+        return 0;
+    static const char ctrl_z = 0x1A, zeros[4096] = {0};
+    unsigned long at = old_size;
+    int failed = 0;
+    while (at < size && !failed) {
+        unsigned long n = size - at < sizeof zeros ? size - at : sizeof zeros;
+        ssize_t w;
+        do
+            w = at == old_size ? pwrite(fd, &ctrl_z, 1, (off_t)at)
+                               : pwrite(fd, zeros, n, (off_t)at);
+        while (w < 0 && errno == EINTR);
+        if (w <= 0)
+            failed = 1;
+        else
+            at += (unsigned long)w;
+    }
+    if (!failed && fsync(fd) == 0)
+        return 0;
+    int saved = errno ? errno : ENOSPC;
+    while (ftruncate(fd, (off_t)old_size) != 0 && errno == EINTR) {
+    }
+    fsync(fd);
+    errno = saved;
+    return -1;
+}
+
 int plat_reserve(struct plat_file *f, unsigned long size)
 {
 #ifdef PLAT_TEST_SEAM
     PLAT_SEAM(PLAT_OP_RESERVE, f->seam_name);
+    if (plat_seam.no_fallocate)
+        return plat_reserve_by_writing(f->handle, size);
 #endif
-    // Blocks for the bytes, the size left as it is; a file system that
-    // cannot tell says so, and the writes then find out.
+    // Blocks for the bytes, the size left as it is.
     int r;
     do
         r = fallocate(f->handle, FALLOC_FL_KEEP_SIZE, 0, (off_t)size);
     while (r != 0 && errno == EINTR);
-    return r == 0 || errno == EOPNOTSUPP || errno == ENOSYS ? 0 : -1;
+    if (r == 0)
+        return 0;
+    if (errno == EOPNOTSUPP || errno == ENOSYS)
+        return plat_reserve_by_writing(f->handle, size);
+    return -1;
 }
 
 void plat_unique(unsigned char out[8])
@@ -179,24 +334,18 @@ int plat_sync_dir(const char *name)
 
 // flock(2) locks an open file, not a name: when another process gives the
 // name to a new file between the open and the lock, the lock protects
-// nothing, so it is taken again on the new one.
+// nothing, so it is taken again on the new one. A device or FIFO is never
+// opened, not even to lock it.
 static int plat_lock_path(struct plat_lock *l, const char *name, int kind)
 {
+    const int dir = kind == PLAT_LOCK_DIRECTORY;
     for (int tries = 0; tries < 100; tries++) {
-        struct stat held, named;
-        if (stat(name, &named) != 0 ||
-            (kind == PLAT_LOCK_DIRECTORY ? !S_ISDIR(named.st_mode)
-                                         : !S_ISREG(named.st_mode)))
-            return -1; // a device is not even opened
-        int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        int fd = plat_open_regular(
+            name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, dir);
         if (fd < 0)
             return -1;
-        int r = fstat(fd, &held);
-        if (r != 0 || (kind == PLAT_LOCK_DIRECTORY ? !S_ISDIR(held.st_mode)
-                                                   : !S_ISREG(held.st_mode))) {
-            close(fd);
-            return -1;
-        }
+        PLAT_SEAM_COUNT(PLAT_OP_LOCK_WAIT, name);
+        int r;
         do
             r = flock(fd, kind == PLAT_LOCK_SHARED ? LOCK_SH : LOCK_EX);
         while (r != 0 && errno == EINTR);
@@ -204,11 +353,13 @@ static int plat_lock_path(struct plat_lock *l, const char *name, int kind)
             close(fd); // no locks on this file system
             return -1;
         }
-        if (stat(name, &named) == 0 && named.st_dev == held.st_dev &&
-            named.st_ino == held.st_ino) {
+        struct stat held, named;
+        if (fstat(fd, &held) == 0 && stat(name, &named) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
             l->handle = fd;
             return 0;
         }
+        PLAT_SEAM_COUNT(PLAT_OP_RELOCK, name);
         close(fd);
     }
     return -1;
@@ -322,11 +473,28 @@ int plat_sscanf(const char *text, const char *format, ...)
     return n;
 }
 
-int plat_publish(struct plat_file *, const char *)
+// An unnamed file (O_TMPFILE) has no link; linkat through /proc gives it
+// `name`, and fails if that name exists. A file created with its name
+// needs nothing.
+int plat_publish(struct plat_file *f, const char *name)
 {
-    return 0;
+    PLAT_SEAM(PLAT_OP_PUBLISH, name);
+    struct stat st;
+    if (fstat(f->handle, &st) != 0)
+        return -1;
+    if (st.st_nlink != 0)
+        return 0;
+    char proc[32];
+    snprintf(proc, sizeof proc, "/proc/self/fd/%d", f->handle);
+    if (linkat(AT_FDCWD, proc, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno == ENOENT && access("/proc/self/fd", F_OK) != 0)
+        return linkat(f->handle, "", AT_FDCWD, name, AT_EMPTY_PATH) == 0 ? 0
+                                                                         : -1;
+    return -1;
 }
 
+// Every file that has a name here was published or made by someone else.
 int plat_is_unpublished(struct plat_file *, const char *)
 {
     return 0;

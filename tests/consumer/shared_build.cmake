@@ -54,3 +54,13 @@ run("readelf -d consumer" ${READELF} -d "${WORK}/consumer/consumer")
 if(NOT run_output MATCHES "\\(NEEDED\\)[^\n]*\\[libini\\.so\\.${major}\\]")
   message(FATAL_ERROR "the consumer does not use libini.so.${major}:\n${run_output}")
 endif()
+
+# The installed ini finds libini.so.MAJOR from wherever the prefix is
+# moved to, without LD_LIBRARY_PATH.
+file(RENAME "${WORK}/prefix" "${WORK}/moved")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH
+  "${WORK}/moved/bin/ini" --version
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT out STREQUAL "ini ${VERSION}\n")
+  message(FATAL_ERROR "the installed ini --version gave ${rc}: ${out}${err}")
+endif()

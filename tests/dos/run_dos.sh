@@ -4,10 +4,17 @@
 #   - INITEST.COM on every fixture directory of tests/fixtures (the same
 #     ones the Linux build runs on): console output, exit status 0, files;
 #   - INI.COM and INITEST.COM on the cases of tests/dos/cases.txt: exit
-#     status (ERRORLEVEL), standard output, files and their attributes.
+#     status (ERRORLEVEL), standard output, files and their attributes, and
+#     for a case with a stderr.txt beside its in/ and out/ the error output
+#     too, which INI.COM writes there through ERR.COM (from INI.COM's
+#     directory), since no DOS shell redirects it.
 #
 #   run_dos.sh dosbox  INITEST.COM INI.COM FIXTURES CASES WORK
 #   run_dos.sh freedos INITEST.COM INI.COM FIXTURES CASES WORK IMAGE
+#
+# CASES is a case table, or several joined by ':' (their cases all in the
+# first one's cases/); a case of a later table replaces the one of the same
+# name.
 #
 # Everything runs on drive A:. Under FreeDOS (the kernel, booted in QEMU)
 # A: is a copy of the boot floppy IMAGE, filled and read with mtools,
@@ -27,35 +34,17 @@
 set -euo pipefail
 
 mode=$1 initest=$(realpath "$2") ini=$(realpath "$3")
-fixtures=$(realpath "$4") cases=$(realpath "$5") work=$6 image=${7:-}
+fixtures=$(realpath "$4") work=$6 image=${7:-}
+IFS=: read -r -a case_tables <<<"$5"
+cases=$(realpath "${case_tables[0]}")
+err_com=$(dirname "$ini")/ERR.COM
 source "$(dirname "$0")/../compare_tree.sh"
 source "$(dirname "$0")/dosbox.sh"
-
-# Reports the test skipped (77), or failed where it must run
-# (INI_REQUIRE_DOS=1 in the environment, as in CI).
-skip() {
-    if [ "${INI_REQUIRE_DOS:-}" = 1 ]; then
-        echo "FAIL (INI_REQUIRE_DOS=1): $*"
-        exit 1
-    fi
-    echo "SKIPPED: $*"
-    exit 77
-}
+source "$(dirname "$0")/dos_tools.sh"
 if [ "$mode" = dosbox ]; then
-    command -v dosbox >/dev/null ||
-        skip "dosbox is not installed; install it with: apt-get install dosbox"
+    need_dos_tools dosbox ""
 else
-    command -v qemu-system-i386 >/dev/null ||
-        skip "qemu-system-i386 is not installed; install it with:" \
-            "apt-get install qemu-system-x86"
-    [ -n "$image" ] ||
-        skip "no FreeDOS boot floppy given: configure with" \
-            "-DINI_FREEDOS_IMAGE=PATH"
-    [ -f "$image" ] || skip "the FreeDOS boot floppy $image does not exist"
-    for tool in mcopy mattrib; do
-        command -v $tool >/dev/null ||
-            skip "mtools is not installed; install it with: apt-get install mtools"
-    done
+    need_dos_tools freedos "$image" mcopy mattrib
 fi
 
 rm -rf "$work"
@@ -77,10 +66,15 @@ while IFS= read -r line; do
         run=$(printf "%${BASH_REMATCH[2]}s" "" | tr ' ' "${BASH_REMATCH[1]}")
         cmd=${cmd/"${BASH_REMATCH[0]}"/$run}
     done
-    c_name+=("$(trim "$name")") c_dos+=("$(trim "$dos")")
-    c_dir+=("$(trim "$dir")") c_attr+=("$(trim "$attr")")
-    c_level+=("$(trim "$level")") c_out+=("$(trim "$out")") c_cmd+=("$cmd")
-done <"$cases"
+    # A case of a later table replaces the one of the same name.
+    name=$(trim "$name") i=${#c_name[@]}
+    for k in "${!c_name[@]}"; do
+        [ "${c_name[$k]}" = "$name" ] && i=$k
+    done
+    c_name[i]=$name c_dos[i]=$(trim "$dos") c_dir[i]=$(trim "$dir")
+    c_attr[i]=$(trim "$attr") c_level[i]=$(trim "$level")
+    c_out[i]=$(trim "$out") c_cmd[i]=$cmd
+done < <(cat "${case_tables[@]}")
 case_dir=$(dirname "$cases")/cases
 
 f_name=()
@@ -100,10 +94,22 @@ for i in "${!c_name[@]}"; do
 done
 cp "$initest" "$work/tree/INITEST.COM"
 cp "$ini" "$work/tree/INI.COM"
+cp "$err_com" "$work/tree/ERR.COM"
 
-# Returns 0 when case $1 runs on this DOS: see above for DOSBox.
+# Returns 0 when case $1 runs on this DOS: see above for DOSBox; a case
+# whose DOS is "dosbox" runs in DOSBox alone (FreeDOS's shell refuses a
+# line that DOSBox cuts).
 runs_here() {
-    [ "$mode" = freedos ] || [ "${c_attr[$1]}" = - ]
+    if [ "$mode" = freedos ]; then
+        [ "${c_dos[$1]}" != dosbox ]
+    else
+        [ "${c_attr[$1]}" = - ]
+    fi
+}
+
+# Returns 0 when case $1 checks the error output.
+checks_err() {
+    [ -f "$case_dir/${c_name[$1]}/stderr.txt" ]
 }
 
 # Batch lines that run case $1 and keep its output in \R\C$1.O and its
@@ -114,7 +120,11 @@ case_lines() {
     read -r program rest <<<"${c_cmd[$i]}"
     [ "$dir" = . ] && dir="" || dir="\\${dir}"
     printf 'CD \\%s%s\r\n' "${c_name[$i]}" "$dir"
-    printf '\\%s.COM %s >\\R\\C%s.O\r\n' "$program" "$rest" "$i"
+    if checks_err "$i"; then
+        printf '\\ERR.COM %s %s >\\R\\C%s.O\r\n' "$i" "$rest" "$i"
+    else
+        printf '\\%s.COM %s >\\R\\C%s.O\r\n' "$program" "$rest" "$i"
+    fi
     for level in 1 2 3 4; do
         printf 'IF ERRORLEVEL %s ECHO X>>\\R\\C%s.L\r\n' "$level" "$i"
     done
@@ -134,13 +144,14 @@ batch_for() {
         done
     fi
     for i in "${!c_name[@]}"; do
-        [ "${c_dos[$i]}" = "$dos" ] && runs_here "$i" && case_lines "$i"
+        [ "${c_dos[$i]/#dosbox/-}" = "$dos" ] && runs_here "$i" && case_lines "$i"
     done
     printf 'CD \\\r\nECHO X>\\R\\DONE%s\r\n' "$mark"
 }
 
 versions=(-)
 for dos in "${c_dos[@]}"; do
+    dos=${dos/#dosbox/-}
     [[ " ${versions[*]} " == *" $dos "* ]] || versions+=("$dos")
 done
 
@@ -193,7 +204,7 @@ else
         mcopy -o -i "$disk" "$work/RUN$v.BAT" "$work/AUTOEXEC.BAT" \
             "$work/CONFIG.SYS" ::/
         status=0
-        timeout 30 qemu-system-i386 -display none -no-reboot -m 16 \
+        timeout 90 qemu-system-i386 -display none -no-reboot -m 16 \
             -drive file="$disk",format=raw,if=floppy -boot a \
             -device isa-debug-exit,iobase=0xf4,iosize=0x04 \
             >"$work/qemu$v.log" 2>&1 || status=$?
@@ -296,18 +307,30 @@ done
 for i in "${!c_name[@]}"; do
     name=${c_name[$i]} problems=()
     if ! runs_here "$i"; then
-        echo "SKIP $name: DOSBox keeps no DOS attributes on a mounted directory"
+        if [ "$mode" = freedos ]; then
+            echo "SKIP $name: FreeDOS's shell refuses the line DOSBox cuts"
+        else
+            echo "SKIP $name: DOSBox keeps no DOS attributes on a mounted directory"
+        fi
         skipped=$((skipped + 1))
         continue
     fi
     if [ "${c_out[$i]}" = - ]; then
         : >"$work/C$i.expected"
+    elif [ "${c_out[$i]:0:1}" = @ ]; then
+        crlf <"$case_dir/$name/${c_out[$i]:1}" >"$work/C$i.expected"
     else
         printf '%s\r\n' "${c_out[$i]}" >"$work/C$i.expected"
     fi
     result "C$i.O" >"$work/C$i.got"
     if ! cmp -s "$work/C$i.got" "$work/C$i.expected"; then
         problems+=("output differs: diff $work/C$i.expected $work/C$i.got")
+    fi
+    if checks_err "$i"; then
+        crlf <"$case_dir/$name/stderr.txt" >"$work/C$i.err.expected"
+        result "C$i.E" >"$work/C$i.err.got"
+        cmp -s "$work/C$i.err.got" "$work/C$i.err.expected" ||
+            problems+=("error output differs: diff $work/C$i.err.expected $work/C$i.err.got")
     fi
     level=$(level_of "C$i")
     [ "$level" = "${c_level[$i]}" ] ||

@@ -1,0 +1,72 @@
+// cmd.h - the parts of the ini command that its verbs share: exit
+// statuses, one call of the module on the user's INI file, and the
+// one-line messages that say what failed and why.
+#ifndef INICMD_CMD_H
+#define INICMD_CMD_H
+
+#include <stdint.h>
+
+#include "ini/ini.h"
+
+// Exit status (ERRORLEVEL on DOS).
+enum cmd_status {
+    CMD_DONE = 0,
+    CMD_NOT_FOUND = 1,
+    CMD_FILE_ERROR = 2,
+    CMD_USAGE = 3
+};
+
+// The longest name of a directory the command hands the module, with its
+// zero byte; the build sets it (Linux: PATH_MAX; DOS: a command tail).
+#ifndef CMD_PATH_SIZE
+#define CMD_PATH_SIZE 4096
+#endif
+
+// One call of the module on the INI file the user named.
+struct cmd_call {
+    const char *file;    // the INI file as the user named it
+    const char *path;    // the name the module gets: `file`, or the copy of
+                         // standard input when `file` is "-"
+    const char *section; // as the user gave them
+    const char *key;
+    const char *value; // for a message about the arguments; NULL for none
+    int writes;        // 1 for the verbs that write the file
+    char tmp_dir[CMD_PATH_SIZE]; // where tmp.ini goes: beside the INI file
+    char copy[CMD_PATH_SIZE];    // the copy of standard input, if any
+    struct ini_reason reason;    // what the module says went wrong
+    struct ini_options options;  // tmp_dir, signals held, reason
+};
+
+// Makes `c` a call on `file`, `section` and `key`: tmp.ini beside the INI
+// file, the signals held while it is rewritten, the reason cleared; a
+// reader (writes 0) named "-" gets a copy of standard input. Returns 0, or
+// the exit status after a message.
+int cmd_begin(struct cmd_call *c, const char *file, const char *section,
+              const char *key, int writes);
+
+// Ends a call that cmd_begin made: removes the copy of standard input.
+void cmd_end(struct cmd_call *c);
+
+// Says why the module's call `c` ended with `result` (INI_NOT_FOUND or
+// INI_FILE_ERROR) and returns the exit status: 1 for not found (readers
+// say nothing then: a script asks whether a key is there), else 2.
+int cmd_failed(const struct cmd_call *c, int16_t result);
+
+// Writes `text` to standard output; cmd_print adds a newline. Each
+// returns 0, or the exit status after a message.
+int cmd_show(const char *text);
+int cmd_print(const char *text);
+
+// The pieces of one message line on the error output, "ini: " first:
+// plain text, a name with its control characters escaped (LF as \n, CR as
+// \r, tab as \t, any other as \xHH), and ": " with the system's words for
+// `error` (nothing for 0). cmd_said ends the line and writes it.
+void cmd_say(const char *text);
+void cmd_say_name(const char *name);
+void cmd_say_error(long error);
+void cmd_said(void);
+
+// "ini: WHAT NAME: REASON" as a whole line.
+void cmd_fail_name(const char *what, const char *name, long error);
+
+#endif

@@ -1,0 +1,53 @@
+// The ini command's calls of the module on the user's INI file, and its
+// output on standard output.
+#include "cmd.h"
+#include "cmd_out.h"
+
+int cmd_show(const char *text)
+{
+    if (cmd_out(text) != 0) {
+        cmd_fail_name("cannot write to standard output", "", cmd_out_error());
+        return CMD_FILE_ERROR;
+    }
+    return CMD_DONE;
+}
+
+int cmd_print(const char *text)
+{
+    int status = cmd_show(text);
+    return status != CMD_DONE ? status : cmd_show("\n");
+}
+
+int cmd_begin(struct cmd_call *c, const char *file, const char *section,
+              const char *key, int writes)
+{
+    c->file = c->path = file;
+    c->section = section;
+    c->key = key;
+    c->value = 0;
+    c->writes = writes;
+    c->reason.step = INI_STEP_NONE;
+    c->reason.file = INI_FILE_NONE;
+    c->reason.error = 0;
+    c->options.tmp_dir = c->tmp_dir;
+    c->options.hold_signals = 1;
+    c->options.reason = &c->reason;
+    if (cmd_dir_of(file, c->tmp_dir, sizeof c->tmp_dir) != 0) {
+        cmd_fail_name("the directory's name is too long: ", file, 0);
+        return CMD_FILE_ERROR;
+    }
+    if (!writes && file[0] == '-' && file[1] == 0) {
+        int copied = cmd_stdin_copy(c->copy, sizeof c->copy);
+        if (copied < 0)
+            return CMD_FILE_ERROR;
+        if (copied > 0)
+            c->path = c->copy;
+    }
+    return CMD_DONE;
+}
+
+void cmd_end(struct cmd_call *c)
+{
+    if (c->path != c->file)
+        cmd_stdin_done(c->path);
+}

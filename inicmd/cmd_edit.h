@@ -1,0 +1,20 @@
+// cmd_edit.h - the ini command's verbs over the module's edit operations
+// (cmd_edit.cpp), built where the module has them (INI_HAS_EDIT).
+#ifndef INICMD_CMD_EDIT_H
+#define INICMD_CMD_EDIT_H
+
+#include "cmd.h"
+
+// set -c: puts the value of `c` (made by cmd_begin, value set), adding the
+// key or the section where missing. Returns the exit status.
+int cmd_put(struct cmd_call *c);
+
+// del FILE SECTION KEY: removes the key. Returns the exit status.
+int cmd_del(const char *file, const char *section, const char *key);
+
+// list FILE [SECTION]: prints each section name, or each key=value of the
+// section's first occurrence (NULL `section`: the names). Returns the exit
+// status.
+int cmd_list(const char *file, const char *section);
+
+#endif

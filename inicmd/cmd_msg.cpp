@@ -1,0 +1,250 @@
+// The ini command's messages: one line on the error output for each
+// failure, naming the file (the INI file, or tmp.ini with its directory),
+// the step that failed and the system's reason.
+#include "cmd.h"
+#include "cmd_out.h"
+
+// A line is gathered here and written in one piece where it fits, so
+// that it does not mix with other output; a longer one goes out in parts.
+static char cmd_line[256];
+static unsigned cmd_line_len;
+
+static void cmd_flush(void)
+{
+    cmd_line[cmd_line_len] = 0;
+    cmd_err(cmd_line);
+    cmd_line_len = 0;
+}
+
+static void cmd_put(char c)
+{
+    if (cmd_line_len + 1 >= sizeof cmd_line)
+        cmd_flush();
+    cmd_line[cmd_line_len++] = c;
+}
+
+void cmd_say(const char *text)
+{
+    while (*text)
+        cmd_put(*text++);
+}
+
+void cmd_say_name(const char *name)
+{
+    static const char hex[] = "0123456789abcdef";
+    for (; *name; name++) {
+        unsigned char c = (unsigned char)*name;
+        if (c >= 0x20 && c != 0x7F) {
+            cmd_put((char)c);
+            continue;
+        }
+        cmd_put('\\');
+        if (c == '\n') {
+            cmd_put('n');
+        } else if (c == '\r') {
+            cmd_put('r');
+        } else if (c == '\t') {
+            cmd_put('t');
+        } else {
+            cmd_put('x');
+            cmd_put(hex[c >> 4]);
+            cmd_put(hex[c & 15]);
+        }
+    }
+}
+
+// Writes `n` in decimal.
+static void cmd_say_number(unsigned long n)
+{
+    char digits[12];
+    unsigned i = 0;
+    do {
+        digits[i++] = (char)('0' + n % 10);
+        n /= 10;
+    } while (n > 0 && i < sizeof digits);
+    while (i > 0)
+        cmd_put(digits[--i]);
+}
+
+void cmd_say_error(long error)
+{
+    if (error == 0)
+        return;
+    const char *text = cmd_error_text(error);
+    cmd_say(": ");
+    if (text != 0) {
+        cmd_say(text);
+    } else {
+        cmd_say("error ");
+        cmd_say_number((unsigned long)error);
+    }
+}
+
+void cmd_said(void)
+{
+    cmd_put('\n');
+    cmd_flush();
+}
+
+static void cmd_begin_line(void)
+{
+    cmd_line_len = 0;
+    cmd_say("ini: ");
+}
+
+void cmd_fail_name(const char *what, const char *name, long error)
+{
+    cmd_begin_line();
+    cmd_say(what);
+    cmd_say_name(name);
+    cmd_say_error(error);
+    cmd_said();
+}
+
+// The INI file as the user named it; standard input for "-".
+static void cmd_say_file(const struct cmd_call *c)
+{
+    if (c->path != c->file)
+        cmd_say("standard input");
+    else
+        cmd_say_name(c->file);
+}
+
+// tmp.ini with the directory it is in, as the module was given it.
+static void cmd_say_tmp(const struct cmd_call *c)
+{
+    const char *dir = *c->tmp_dir ? c->tmp_dir : ".";
+    cmd_say_name(dir);
+    unsigned len = 0;
+    while (dir[len])
+        len++;
+    if (!cmd_ends_dir(dir[len - 1]))
+        cmd_say(cmd_separator);
+    cmd_say("tmp.ini");
+}
+
+// The file that reason.file names.
+static void cmd_say_reason_file(const struct cmd_call *c)
+{
+    switch (c->reason.file) {
+    case INI_FILE_TMP:
+        cmd_say_tmp(c);
+        break;
+    case INI_FILE_DIRECTORY:
+        cmd_say("the directory ");
+        cmd_say_name(*c->tmp_dir ? c->tmp_dir : ".");
+        break;
+    default:
+        cmd_say_file(c);
+        break;
+    }
+}
+
+static unsigned cmd_length(const char *s)
+{
+    unsigned n = 0;
+    while (s != 0 && s[n])
+        n++;
+    return n;
+}
+
+// The message of each step, INI_STEP_NONE (0) to INI_STEP_CHANGED (15),
+// each ended by a zero byte. Besides plain text they hold codes for what
+// the call gives:
+#define F "\001" // the INI file as the user named it
+#define T "\002" // tmp.ini with its directory
+#define R "\003" // the file the reason names (INI, tmp.ini, directory)
+#define S "\004" // the section
+#define K "\005" // the key
+#define E "\006" // ": " and the system's reason, if it gave one
+#define V "\007" // "update" for a verb that writes, else "read"
+#define A "\010" // why the arguments were refused
+// clang-format off
+static const char cmd_step_texts[] =
+    "cannot " V " " F E "\0"                                   // NONE
+    "cannot " V " " F ": " A "\0"                              // ARGUMENTS
+    "cannot lock " R E "\0"                                    // LOCK
+    "cannot open " R E "\0"                                    // OPEN
+    "cannot read " R E "\0"                                    // READ
+    "cannot create " R E "\0"                                  // CREATE
+    "cannot write " R E "\0"                                   // WRITE
+    R " is in the way: ini did not write it" E "\0"            // NOT_OURS
+    "cannot finish the cut-off update in " R E "\0"            // RECOVER
+    "cannot open " R " for writing" E "\0"                     // REOPEN
+    "no room on the disk for the new text of " R E "\0"        // NO_ROOM
+    "cannot copy the new text back into " R E
+        " (the new text is in " T ")\0"                        // COPY_BACK
+    "cannot remove " R E "\0"                                  // REMOVE
+    "no section [" S "] in " F "\0"                            // NO_SECTION
+    "no key " K " in section [" S "] of " F "\0"               // NO_KEY
+    F " was replaced during the call" E;                      // CHANGED
+// clang-format on
+#undef F
+#undef T
+#undef R
+#undef S
+#undef K
+#undef E
+#undef V
+#undef A
+
+// Writes the message `text` of the call `c`, its codes expanded.
+static void cmd_say_step(const struct cmd_call *c, const char *text)
+{
+    for (; *text; text++) {
+        switch (*text) {
+        case 1:
+            cmd_say_file(c);
+            break;
+        case 2:
+            cmd_say_tmp(c);
+            break;
+        case 3:
+            cmd_say_reason_file(c);
+            break;
+        case 4:
+            cmd_say_name(c->section);
+            break;
+        case 5:
+            cmd_say_name(c->key);
+            break;
+        case 6:
+            cmd_say_error(c->reason.error);
+            break;
+        case 7:
+            cmd_say(c->writes ? "update" : "read");
+            break;
+        case 8:
+            // The module's limits: "key=value" and its newline in one
+            // 99-character piece; no LF, CR or Ctrl-Z; names it can read
+            // back.
+            cmd_say(c->value != 0 &&
+                            cmd_length(c->key) + cmd_length(c->value) > 97
+                        ? "the key and the value are over 97 characters"
+                        : "a name or the value cannot be written as given");
+            break;
+        default:
+            cmd_put(*text);
+        }
+    }
+}
+
+int cmd_failed(const struct cmd_call *c, int16_t result)
+{
+    int step = c->reason.step;
+    if (result == INI_NOT_FOUND) {
+        if (!c->writes)
+            return CMD_NOT_FOUND; // a script asks: no message
+        if (step != INI_STEP_NO_SECTION)
+            step = INI_STEP_NO_KEY;
+    } else if (step < 0 || step > INI_STEP_CHANGED) {
+        step = INI_STEP_NONE;
+    }
+    const char *text = cmd_step_texts;
+    for (; step > 0; step--)
+        text += cmd_length(text) + 1;
+    cmd_begin_line();
+    cmd_say_step(c, text);
+    cmd_said();
+    return result == INI_NOT_FOUND ? CMD_NOT_FOUND : CMD_FILE_ERROR;
+}

@@ -1,0 +1,61 @@
+// DOS backend: the memory routines that the compiler calls, since there
+// is no C library. A file of their own, apart from the start-up code.
+
+// The memory routines that the compiler calls, on DOS's string
+// instructions: DI, SI and CX address the segment (ES = DS) and count; DF
+// is clear on entry and exit. Arguments in EAX, EDX, ECX (-mregparm=3).
+asm(".text\n"
+    ".code16\n"
+    ".globl memcpy\n"
+    "memcpy:\n" // (dst, src, n) -> dst
+    "    pushl %edi\n"
+    "    pushl %esi\n"
+    "    movw %ax, %di\n"
+    "    movw %dx, %si\n"
+    "    rep movsb\n"
+    "    popl %esi\n"
+    "    popl %edi\n"
+    "    retl\n"
+    ".globl memmove\n"
+    "memmove:\n" // (dst, src, n) -> dst; backwards over a later dst
+    "    pushl %edi\n"
+    "    pushl %esi\n"
+    "    movw %ax, %di\n"
+    "    movw %dx, %si\n"
+    "    cmpw %si, %di\n"
+    "    jbe 1f\n"
+    "    std\n"
+    "    addw %cx, %si\n"
+    "    addw %cx, %di\n"
+    "    decw %si\n"
+    "    decw %di\n"
+    "1:  rep movsb\n"
+    "    cld\n"
+    "    popl %esi\n"
+    "    popl %edi\n"
+    "    retl\n"
+    ".globl memset\n"
+    "memset:\n" // (dst, c, n) -> dst
+    "    pushl %edi\n"
+    "    pushl %eax\n"
+    "    movw %ax, %di\n"
+    "    movb %dl, %al\n"
+    "    rep stosb\n"
+    "    popl %eax\n"
+    "    popl %edi\n"
+    "    retl\n"
+    ".globl memchr\n"
+    "memchr:\n" // (p, c, n) -> the first c in p[0..n), or NULL
+    "    pushl %edi\n"
+    "    movw %ax, %di\n"
+    "    movb %dl, %al\n"
+    "    jcxz 1f\n"
+    "    repne scasb\n"
+    "    jne 1f\n"
+    "    leaw -1(%di), %ax\n"
+    "    movzwl %ax, %eax\n"
+    "    jmp 2f\n"
+    "1:  xorl %eax, %eax\n"
+    "2:  popl %edi\n"
+    "    retl\n"
+    ".code16gcc\n");

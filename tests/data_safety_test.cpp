@@ -1,0 +1,626 @@
+// What reviews under real power cuts, a crash-state explorer and hostile
+// users found, each as it must be now: a torn sector write at the file's
+// head never loses a text, a full disk never leaves a marked file, no FIFO
+// or device is opened by a racer's swap, and the checks that guard each of
+// these are pinned by a test that fails without them.
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "ini/ini.h"
+#include "plat_seam.h"
+#include "test_util.h"
+
+// Every fsync of the test binary passes here, so that a test can see the
+// platform layer really ask the system to put data on disk (the seam sees
+// only the calls above it).
+static std::atomic<long> fsyncs{0};
+extern "C" int fsync(int fd)
+{
+    fsyncs++;
+    return (int)syscall(SYS_fsync, fd);
+}
+
+namespace
+{
+
+class DataSafety : public ScratchDir
+{
+};
+
+// Returns the call number (1-based, as kill_at and hold_at count) of the
+// `nth` logged call of kind `op` on `name`; nth < 0 counts from the end.
+long call_number(const plat_seam_state &s, plat_op op, const char *name,
+                 int nth)
+{
+    int seen = 0, count = 0;
+    for (int i = 0; i < s.logged; i++)
+        if (s.log[i].op == op && std::string(s.log[i].name) == name)
+            count++;
+    int want = nth >= 0 ? nth : count + nth + 1;
+    for (int i = 0; i < s.logged; i++)
+        if (s.log[i].op == op && std::string(s.log[i].name) == name &&
+            ++seen == want)
+            return i + 1;
+    return -1;
+}
+
+// Runs an update of test.ini in a child killed right before call `kill_at`.
+void set_killed(const char *key, const char *value, long kill_at)
+{
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        plat_seam_reset();
+        plat_seam.kill_at = kill_at;
+        ini_set_value("test.ini", "s", key, value);
+        _exit(0);
+    }
+    int status;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+std::string get(const char *file, const char *section, const char *key)
+{
+    char value[INI_LINE_SIZE];
+    int16_t r = ini_get_value(file, section, key, value);
+    return r == INI_FOUND ? value : r == INI_NOT_FOUND ? "<none>" : "<error>";
+}
+
+std::string replaced(std::string text, const std::string &from,
+                     const std::string &to)
+{
+    size_t at = text.find(from);
+    return at == std::string::npos ? "<no " + from + ">"
+                                   : text.replace(at, from.size(), to);
+}
+
+// Every state that the two 9-byte writes at the file's head can leave when
+// torn at any byte (each byte old or new, in any combination), and the
+// text's own writes torn at many offsets: each is recognised and
+// finished. A lookup reads the old or the new text whole; the next update
+// leaves the whole old or new text with its own change; nothing else.
+TEST_F(DataSafety, TornWritesAtTheHeadKeepAWholeText)
+{
+    const std::string tail = [] {
+        std::string t;
+        for (int i = 0; i < 40; i++)
+            t += "k" + std::to_string(i) + "=" + std::string(60, 'v') + "\r\n";
+        return t;
+    }();
+    struct Case {
+        const char *what;
+        std::string old_text, new_text; // after setting a=9
+        const char *next_key;           // what the next update sets to 7
+    };
+    const Case cases[] = {
+        {"heads differ from the sixth byte on",
+         "[s]\r\na = 1 ; old\r\nb=2\r\n" + tail, "[s]\r\na=9\r\nb=2\r\n" + tail,
+         "b"},
+        {"old file shorter than the mark", "[s]\na=1", "[s]\r\na=9\r\n", "a"},
+    };
+    long states = 0;
+    for (const Case &c : cases) {
+        // A clean run finds the calls; then the update is killed right
+        // after its mark is on disk, and right after its last sync.
+        write_file("test.ini", c.old_text);
+        plat_seam_reset();
+        ASSERT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_UPDATED);
+        ASSERT_EQ(read_file("test.ini"), c.new_text);
+        const long mark_synced =
+            call_number(plat_seam, PLAT_OP_SYNC, "test.ini", 1);
+        const long last_sync =
+            call_number(plat_seam, PLAT_OP_SYNC, "test.ini", -1);
+        ASSERT_GT(mark_synced, 0);
+        write_file("test.ini", c.old_text);
+        set_killed("a", "9", mark_synced + 1);
+        const std::string journal = read_file("tmp.ini");
+        ASSERT_TRUE(is_journal_of(journal, c.new_text)) << c.what;
+        const std::string mark = read_file("test.ini").substr(0, 9);
+        ASSERT_EQ(mark[0], '\x1a');
+        write_file("test.ini", c.old_text);
+        unlink("tmp.ini");
+        set_killed("a", "9", last_sync + 1);
+        ASSERT_EQ(read_file("test.ini"), c.new_text) << c.what;
+
+        // The state `bytes` with the journal beside it: what a lookup, the
+        // next update and a lookup after it find.
+        auto check = [&](const std::string &bytes, bool becomes_new,
+                         const std::string &where) {
+            write_file("test.ini", bytes);
+            write_file("tmp.ini", journal);
+            const std::string base = becomes_new ? c.new_text : c.old_text;
+            EXPECT_EQ(get("test.ini", "s", "a"), becomes_new ? "9" : "1")
+                << c.what << ", " << where;
+            plat_seam_reset();
+            EXPECT_EQ(ini_set_value("test.ini", "s", c.next_key, "7"),
+                      INI_UPDATED)
+                << c.what << ", " << where;
+            const std::string want =
+                c.next_key[0] == 'a'
+                    ? "[s]\r\na=7\r\n"
+                    : replaced(base, "\r\nb=2\r\n", "\r\nb=7\r\n");
+            EXPECT_EQ(shown(read_file("test.ini")), shown(want))
+                << c.what << ", " << where;
+            EXPECT_FALSE(file_exists("tmp.ini")) << c.what << ", " << where;
+            states++;
+        };
+
+        // The mark's write torn: each byte the mark's or the old one, a
+        // byte past the old end landed, absent or a zero (a hole).
+        const unsigned k = 9, old_len = (unsigned)c.old_text.size();
+        for (unsigned landed = 0; landed < (1u << k); landed++) {
+            std::string bytes = c.old_text;
+            unsigned end = old_len;
+            for (unsigned i = 0; i < k; i++)
+                if (landed & (1u << i)) {
+                    if (i >= bytes.size())
+                        bytes.resize(i + 1, '\0');
+                    bytes[i] = mark[i];
+                    end = end > i + 1 ? end : i + 1;
+                }
+            bytes.resize(end, '\0');
+            check(bytes, landed != 0,
+                  "mark torn, landed bytes " + std::to_string(landed));
+        }
+        // The head's write over the mark torn: each byte the new one or
+        // the mark's.
+        for (unsigned landed = 0; landed < (1u << k); landed++) {
+            std::string bytes = c.new_text;
+            for (unsigned i = 0; i < k; i++)
+                if (!(landed & (1u << i)))
+                    bytes[i] = mark[i];
+            check(bytes, true,
+                  "head torn, landed bytes " + std::to_string(landed));
+        }
+        // The text's writes behind the mark torn at many offsets, the cut
+        // not yet done: the mark, part of the new text, then the old bytes.
+        for (unsigned t = 9; t < c.new_text.size(); t += t < 40 ? 1 : 37) {
+            std::string bytes = mark + c.new_text.substr(9, t - 9);
+            if (t < old_len)
+                bytes += c.old_text.substr(t);
+            check(bytes, true, "text torn at byte " + std::to_string(t));
+        }
+    }
+    printf("torn states tried and kept whole: %ld\n", states);
+}
+
+// A partial copy (a later occurrence of the section ended without the key)
+// stays for the user, with a record whose file bears no mark: it is the
+// module's own, and the next update removes it.
+TEST_F(DataSafety, APartialCopyIsTheModulesOwn)
+{
+    write_file("test.ini", "[s]\r\na=1\r\n[s]\r\nb=2\r\n[t]\r\n");
+    EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_NOT_FOUND);
+    EXPECT_TRUE(
+        is_journal_of(read_file("tmp.ini"), "[s]\r\na=9\r\n[s]\r\nb=2\r\n"));
+    write_file("other.ini", "[o]\r\nk=1\r\n");
+    EXPECT_EQ(ini_set_value("other.ini", "o", "k", "2"), INI_UPDATED);
+    EXPECT_FALSE(file_exists("tmp.ini"));
+    EXPECT_EQ(read_file("test.ini"), "[s]\r\na=1\r\n[s]\r\nb=2\r\n[t]\r\n");
+}
+
+// A lookup of a file that a cut-off update left marked reads the text it
+// is becoming from that update's tmp.ini: in the current directory, or
+// beside the file, or in the directory the caller names.
+TEST_F(DataSafety, AMarkedFileReadsAsTheTextItIsBecoming)
+{
+    ASSERT_EQ(mkdir("sub", 0755), 0);
+    ASSERT_EQ(mkdir("elsewhere", 0755), 0);
+    const std::string old_text = "[s]\r\na=1\r\nb=2\r\n";
+    for (const char *tmp_dir : {"", "sub"}) {
+        write_file("sub/app.ini", old_text);
+        struct ini_options o = {tmp_dir, 0, nullptr};
+        plat_seam_reset();
+        ASSERT_EQ(ini_set_value_ex("sub/app.ini", "s", "a", "9", &o),
+                  INI_UPDATED);
+        long mark_synced =
+            call_number(plat_seam, PLAT_OP_SYNC, "sub/app.ini", 1);
+        write_file("sub/app.ini", old_text);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            plat_seam_reset();
+            plat_seam.kill_at = mark_synced + 1;
+            ini_set_value_ex("sub/app.ini", "s", "a", "9", &o);
+            _exit(0);
+        }
+        int status;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_EQ(read_file("sub/app.ini")[0], '\x1a') << tmp_dir;
+        // Both keys, from here and (for a journal beside the file) from
+        // another directory; a key in neither text is still not found.
+        EXPECT_EQ(get("sub/app.ini", "s", "a"), "9") << tmp_dir;
+        EXPECT_EQ(get("sub/app.ini", "s", "b"), "2") << tmp_dir;
+        EXPECT_EQ(get("sub/app.ini", "s", "c"), "<none>") << tmp_dir;
+        if (*tmp_dir) {
+            ASSERT_EQ(chdir("elsewhere"), 0);
+            EXPECT_EQ(get("../sub/app.ini", "s", "a"), "9");
+            ASSERT_EQ(chdir(".."), 0);
+        }
+        // The next update from where the journal is finishes it.
+        ASSERT_EQ(ini_set_value_ex("sub/app.ini", "s", "b", "3", &o),
+                  INI_UPDATED);
+        EXPECT_EQ(read_file("sub/app.ini"), "[s]\r\na=9\r\nb=3\r\n") << tmp_dir;
+        EXPECT_FALSE(file_exists(*tmp_dir ? "sub/tmp.ini" : "tmp.ini"));
+    }
+}
+
+// Where a cut is ignored (some DOS drives), a Ctrl-Z at the new end keeps
+// every reader from the old tail: no junk line, no second key.
+TEST_F(DataSafety, AnIgnoredCutDoesNotShow)
+{
+    write_file("test.ini", "[s]\r\nk=a-long-old-value\r\nother=4711\r\n");
+    plat_seam_reset();
+    plat_seam.ignore_cut = 1;
+    EXPECT_EQ(ini_set_value("test.ini", "s", "k", "1"), INI_UPDATED);
+    plat_seam_reset();
+    const std::string bytes = read_file("test.ini");
+    EXPECT_EQ(shown(bytes.substr(0, bytes.find('\x1a'))),
+              shown("[s]\r\nk=1\r\nother=4711\r\n"));
+    EXPECT_EQ(get("test.ini", "s", "other"), "4711");
+    EXPECT_EQ(ini_set_value("test.ini", "s", "other", "5"), INI_UPDATED);
+    EXPECT_EQ(read_file("test.ini"), "[s]\r\nk=1\r\nother=5\r\n");
+}
+
+// A small file system that fills: the disk has room for tmp.ini but not
+// for the INI file to grow. With fallocate (tmpfs has it) and without (the
+// seam turns it off, as on vfat or ext4 without extents), the update fails
+// before the file is marked: it keeps its old text and reads as it did.
+TEST_F(DataSafety, AFullDiskLeavesTheFileAsItWas)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    ASSERT_EQ(mkdir("disk", 0755), 0);
+    ASSERT_EQ(mount("tmpfs", "disk", "tmpfs", 0, "size=256k"), 0)
+        << strerror(errno);
+    ASSERT_EQ(chdir("disk"), 0);
+    for (int no_fallocate : {0, 1}) {
+        // Two pages less 20 bytes; the new value makes it three pages.
+        const std::string old_text =
+            "[s]\r\nk=1\r\n" + std::string(8192 - 20 - 10, 'x') + "\r\n";
+        write_file("test.ini", old_text);
+        int fd = open("filler", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, 'f');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        // Room for tmp.ini (its text and record: four pages) and no more.
+        struct stat st;
+        ASSERT_EQ(fstat(fd, &st), 0);
+        ASSERT_EQ(ftruncate(fd, st.st_size - 4 * 4096), 0);
+        close(fd);
+        plat_seam_reset();
+        plat_seam.no_fallocate = no_fallocate;
+        EXPECT_EQ(
+            ini_set_value("test.ini", "s", "k", std::string(60, 'n').c_str()),
+            INI_FILE_ERROR)
+            << no_fallocate;
+        plat_seam_reset();
+        EXPECT_EQ(shown(read_file("test.ini")), shown(old_text))
+            << no_fallocate;
+        EXPECT_EQ(get("test.ini", "s", "k"), "1") << no_fallocate;
+        // Room again: the next update removes the stale journal and works.
+        ASSERT_EQ(unlink("filler"), 0);
+        EXPECT_EQ(ini_set_value("test.ini", "s", "k", "2"), INI_UPDATED);
+        EXPECT_FALSE(file_exists("tmp.ini"));
+    }
+    ASSERT_EQ(chdir(".."), 0);
+    ASSERT_EQ(umount("disk"), 0);
+}
+
+// Counts the opens of the inode at `name` while `fn` runs.
+template <class F> int opens_of(const char *name, F fn)
+{
+    int in = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(in, 0);
+    EXPECT_GE(inotify_add_watch(in, name, IN_OPEN), 0);
+    fn();
+    int opens = 0;
+    alignas(struct inotify_event) char buf[4096];
+    ssize_t n;
+    while ((n = read(in, buf, sizeof buf)) > 0)
+        for (char *p = buf; p < buf + n; p += sizeof(struct inotify_event) +
+                                              ((struct inotify_event *)p)->len)
+            opens++;
+    close(in);
+    return opens;
+}
+
+// A racer swaps a FIFO in under the INI file's name, in a loop, while
+// lookups and updates run; a FIFO named tmp.ini stops an update before it
+// is opened. Not one open of the FIFO happens.
+TEST_F(DataSafety, NoFifoIsEverOpened)
+{
+    write_file("test.ini", "[s]\r\na=1\r\n");
+    ASSERT_EQ(mkfifo("swap", 0600), 0);
+    int opens = opens_of("swap", [] {
+        std::atomic<bool> stop{false};
+        std::thread racer([&] {
+            while (!stop)
+                syscall(SYS_renameat2, AT_FDCWD, "test.ini", AT_FDCWD, "swap",
+                        2 /* RENAME_EXCHANGE */);
+        });
+        for (int i = 0; i < 2000; i++) {
+            char value[INI_LINE_SIZE];
+            ini_get_value("test.ini", "s", "a", value);
+            if (i % 4 == 0)
+                ini_set_value("test.ini", "s", "a", "2");
+        }
+        stop = true;
+        racer.join();
+    });
+    EXPECT_EQ(opens, 0);
+
+    // The racer may have left either name on the FIFO.
+    unlink("swap");
+    unlink("test.ini");
+    unlink("tmp.ini");
+    ASSERT_EQ(mkfifo("tmp.ini", 0600), 0);
+    write_file("test.ini", "[s]\r\na=1\r\n");
+    opens = opens_of("tmp.ini", [] {
+        struct ini_reason why;
+        struct ini_options o = {nullptr, 0, &why};
+        EXPECT_EQ(ini_set_value_ex("test.ini", "s", "a", "2", &o),
+                  INI_FILE_ERROR);
+        EXPECT_EQ(why.step, INI_STEP_NOT_OURS);
+        EXPECT_EQ(why.file, INI_FILE_TMP);
+    });
+    EXPECT_EQ(opens, 0);
+    EXPECT_EQ(read_file("test.ini"), "[s]\r\na=1\r\n");
+}
+
+// Runs `call` in a child that stops right before its call `hold_at`;
+// `meanwhile` runs then, and the child goes on. Returns the child's exit
+// status (its result) or -1.
+template <class F, class G> int held_at(long hold_at, F call, G meanwhile)
+{
+    int to_parent[2], to_child[2];
+    if (pipe(to_parent) != 0 || pipe(to_child) != 0)
+        return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        plat_seam_reset();
+        plat_seam.hold_at = hold_at;
+        plat_seam.hold_signal = to_parent[1];
+        plat_seam.hold_release = to_child[0];
+        _exit(call());
+    }
+    char c;
+    if (read(to_parent[0], &c, 1) == 1)
+        meanwhile(pid);
+    (void)!write(to_child[1], "g", 1);
+    int status;
+    waitpid(pid, &status, 0);
+    for (int fd : {to_parent[0], to_parent[1], to_child[0], to_child[1]})
+        close(fd);
+    return WIFEXITED(status)     ? WEXITSTATUS(status)
+           : WIFSIGNALED(status) ? 1000 + WTERMSIG(status)
+                                 : -1;
+}
+
+// A file renamed over the name between the lock and the open is not the
+// file locked: a lookup takes the lock again (two locks logged) and reads
+// the new file; an update stops, with that file untouched. And a file
+// renamed over the name between a lock's open and its flock is locked
+// again, on the new file.
+TEST_F(DataSafety, OnlyTheLockedFileIsReadOrWritten)
+{
+    auto rename_over = [](pid_t) {
+        write_file("new.ini", "[s]\r\na=5\r\n");
+        rename("new.ini", "test.ini");
+    };
+    write_file("test.ini", "[s]\r\na=1\r\n");
+    plat_seam_reset();
+    char value[INI_LINE_SIZE];
+    ASSERT_EQ(ini_get_value("test.ini", "s", "a", value), INI_FOUND);
+    long open_at = call_number(plat_seam, PLAT_OP_OPEN, "test.ini", 1);
+    int got = held_at(
+        open_at,
+        [] {
+            char v[INI_LINE_SIZE];
+            int16_t r = ini_get_value("test.ini", "s", "a", v);
+            return r == INI_FOUND && v[0] == '5' &&
+                           plat_seam.calls[PLAT_OP_LOCK] == 2
+                       ? 0
+                       : 1;
+        },
+        rename_over);
+    EXPECT_EQ(got, 0) << "the lookup read a file it had not locked";
+
+    write_file("test.ini", "[s]\r\na=1\r\n");
+    plat_seam_reset();
+    ASSERT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_UPDATED);
+    open_at = call_number(plat_seam, PLAT_OP_OPEN, "test.ini", 1);
+    write_file("test.ini", "[s]\r\na=1\r\n");
+    got = held_at(
+        open_at, [] { return ini_set_value("test.ini", "s", "a", "9"); },
+        rename_over);
+    EXPECT_EQ(got, INI_FILE_ERROR);
+    EXPECT_EQ(read_file("test.ini"), "[s]\r\na=5\r\n");
+    EXPECT_FALSE(file_exists("tmp.ini"));
+
+    // Between the lock's open and its flock: the lock is taken again.
+    write_file("test.ini", "[s]\r\na=1\r\n");
+    plat_seam_reset();
+    ASSERT_EQ(ini_get_value("test.ini", "s", "a", value), INI_FOUND);
+    long flock_at = call_number(plat_seam, PLAT_OP_LOCK_WAIT, "test.ini", 1);
+    ASSERT_GT(flock_at, 0);
+    got = held_at(
+        flock_at,
+        [] {
+            char v[INI_LINE_SIZE];
+            int16_t r = ini_get_value("test.ini", "s", "a", v);
+            return r == INI_FOUND && v[0] == '5' &&
+                           plat_seam.calls[PLAT_OP_RELOCK] == 1
+                       ? 0
+                       : 1;
+        },
+        rename_over);
+    EXPECT_EQ(got, 0) << "the lock stayed on a file the name no longer names";
+}
+
+// The platform layer really asks the system to put each step on disk.
+TEST_F(DataSafety, EverySyncReachesTheSystem)
+{
+    write_file("test.ini", "[s]\r\na=1\r\n");
+    plat_seam_reset();
+    long before = fsyncs;
+    ASSERT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_UPDATED);
+    EXPECT_EQ(fsyncs - before, plat_seam.calls[PLAT_OP_SYNC] +
+                                   plat_seam.calls[PLAT_OP_SYNC_DIR]);
+    EXPECT_GE(plat_seam.calls[PLAT_OP_SYNC], 4); // tmp.ini, mark, text, head
+}
+
+// With its signals held, an update interrupted (SIGINT) while it rewrites
+// the file finishes first and then ends by the signal: no marked file.
+// Without, it would die with the file marked.
+TEST_F(DataSafety, HeldSignalsWaitForTheCopyBack)
+{
+    const std::string old_text = "[s]\r\na=1\r\n";
+    write_file("test.ini", old_text);
+    plat_seam_reset();
+    ASSERT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_UPDATED);
+    long in_copy = call_number(plat_seam, PLAT_OP_CUT, "test.ini", 1);
+    for (int hold : {1, 0}) {
+        write_file("test.ini", old_text);
+        int got = held_at(
+            in_copy,
+            [hold] {
+                struct ini_options o = {nullptr, hold, nullptr};
+                return (int)ini_set_value_ex("test.ini", "s", "a", "9", &o);
+            },
+            [](pid_t pid) { kill(pid, SIGINT); });
+        EXPECT_EQ(got, 1000 + SIGINT) << hold;
+        if (hold) {
+            EXPECT_EQ(read_file("test.ini"), "[s]\r\na=9\r\n");
+            EXPECT_FALSE(file_exists("tmp.ini"));
+        } else {
+            EXPECT_EQ(read_file("test.ini")[0], '\x1a');
+            EXPECT_EQ(get("test.ini", "s", "a"), "9"); // from the journal
+        }
+    }
+}
+
+// A lookup and an update each run on a thread with a 128 KiB stack, the
+// default of musl-based systems.
+TEST_F(DataSafety, CallsFitASmallStack)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const size_t stack = 512 * 1024; // the sanitizer's frames are larger
+#else
+    const size_t stack = 128 * 1024;
+#endif
+    write_file("test.ini", "[s]\r\na=1\r\n");
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, stack), 0);
+    static int16_t results[3];
+    pthread_t t;
+    ASSERT_EQ(pthread_create(
+                  &t, &attr,
+                  [](void *) -> void * {
+                      char v[INI_LINE_SIZE];
+                      results[0] = ini_get_value("test.ini", "s", "a", v);
+                      results[1] = ini_set_value("test.ini", "s", "a", "9");
+                      // An update that first finishes a cut-off copy back.
+                      write_file("tmp.ini",
+                                 journal_of("[s]\r\na=7\r\n", "test.ini"));
+                      write_file("test.ini", JOURNAL_MARK);
+                      results[2] = ini_set_value("test.ini", "s", "a", "8");
+                      return nullptr;
+                  },
+                  nullptr),
+              0);
+    ASSERT_EQ(pthread_join(t, nullptr), 0);
+    pthread_attr_destroy(&attr);
+    EXPECT_EQ(results[0], INI_FOUND);
+    EXPECT_EQ(results[1], INI_UPDATED);
+    EXPECT_EQ(results[2], INI_UPDATED);
+    EXPECT_EQ(read_file("test.ini"), "[s]\r\na=8\r\n");
+}
+
+// A stale journal of a file that may not be written (a read-only file, or
+// one on a read-only mount) is told stale by reading it, so it never stops
+// the updates of other files in the directory.
+TEST_F(DataSafety, AReadOnlyFilesJournalBlocksNothing)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the case as another user";
+    ASSERT_EQ(chmod(".", 0711), 0); // the scratch directory, to pass through
+    ASSERT_EQ(mkdir("shared", 0777), 0);
+    ASSERT_EQ(chmod("shared", 0777), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // nobody, who cannot write a file whose mode says so
+        if (setgid(65534) != 0 || setuid(65534) != 0 || chdir("shared") != 0)
+            _exit(90);
+        write_file("ro.ini", "[s]\r\nk=1\r\n");
+        write_file("other.ini", "[s]\r\nk=1\r\n");
+        if (chmod("ro.ini", 0444) != 0)
+            _exit(91);
+        if (ini_set_value("ro.ini", "s", "k", "2") != INI_FILE_ERROR ||
+            !is_journal_of(read_file("tmp.ini"), "[s]\r\nk=2\r\n"))
+            _exit(92);
+        _exit(ini_set_value("other.ini", "s", "k", "2") == INI_UPDATED &&
+                      !file_exists("tmp.ini") &&
+                      read_file("ro.ini") == "[s]\r\nk=1\r\n"
+                  ? 0
+                  : 93);
+    }
+    int status;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "status " << status;
+}
+
+// A file renamed over tmp.ini while an update is about to remove it is
+// somebody's: it stays.
+TEST_F(DataSafety, RemovesOnlyItsOwnTmp)
+{
+    write_file("test.ini", "[s]\r\na=1\r\n");
+    plat_seam_reset();
+    ASSERT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_UPDATED);
+    long remove_at = call_number(plat_seam, PLAT_OP_REMOVE, "tmp.ini", -1);
+    ASSERT_GT(remove_at, 0);
+    write_file("test.ini", "[s]\r\na=1\r\n");
+    int got = held_at(
+        remove_at, [] { return (int)ini_set_value("test.ini", "s", "a", "9"); },
+        [](pid_t) {
+            write_file("mine.txt", "my notes\r\n");
+            rename("mine.txt", "tmp.ini");
+        });
+    EXPECT_EQ(got, INI_UPDATED);
+    EXPECT_EQ(read_file("test.ini"), "[s]\r\na=9\r\n");
+    EXPECT_EQ(read_file("tmp.ini"), "my notes\r\n");
+}
+
+// The driver, four lookups and an update, runs whole under `ulimit -s 128`.
+TEST_F(DataSafety, TheDriverRunsUnderASmallStackLimit)
+{
+    write_file("test.ini", read_file(SAMPLE_PATH));
+    const std::string command =
+        std::string("bash -c 'ulimit -s 128 && exec \"$0\"' ") + INITEST_PATH +
+        " > out.txt";
+    ASSERT_EQ(system(command.c_str()), 0);
+    EXPECT_NE(read_file("out.txt").find("Update Successful"), std::string::npos)
+        << read_file("out.txt");
+}
+
+} // namespace

@@ -1,0 +1,101 @@
+// Why a call failed, as the _ex calls report it: the step, the file and
+// the system's error code, for each kind of failure a user meets.
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "ini/ini.h"
+#include "plat_seam.h"
+#include "test_util.h"
+
+namespace
+{
+
+class Reason : public ScratchDir
+{
+};
+
+struct Case {
+    const char *what;
+    bool set;            // an update, else a lookup
+    const char *file;    // the INI file
+    const char *tmp_dir; // options.tmp_dir
+    const char *section, *key, *value;
+    int16_t result, step, file_kind;
+    long error;
+};
+
+TEST_F(Reason, EachFailureSaysWhereAndWhy)
+{
+    ASSERT_EQ(mkdir("dir", 0755), 0);
+    const Case cases[] = {
+        {"no such file", false, "none.ini", nullptr, "s", "a", nullptr,
+         INI_FILE_ERROR, INI_STEP_OPEN, INI_FILE_INI, ENOENT},
+        {"a directory", false, "dir", nullptr, "s", "a", nullptr,
+         INI_FILE_ERROR, INI_STEP_OPEN, INI_FILE_INI, EISDIR},
+        {"no section", false, "app.ini", nullptr, "t", "a", nullptr,
+         INI_NOT_FOUND, INI_STEP_NO_SECTION, INI_FILE_INI, 0},
+        {"no key", false, "app.ini", nullptr, "s", "b", nullptr, INI_NOT_FOUND,
+         INI_STEP_NO_KEY, INI_FILE_INI, 0},
+        {"update: no such file", true, "none.ini", nullptr, "s", "a", "1",
+         INI_FILE_ERROR, INI_STEP_OPEN, INI_FILE_INI, ENOENT},
+        {"update: no section", true, "app.ini", nullptr, "t", "a", "1",
+         INI_NOT_FOUND, INI_STEP_NO_SECTION, INI_FILE_INI, 0},
+        {"update: no key", true, "app.ini", nullptr, "s", "b", "1",
+         INI_NOT_FOUND, INI_STEP_NO_KEY, INI_FILE_INI, 0},
+        {"update: a value with a newline", true, "app.ini", nullptr, "s", "a",
+         "1\n[x]", INI_FILE_ERROR, INI_STEP_ARGUMENTS, INI_FILE_NONE, 0},
+        {"update: no such directory for tmp.ini", true, "app.ini", "nodir", "s",
+         "a", "1", INI_FILE_ERROR, INI_STEP_LOCK, INI_FILE_DIRECTORY, ENOENT},
+        {"update: tmp.ini not the module's", true, "app.ini", "dir", "s", "a",
+         "1", INI_FILE_ERROR, INI_STEP_NOT_OURS, INI_FILE_TMP, 0},
+    };
+    for (const Case &c : cases) {
+        write_file("app.ini", "[s]\r\na=1\r\n");
+        write_file("dir/tmp.ini", "mine\r\n");
+        struct ini_reason why = {99, 99, 99};
+        struct ini_options o = {c.tmp_dir, 0, &why};
+        char value[INI_LINE_SIZE];
+        int16_t r =
+            c.set ? ini_set_value_ex(c.file, c.section, c.key, c.value, &o)
+                  : ini_get_value_ex(c.file, c.section, c.key, value, &o);
+        EXPECT_EQ(r, c.result) << c.what;
+        EXPECT_EQ(why.step, c.step) << c.what;
+        EXPECT_EQ(why.file, c.file_kind) << c.what;
+        if (c.step != INI_STEP_NOT_OURS) { // its code is the system's last
+            EXPECT_EQ(why.error, c.error)
+                << c.what << ": " << strerror((int)why.error);
+        }
+    }
+    // Success leaves no reason.
+    struct ini_reason why = {99, 99, 99};
+    struct ini_options o = {nullptr, 0, &why};
+    EXPECT_EQ(ini_set_value_ex("app.ini", "s", "a", "2", &o), INI_UPDATED);
+    EXPECT_EQ(why.step, INI_STEP_NONE);
+    EXPECT_EQ(why.error, 0);
+}
+
+// tmp.ini goes where the caller says, and is locked and looked for there.
+TEST_F(Reason, TmpGoesToTheDirectoryGiven)
+{
+    ASSERT_EQ(mkdir("dir", 0755), 0);
+    write_file("dir/app.ini", "[s]\r\na=1\r\n");
+    plat_seam_reset();
+    struct ini_options o = {"dir", 0, nullptr};
+    EXPECT_EQ(ini_set_value_ex("dir/app.ini", "s", "a", "2", &o), INI_UPDATED);
+    bool in_dir = false, in_cwd = false;
+    for (int i = 0; i < plat_seam.logged; i++) {
+        in_dir |= std::string(plat_seam.log[i].name) == "dir/tmp.ini";
+        in_cwd |= std::string(plat_seam.log[i].name) == "tmp.ini";
+    }
+    plat_seam_reset();
+    EXPECT_TRUE(in_dir);
+    EXPECT_FALSE(in_cwd);
+    EXPECT_EQ(read_file("dir/app.ini"), "[s]\r\na=2\r\n");
+}
+
+} // namespace
