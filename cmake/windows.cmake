@@ -7,6 +7,7 @@ enable_language(C)
 set(win_dir ${PROJECT_SOURCE_DIR}/platform/windows)
 set(INI_WINDOWS_SOURCES
   ${PROJECT_SOURCE_DIR}/platform/plat_stream.cpp
+  ${PROJECT_SOURCE_DIR}/platform/plat_pass.cpp
   ${win_dir}/win_path.cpp ${win_dir}/win_file.cpp ${win_dir}/win_lock.cpp
   ${win_dir}/win_console.cpp)
 # Vista's calls (GetFinalPathNameByHandleW, ReOpenFile, ...) and
@@ -53,7 +54,12 @@ ini_windows_program(ini_initest initest 0 initest/initest.cpp)
 target_include_directories(ini_initest PRIVATE
   ${PROJECT_SOURCE_DIR}/platform ${win_dir})
 target_compile_definitions(ini_initest PRIVATE PLAT_BUF_SIZE=${INI_BUF_SIZE})
-ini_windows_program(ini_cmd ini 1 inicmd/inicmd.cpp inicmd/cmd_out_windows.cpp)
+include(${PROJECT_SOURCE_DIR}/cmake/command.cmake)
+ini_windows_program(ini_cmd ini 1 inicmd/cmd_out_windows.cpp)
+ini_command_sources(ini_cmd)
+target_include_directories(ini_cmd PRIVATE ${PROJECT_SOURCE_DIR}/platform
+  ${win_dir})
+target_compile_definitions(ini_cmd PRIVATE PLAT_BUF_SIZE=${INI_BUF_SIZE})
 
 if(INI_INSTALL)
   include(${PROJECT_SOURCE_DIR}/cmake/package.cmake)

@@ -125,7 +125,7 @@ struct ini_update_call {
 //     that it is the file locked, note its identity and first bytes.
 //     Create "tmp.ini" exclusively, readable by its owner alone, and
 //     unnamed where the system can keep it so (Linux), hidden where it
-//     cannot (DOS).
+//     cannot (DOS, Windows).
 //  4. Scan: copy the INI file into "tmp.ini", replacing the matching key
 //     lines. A crash leaves the INI file as it was, and no "tmp.ini" (it
 //     had no name) or a hidden one without a record, which the next
@@ -134,13 +134,13 @@ struct ini_update_call {
 //     resolve. On a failed read or write, or with no line replaced,
 //     "tmp.ini" goes.
 //  5. Write the record behind the text, put "tmp.ini" on disk, give it
-//     its name (DOS: clear the attribute) and put its directory entry on
-//     disk. From here to step 8 the signals are held off if the caller
-//     asked. A crash before the name leaves what step 4 leaves; after it,
-//     a whole record while the INI file does not bear its mark: stale,
-//     removed by the next update. When a later occurrence of the section
-//     ended without the key, the partial copy stops here and stays, for
-//     the user, with such a stale record: INI_NOT_FOUND.
+//     its name (DOS, Windows: clear the attribute) and put its directory
+//     entry on disk. From here to step 8 the signals are held off if the
+//     caller asked. A crash before the name leaves what step 4 leaves;
+//     after it, a whole record while the INI file does not bear its mark:
+//     stale, removed by the next update. When a later occurrence of the
+//     section ended without the key, the partial copy stops here and
+//     stays, for the user, with such a stale record: INI_NOT_FOUND.
 //  6. Reopen the INI file for writing, without truncating it, and check
 //     that it is still the file scanned. If not, "tmp.ini" stays with the
 //     new text and its stale record, for the user: INI_FILE_ERROR.
@@ -152,7 +152,9 @@ struct ini_update_call {
 //     text's first bytes over the mark and put them on disk. From (b) to
 //     the end of (d) the file bears the mark, whole or torn by a power
 //     cut: lookups read the text from "tmp.ini" instead, and the next
-//     update does the copy back again, whole.
+//     update does the copy back again, whole. (Windows: the locks are
+//     mandatory, so every write goes through the handle that holds the
+//     INI file's lock.)
 //  8. Remove "tmp.ini". A crash before that leaves the whole text in the
 //     INI file and a stale record, which the next update removes.
 static int16_t ini_update(struct plat_file *ini, struct plat_file *tmp,

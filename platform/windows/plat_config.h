@@ -36,4 +36,7 @@ typedef struct {
 #define PLAT_NAME_SIZE 4096
 #define PLAT_KEY_SIZE 40
 
+/* What joins a directory and a name. */
+#define PLAT_PATH_SEPARATOR '\\'
+
 #endif

@@ -84,18 +84,58 @@ static int win_owner_only_init(struct win_owner_only *o)
                : -1;
 }
 
+// Returns 1 when `path` names a file that has been deleted and whose name
+// stays until another handle of it is closed (a lookup reading a tmp.ini
+// that its update has removed): Windows then refuses to open it
+// (STATUS_DELETE_PENDING), Wine opens it and says so.
+static int win_delete_pending(const struct win_path *path)
+{
+    HANDLE h = CreateFileW(
+        path->s, FILE_READ_ATTRIBUTES, WIN_SHARE_ALL, NULL, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    if (h == INVALID_HANDLE_VALUE) {
+        typedef LONG(WINAPI * last_status_fn)(void);
+        last_status_fn last_status =
+            (last_status_fn)(void (*)(void))GetProcAddress(
+                GetModuleHandleW(L"ntdll.dll"), "RtlGetLastNtStatus");
+        const LONG delete_pending = (LONG)0xC0000056;
+        return GetLastError() == ERROR_ACCESS_DENIED && last_status &&
+               last_status() == delete_pending;
+    }
+    FILE_STANDARD_INFO info;
+    int pending =
+        GetFileInformationByHandleEx(h, FileStandardInfo, &info, sizeof info) &&
+        info.DeletePending;
+    CloseHandle(h);
+    return pending;
+}
+
 // "w+tx": created here and now (CREATE_NEW fails on any existing name, a
 // link included), hidden until plat_publish, its owner alone given access.
+// Windows keeps no file without a name, so the hidden attribute is what
+// tells a file cut off while it was written, as on DOS. A name whose file
+// was deleted but is still open elsewhere is waited for, five seconds at
+// most: the lookups that hold a removed tmp.ini read only its record.
 static int win_create_new(HANDLE *h, const struct win_path *path)
 {
     struct win_owner_only owner_only;
     if (win_owner_only_init(&owner_only) != 0)
         return -1;
     SECURITY_ATTRIBUTES sa = {sizeof sa, &owner_only.sd, FALSE};
-    *h = CreateFileW(
-        path->s, GENERIC_READ | GENERIC_WRITE, WIN_SHARE_ALL, &sa, CREATE_NEW,
-        FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
-    return *h == INVALID_HANDLE_VALUE ? -1 : 0;
+    const ULONGLONG until = GetTickCount64() + 5000;
+    for (;;) {
+        *h = CreateFileW(path->s, GENERIC_READ | GENERIC_WRITE | DELETE,
+                         WIN_SHARE_ALL, &sa, CREATE_NEW,
+                         FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT,
+                         NULL);
+        if (*h != INVALID_HANDLE_VALUE)
+            return 0;
+        DWORD error = GetLastError();
+        if ((error != ERROR_FILE_EXISTS && error != ERROR_ACCESS_DENIED) ||
+            GetTickCount64() > until || !win_delete_pending(path))
+            return win_fail(error);
+        Sleep(1);
+    }
 }
 
 // Opening reads nothing: the file is first opened with no right but to its
@@ -187,6 +227,10 @@ int plat_raw_size(plat_handle h, unsigned long *size)
 // file system may keep a different one.
 int plat_raw_cut(plat_handle h, unsigned long offset)
 {
+#ifdef PLAT_TEST_SEAM
+    if (plat_seam.ignore_cut)
+        return 0; // as a drive that ignores a cut would
+#endif
     unsigned long size = 0;
     if (plat_raw_seek(h, offset) != 0 || !SetEndOfFile(h) ||
         plat_raw_size(h, &size) != 0)
@@ -213,14 +257,49 @@ int plat_raw_remove(const char *name)
     return DeleteFileW(path.s) ? 0 : -1;
 }
 
+// Where the file system cannot reserve clusters, real bytes do it: a
+// Ctrl-Z at the old end, so that every reader still stops there, then zero
+// bytes up to `size`, flushed; the copy back overwrites them. No room: the
+// file is cut back to its old size and is as it was.
+static int win_reserve_by_writing(HANDLE h, unsigned long size)
+{
+    unsigned long old_size = 0;
+    if (plat_raw_size(h, &old_size) != 0)
+        return -1;
+    if (size <= old_size)
+        return 0;
+    static const char ctrl_z = 0x1A, zeros[4096] = {0};
+    unsigned long at = old_size;
+    int failed = plat_raw_seek(h, at) != 0;
+    while (at < size && !failed) {
+        unsigned long n = size - at < sizeof zeros ? size - at : sizeof zeros;
+        long w = at == old_size ? plat_raw_write(h, &ctrl_z, 1)
+                                : plat_raw_write(h, zeros, (unsigned)n);
+        if (w <= 0)
+            failed = 1;
+        else
+            at += (unsigned long)w;
+    }
+    if (!failed && FlushFileBuffers(h))
+        return 0;
+    DWORD error = GetLastError() ? GetLastError() : ERROR_DISK_FULL;
+    LARGE_INTEGER to;
+    to.QuadPart = (LONGLONG)old_size;
+    if (SetFilePointerEx(h, to, NULL, FILE_BEGIN))
+        SetEndOfFile(h);
+    FlushFileBuffers(h);
+    return win_fail(error);
+}
+
 int plat_reserve(struct plat_file *f, unsigned long size)
 {
 #ifdef PLAT_TEST_SEAM
     PLAT_SEAM(PLAT_OP_RESERVE, f->seam_name);
+    if (plat_seam.no_fallocate)
+        return win_reserve_by_writing(f->handle, size);
 #endif
     // Clusters for the bytes, the end of the file left where it is; never
-    // fewer than the file has, since that would cut it. A file system
-    // that cannot tell says so, and the writes then find out.
+    // fewer than the file has, since that would cut it.
     LARGE_INTEGER now;
     if (!GetFileSizeEx(f->handle, &now))
         return -1;
@@ -231,11 +310,10 @@ int plat_reserve(struct plat_file *f, unsigned long size)
                                    sizeof room))
         return 0;
     DWORD error = GetLastError();
-    return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED ||
-                   error == ERROR_CALL_NOT_IMPLEMENTED ||
-                   error == ERROR_INVALID_PARAMETER
-               ? 0
-               : -1;
+    if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED ||
+        error == ERROR_CALL_NOT_IMPLEMENTED || error == ERROR_INVALID_PARAMETER)
+        return win_reserve_by_writing(f->handle, size);
+    return -1;
 }
 
 void plat_unique(unsigned char out[8])
@@ -282,11 +360,15 @@ int plat_exists(const char *name)
     struct win_path path;
     if (win_path_of(name, &path) != 0)
         return -1;
+    // A deleted file whose name stays while it is open elsewhere is gone.
     if (GetFileAttributesW(path.s) != INVALID_FILE_ATTRIBUTES)
-        return 1;
+        return win_delete_pending(&path) ? 0 : 1;
     DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 0
-                                                                          : -1;
+    if (error == ERROR_ACCESS_DENIED && win_delete_pending(&path))
+        return 0;
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+               ? 0
+               : win_fail(error);
 }
 
 // A regular file with one name, owned by the user (or by the owner the
@@ -446,11 +528,15 @@ static int win_set_hidden(HANDLE h, int hidden)
                : -1;
 }
 
-// The file was created hidden; publishing shows it, as on DOS.
+// The file was created hidden; publishing shows it, as on DOS, and puts
+// the attribute on disk with the file's entry.
 int plat_publish(struct plat_file *f, const char *name)
 {
     (void)name;
-    return win_set_hidden(f->handle, 0);
+    PLAT_SEAM(PLAT_OP_PUBLISH, name);
+    return win_set_hidden(f->handle, 0) == 0 && FlushFileBuffers(f->handle)
+               ? 0
+               : -1;
 }
 
 int plat_is_unpublished(struct plat_file *f, const char *name)
@@ -459,4 +545,107 @@ int plat_is_unpublished(struct plat_file *f, const char *name)
     BY_HANDLE_FILE_INFORMATION info;
     return GetFileInformationByHandle(f->handle, &info) &&
            (info.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN);
+}
+
+// Deletes the open file of `h` through a handle of its own: the file
+// itself, whatever name it has now. Its name goes at once where the file
+// system can (POSIX semantics, Windows 10 on NTFS). Elsewhere a deleted
+// file keeps its name until its last handle, another program's too, is
+// closed, which would keep the next update from creating tmp.ini: the
+// file, already deleted, is renamed to `gone` (a unique name in its
+// directory) so that the name is free at once; where that fails, the
+// next create waits for it (win_create_new).
+static int win_delete_open(HANDLE h, const struct win_path *gone)
+{
+    HANDLE d = ReOpenFile(h, DELETE, WIN_SHARE_ALL, 0);
+    if (d == INVALID_HANDLE_VALUE)
+        return -1;
+    struct {
+        DWORD flags;
+    } posix = {0x1 | 0x2}; // FILE_DISPOSITION_FLAG_DELETE, _POSIX_SEMANTICS
+    // FileDispositionInfoEx, which older headers do not name.
+    const FILE_INFO_BY_HANDLE_CLASS ex = (FILE_INFO_BY_HANDLE_CLASS)21;
+    if (SetFileInformationByHandle(d, ex, &posix, sizeof posix)) {
+        CloseHandle(d);
+        return 0;
+    }
+    FILE_DISPOSITION_INFO plain = {TRUE};
+    if (!SetFileInformationByHandle(d, FileDispositionInfo, &plain,
+                                    sizeof plain))
+        return win_close_failing(d);
+    if (gone) {
+        union {
+            FILE_RENAME_INFO info;
+            char bytes[sizeof(FILE_RENAME_INFO) + sizeof gone->s];
+        } rename = {};
+        DWORD len = (DWORD)lstrlenW(gone->s);
+        rename.info.ReplaceIfExists = FALSE;
+        rename.info.FileNameLength = len * sizeof(wchar_t);
+        __builtin_memcpy(rename.info.FileName, gone->s, len * sizeof(wchar_t));
+        SetFileInformationByHandle(d, FileRenameInfo, &rename, sizeof rename);
+    }
+    CloseHandle(d);
+    return 0;
+}
+
+// Stores in `gone` a name in the directory of `name` that no file has:
+// "~gone-" and 16 hex digits. Returns 0 or -1.
+static int win_gone_name(const char *name, struct win_path *gone)
+{
+    if (win_dir_path_of(name, gone) != 0)
+        return -1;
+    unsigned at = (unsigned)lstrlenW(gone->s);
+    if (at + 24 >= PLAT_NAME_SIZE)
+        return -1;
+    if (gone->s[at - 1] != L'\\')
+        gone->s[at++] = L'\\';
+    const wchar_t *prefix = L"~gone-";
+    for (; *prefix; prefix++)
+        gone->s[at++] = *prefix;
+    unsigned char u[8];
+    plat_unique(u);
+    for (int i = 0; i < 8; i++) {
+        gone->s[at++] = L"0123456789abcdef"[u[i] >> 4];
+        gone->s[at++] = L"0123456789abcdef"[u[i] & 15];
+    }
+    gone->s[at] = 0;
+    return 0;
+}
+
+// Removed through the stream's own file, after checking that the name
+// still names it: a file put under the name meanwhile is somebody's.
+int plat_discard(struct plat_file *f, const char *name)
+{
+    int removed = 0;
+#ifdef PLAT_TEST_SEAM
+    if (plat_seam_fails(PLAT_OP_REMOVE, name))
+        removed = -1;
+    else
+#endif
+    {
+        struct win_id held, named;
+        if (win_id_of(f->handle, &held, NULL) == 0 &&
+            win_id_of_name(name, &named) == 0 && held.serial == named.serial &&
+            held.index == named.index) {
+            struct win_path gone;
+            removed = win_delete_open(
+                f->handle, win_gone_name(name, &gone) == 0 ? &gone : NULL);
+        }
+    }
+    DWORD error = GetLastError();
+    plat_close(f);
+    if (removed != 0)
+        SetLastError(error);
+    return removed;
+}
+
+// A name's directory ends at its last '\', '/' or a drive's ':'
+// ("C:app.ini" is app.ini in C:'s current directory).
+unsigned plat_dir_length(const char *name)
+{
+    unsigned len = 0;
+    for (unsigned i = 0; name[i]; i++)
+        if (name[i] == '\\' || name[i] == '/' || name[i] == ':')
+            len = i + 1;
+    return len;
 }

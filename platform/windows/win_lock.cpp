@@ -147,6 +147,7 @@ static int win_lock_file(struct plat_lock *l, const char *name, int exclusive)
         HANDLE h = win_open_for_lock(&path, exclusive, &id);
         if (h == NULL)
             return -1;
+        PLAT_SEAM_COUNT(PLAT_OP_LOCK_WAIT, name);
         OVERLAPPED at = {};
         if (!LockFileEx(h, exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0, 0, MAXDWORD,
                         MAXDWORD, &at))
@@ -157,6 +158,7 @@ static int win_lock_file(struct plat_lock *l, const char *name, int exclusive)
             l->handle = h;
             return 0;
         }
+        PLAT_SEAM_COUNT(PLAT_OP_RELOCK, name);
         CloseHandle(h); // gives up the lock
     }
     return win_fail(ERROR_SHARING_VIOLATION);
@@ -201,6 +203,7 @@ __attribute__((noinline)) static int win_lock_dir(struct plat_lock *l,
     HANDLE m = CreateMutexW(NULL, FALSE, mutex_name);
     if (m == NULL)
         return -1;
+    PLAT_SEAM_COUNT(PLAT_OP_LOCK_WAIT, name);
     DWORD waited = WaitForSingleObject(m, INFINITE);
     if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED)
         return win_close_failing(m);
