@@ -96,8 +96,11 @@ bool child_start(child_process *c, const char *name,
     si.cb = sizeof si;
     PROCESS_INFORMATION pi;
     if (!CreateProcessW(self, &line[0], nullptr, nullptr, TRUE, 0, nullptr,
-                        nullptr, &si, &pi))
+                        nullptr, &si, &pi)) {
+        fprintf(stderr, "child %s: not started, error %lu\n", name,
+                GetLastError());
         return false;
+    }
     CloseHandle(pi.hThread);
     c->id = (intptr_t)pi.hProcess;
     return true;
@@ -118,6 +121,8 @@ int child_wait(child_process *c, int timeout_ms)
         result = status == WIN_SEAM_KILLED ? CHILD_KILLED
                  : status <= 255           ? (int)status
                                            : CHILD_FAILED;
+        if (result == CHILD_FAILED) // an exception's code, say
+            fprintf(stderr, "child ended with 0x%lx\n", status);
     }
     CloseHandle(h);
     return result;

@@ -393,8 +393,12 @@ TEST_F(Windows, TheCommandTakesAnyName)
     int n = WideCharToMultiByte(GetOEMCP(), 0, L"\u00f1.ini", -1, oem,
                                 sizeof oem, nullptr, &lossy);
     ASSERT_GT(n, 1);
-    EXPECT_EQ(read_file("err.txt").substr(0, 17 + n - 1),
-              "ini: cannot read " + std::string(oem));
+    // The name, then the system's reason.
+    const std::string err = read_file("err.txt");
+    const std::string head = "ini: cannot open " + std::string(oem) + ": ";
+    EXPECT_EQ(err.substr(0, head.size()), head) << shown(err);
+    EXPECT_GT(err.size(), head.size() + 2) << shown(err);
+    EXPECT_EQ(err.substr(err.size() - 2), "\r\n") << shown(err);
 }
 
 } // namespace

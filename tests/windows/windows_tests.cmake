@@ -27,9 +27,10 @@ set(CMAKE_CROSSCOMPILING_EMULATOR sh
 list(TRANSFORM INI_MODULE_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/
   OUTPUT_VARIABLE module_sources)
 set(windows_test_sources
-  line_rules_test.cpp stream_test.cpp get_value_test.cpp set_value_test.cpp
+  line_rules_test.cpp stream_test.cpp header_filter_test.cpp get_value_test.cpp
+  set_value_test.cpp
   fault_test.cpp kill_test.cpp update_safety_test.cpp concurrency_test.cpp
-  initest_test.cpp property_test.cpp
+  reason_test.cpp initest_test.cpp property_test.cpp
   ini_model.cpp journal_record.cpp windows/windows_test.cpp)
 
 # Tests that Wine cannot run, left out of the list (a skipped test fails
@@ -90,6 +91,10 @@ add_windows_unit_tests(ini_tests_small_buffer 100
 
 # The ini command, run as a script runs it.
 add_windows_test_program(ini_inicmd_tests inicmd_test.cpp)
+target_include_directories(ini_inicmd_tests PRIVATE ${ini_cmd_dir}
+  ${PROJECT_SOURCE_DIR}/ini/include)
+target_compile_definitions(ini_inicmd_tests PRIVATE
+  INI_VERSION="${PROJECT_VERSION}" INI_HAS_EDIT=${INI_HAS_EDIT})
 
 # The fixtures that the Linux and the DOS builds run on: initest.exe must
 # leave the same results, its newlines CR LF.
