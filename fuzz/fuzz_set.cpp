@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // A refused key or value leaves the cut-off copy as it is.
         before = model::encode(model::decode(in.file));
         if (before.empty() ||
-            (key + value).find_first_of("\n\x1a") != std::string::npos ||
+            (key + value).find_first_of("\r\n\x1a") != std::string::npos ||
             key.size() + value.size() > 97)
             return 0;
         // The mark takes as many bytes as the text has, 9 at most.

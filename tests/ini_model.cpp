@@ -136,8 +136,9 @@ int set(const std::string &raw, const std::string &section,
 {
     *raw_after = raw;
     *tmp_left = false;
-    // "key=value" and its newline must fit one 99-character piece.
-    if ((key + value_in).find_first_of("\n\x1a") != std::string::npos ||
+    // "key=value" and its newline must fit one 99-character piece, with
+    // no CR, LF or Ctrl-Z in them.
+    if ((key + value_in).find_first_of("\r\n\x1a") != std::string::npos ||
         key.size() + value_in.size() > 97)
         return INI_FILE_ERROR;
     std::string out;
