@@ -1,12 +1,13 @@
-// ini_bench: times ini_get_value and ini_set_value on generated INI files
-// and prints the figures; see the README for what each column means.
+// ini_bench: times ini_get_value, ini_set_value, ini_put_value and
+// ini_remove_key on generated INI files and prints the figures; see the
+// README for what each column means.
 //
 //   ini_bench [-s MB]... [-f SHAPE] [-c CALL] [-r ROUNDS] [-k] [DIR]
 //
 //   -s MB     only files of this size (repeatable; default 16 and 128)
 //   -f SHAPE  only this shape: 20-key, 10-line, short, few or long
 //             (default all)
-//   -c CALL   only this call: get or set (default both)
+//   -c CALL   only this call: get, set, put or remove (default all)
 //   -r N      rounds behind each median (default 11)
 //   -k        keep the files (bench-SHAPE-MBmb.ini) for other tools
 //   DIR       where the files go (default: the current directory)
@@ -312,7 +313,7 @@ void print_row(const char *shape, size_t mb, const char *call, double ms,
                bool ok)
 {
     std::string size = std::to_string(mb) + "MB";
-    printf("%-8s %-6s %-4s %9.2f %9.2f %6.2f", shape, size.c_str(), call, ms,
+    printf("%-8s %-6s %-6s %9.2f %9.2f %6.2f", shape, size.c_str(), call, ms,
            floor_ms, ms / floor_ms);
     if (proc_ms > 0)
         printf(" %9.2f %9.2f %6.2f", proc_ms, cat_ms, proc_ms / cat_ms);
@@ -350,6 +351,58 @@ bool bench_get(const Shape &shape, size_t mb, const std::string &path,
     print_row(shape.name, mb, "get", median(get), median(floor), median(proc),
               median(cat), peak, ok);
     return ok;
+}
+
+// The update's floor, measured between the rounds of an update.
+struct UpdateRun {
+    double ms;
+    bool ok;
+};
+
+// Times `rounds` updates that `run` makes (round i) against the update's
+// floor, alternately, and prints the row with the peak memory of `peak`,
+// one more such update as a process of its own.
+bool bench_update(const Shape &shape, size_t mb, const std::string &path,
+                  int rounds, const char *call,
+                  UpdateRun (*run)(const std::string &, int),
+                  std::vector<const char *> peak)
+{
+    std::vector<double> times, floor;
+    bool ok = true;
+    for (int i = 0; i < rounds; i++) {
+        UpdateRun r = run(path, i);
+        ok = ok && r.ok;
+        times.push_back(r.ms);
+        floor.push_back(update_floor(path, "bench-copy.ini"));
+    }
+    int status;
+    long kib = peak_kib(peak, &status);
+    ok = ok && status == INI_UPDATED;
+    print_row(shape.name, mb, call, median(times), median(floor), 0, 0, kib,
+              ok);
+    return ok;
+}
+
+// A put that appends a section: a new one each round, so the file grows by
+// a few bytes a round.
+UpdateRun put_section(const std::string &path, int i)
+{
+    const std::string section = "added" + std::to_string(i);
+    double t0 = now_ms();
+    bool ok =
+        ini_put_value(path.c_str(), section.c_str(), "key", "1") == INI_UPDATED;
+    return {now_ms() - t0, ok};
+}
+
+// A remove of the first key of the last section; a put, not timed, adds it
+// back (behind the section's last key).
+UpdateRun remove_key(const std::string &path, int)
+{
+    double t0 = now_ms();
+    bool ok = ini_remove_key(path.c_str(), "last", "first") == INI_UPDATED;
+    double ms = now_ms() - t0;
+    ok = ok && ini_put_value(path.c_str(), "last", "first", "1") == INI_UPDATED;
+    return {ms, ok};
 }
 
 // Times the update of the last key against its floor, and takes its peak
@@ -423,8 +476,9 @@ size_t stack_used(void (*call)())
 
 const char STACK_FILE[] = "bench-stack.ini";
 
-// Prints the stack each call takes: a lookup, an update, and an update
-// that first finishes a cut-off copy back (a longer "tmp.ini" left over).
+// Prints the stack each call takes: a lookup, an update, an update that
+// first finishes a cut-off copy back (a longer "tmp.ini" left over), a put
+// that appends a section, a remove, and a listing's step.
 bool bench_stack()
 {
     if (generate(STACK_FILE, 1, SHAPES[0]) != 0)
@@ -451,11 +505,31 @@ bool bench_stack()
             fclose(ini);
         ini_set_value(STACK_FILE, "last", "wanted", "44");
     });
+    // What that left would stop the updates below at their recovery.
+    unlink("tmp.ini");
+    size_t put = stack_used([] {
+        static int n = 0;
+        std::string section = "added" + std::to_string(n++);
+        ini_put_value(STACK_FILE, section.c_str(), "key", "1");
+    });
+    // Each run removes a key of its own, which the puts above added.
+    size_t remove = stack_used([] {
+        static int n = 0;
+        std::string section = "added" + std::to_string(n++);
+        ini_remove_key(STACK_FILE, section.c_str(), "key");
+    });
+    size_t list = stack_used([] {
+        struct ini_cursor cursor = {};
+        char key[INI_LINE_SIZE], value[INI_LINE_SIZE];
+        ini_next_key(STACK_FILE, "last", &cursor, key, value);
+    });
     unlink(STACK_FILE);
     unlink("tmp.ini");
     printf("stack bytes (stream buffer %d): get %zu, set %zu, set finishing "
-           "a cut-off copy %zu; a thread's own %zu\n",
-           INI_BUF_SIZE, get, set, finish, thread_stack(nullptr));
+           "a cut-off copy %zu, put %zu, remove %zu, list %zu; a thread's "
+           "own %zu\n",
+           INI_BUF_SIZE, get, set, finish, put, remove, list,
+           thread_stack(nullptr));
     return true;
 }
 
@@ -466,7 +540,7 @@ int main(int argc, char **argv)
     Options o;
     if (!parse(argc, argv, &o)) {
         fprintf(stderr, "usage: ini_bench [-s MB]... [-f SHAPE] "
-                        "[-c get|set] [-r ROUNDS] [-k] [DIR]\n");
+                        "[-c get|set|put|remove] [-r ROUNDS] [-k] [DIR]\n");
         return 2;
     }
     if (chdir(o.dir.c_str()) != 0) {
@@ -477,15 +551,15 @@ int main(int argc, char **argv)
            "alternating runs.\n"
            "  ms, floor ms, ratio: the call in this process against its "
            "floor: for get, reading\n"
-           "    the file in 64 KiB blocks; for set, copying it to another "
-           "file and back, each\n"
-           "    copy put on disk\n"
+           "    the file in 64 KiB blocks; for set, put and remove, copying "
+           "it to another file\n"
+           "    and back, each copy put on disk\n"
            "  proc ms, cat ms, ratio (get): ini_call get FILE last wanted "
            "as a process of its\n"
            "    own against cat FILE, both to /dev/null\n"
            "  peak KiB: the peak resident memory of one ini_call\n",
            o.rounds);
-    printf("%-8s %-6s %-4s %9s %9s %6s %9s %9s %6s %9s\n", "shape", "size",
+    printf("%-8s %-6s %-6s %9s %9s %6s %9s %9s %6s %9s\n", "shape", "size",
            "call", "ms", "floor ms", "ratio", "proc ms", "cat ms", "ratio",
            "peak KiB");
     bool ok = true, any = false;
@@ -505,6 +579,15 @@ int main(int argc, char **argv)
                 ok = bench_get(shape, mb, path, o.rounds) && ok;
             if (!o.call || strcmp(o.call, "set") == 0)
                 ok = bench_set(shape, mb, path, o.rounds) && ok;
+            if (!o.call || strcmp(o.call, "put") == 0)
+                ok = bench_update(shape, mb, path, o.rounds, "put", put_section,
+                                  {"put", path.c_str(), "peak", "key", "1"}) &&
+                     ok;
+            if (!o.call || strcmp(o.call, "remove") == 0)
+                ok = bench_update(shape, mb, path, o.rounds, "remove",
+                                  remove_key,
+                                  {"remove", path.c_str(), "last", "first"}) &&
+                     ok;
             if (!o.keep)
                 unlink(path.c_str());
         }

@@ -3,6 +3,8 @@
 //
 //   ini_call get FILE SECTION KEY        prints the value
 //   ini_call set FILE SECTION KEY VALUE
+//   ini_call put FILE SECTION KEY VALUE
+//   ini_call remove FILE SECTION KEY
 //
 // The exit status is the call's result code. With INI_CALL_PEAK set in the
 // environment it also prints its peak resident memory in KiB on standard
@@ -44,8 +46,14 @@ int main(int argc, char **argv)
     }
     if (argc == 6 && strcmp(argv[1], "set") == 0)
         return finish(ini_set_value(argv[2], argv[3], argv[4], argv[5]));
+    if (argc == 6 && strcmp(argv[1], "put") == 0)
+        return finish(ini_put_value(argv[2], argv[3], argv[4], argv[5]));
+    if (argc == 5 && strcmp(argv[1], "remove") == 0)
+        return finish(ini_remove_key(argv[2], argv[3], argv[4]));
     fputs("usage: ini_call get FILE SECTION KEY\n"
-          "       ini_call set FILE SECTION KEY VALUE\n",
+          "       ini_call set FILE SECTION KEY VALUE\n"
+          "       ini_call put FILE SECTION KEY VALUE\n"
+          "       ini_call remove FILE SECTION KEY\n",
           stderr);
     return 2;
 }

@@ -1,15 +1,14 @@
 #include "ini/ini.h"
 #include "ini_journal.h"
 #include "ini_line.h"
+#include "ini_read.h"
 #include "ini_str.h"
 #include "plat.h"
 
-// Opens `file_name` for reading under its shared lock, which waits for an
-// update that is rewriting it, so that the whole of one text is read. A
-// file renamed over the name between the lock and the open is not the one
-// locked: both are taken again. Returns 0, or -1 with nothing left open.
-static int ini_open_shared(struct plat_file *file, struct plat_lock *lock,
-                           const char *file_name)
+// A file renamed over the name between the lock and the open is not the
+// one locked: both are taken again.
+int ini_open_shared(struct plat_file *file, struct plat_lock *lock,
+                    const char *file_name)
 {
     for (int tries = 0; tries < 10; tries++) {
         if (plat_lock(lock, file_name, PLAT_LOCK_SHARED) != 0)
@@ -26,15 +25,12 @@ static int ini_open_shared(struct plat_file *file, struct plat_lock *lock,
     return -1;
 }
 
-// When a cut-off update left the file bearing its mark (whole, or torn by
-// a power cut), the text it is becoming is whole in that update's
-// "tmp.ini": in the current directory, beside the file, or in the
-// directory the caller names. Opens that text in `tmp` and returns 1, or
-// returns 0 when the file is to be read as it stands. `name` is room for
-// a name of "tmp.ini".
-static int ini_open_journal(struct plat_file *file, const char *file_name,
-                            const char *tmp_dir, struct plat_file *tmp,
-                            char name[PLAT_NAME_SIZE])
+// The text a cut-off update is becoming lies in that update's "tmp.ini":
+// in the current directory, beside the file, or in the directory the
+// caller names.
+int ini_open_journal(struct plat_file *file, const char *file_name,
+                     const char *tmp_dir, struct plat_file *tmp,
+                     char name[PLAT_NAME_SIZE])
 {
     const unsigned beside = plat_dir_length(file_name);
     for (int where = 0; where < 3; where++) {

@@ -1,4 +1,5 @@
 #include "ini/ini.h"
+#include "ini_edit.h"
 #include "ini_journal.h"
 #include "ini_line.h"
 #include "ini_str.h"
@@ -21,9 +22,8 @@ static int ini_fits_key_line(const char *key, const char *value)
     return len + 2 <= INI_LINE_SIZE - 1;
 }
 
-// Writes "key=value\n" to `out`.
-static int ini_write_key_line(struct plat_file *out, const char *key,
-                              const char *value)
+int ini_write_key_line(struct plat_file *out, const char *key,
+                       const char *value)
 {
     if (plat_write(out, key, ini_length(key)) != 0 ||
         plat_write(out, "=", 1) != 0 ||
@@ -40,9 +40,9 @@ static int ini_write_key_line(struct plat_file *out, const char *key,
 // then tells whether an earlier occurrence had one, and *seen whether the
 // section had any), INI_FILE_ERROR on a failed read or write.
 static int16_t ini_scan(struct plat_file *ini, struct plat_file *tmp,
-                        const char *section, const char *key, const char *value,
-                        int *replaced, int *seen)
+                        const struct ini_edit *edit, int *replaced, int *seen)
 {
+    const char *section = edit->section, *key = edit->key, *value = edit->value;
     char line[INI_LINE_SIZE];
     struct plat_pass_filter header;
     ini_header_filter(section, INI_LINE_SIZE, &header);
@@ -93,9 +93,10 @@ static int16_t ini_scan(struct plat_file *ini, struct plat_file *tmp,
 
 // One update's arguments, and what it reports.
 struct ini_update_call {
-    const char *file_name, *section, *key, *value;
-    const char *tmp_name; // "tmp.ini", in the directory the caller chose
-    int hold;             // hold off signals from step 5 to step 8
+    const char *file_name;
+    const struct ini_edit *edit; // a set, a put or a remove
+    const char *tmp_name;        // "tmp.ini", in the directory the caller chose
+    int hold;                    // hold off signals from step 5 to step 8
     struct ini_reason *reason;
 };
 
@@ -112,27 +113,39 @@ struct ini_update_call {
 // where the INI file alone may be. Two locks keep other processes out, and
 // vanish with a crash: the directory's, for updates that share "tmp.ini",
 // and the INI file's, taken exclusively, which lookups wait for with a
-// shared one.
+// shared one. A set, a put and a remove (struct ini_edit) take the same
+// steps; only the scan is each one's own, and a put may create the file.
 //  1. Refuse a key and value that cannot be written as passed (see
-//     ini_fits_key_line) and an INI file that is "tmp.ini" itself. Wait
-//     for the lock of the directory that holds "tmp.ini".
+//     ini_fits_key_line; a put refuses more, see ini_is_put) and an INI
+//     file that is "tmp.ini" itself. Wait for the lock of the directory
+//     that holds "tmp.ini".
 //  2. Recover what an earlier update left (ini_journal_recover): finish a
 //     cut-off copy back, remove a stale record or the module's own
 //     unfinished copy; refuse to go on past a "tmp.ini" that the module
 //     did not write, or whose file is gone. A crash here leaves the same
-//     state again.
+//     state again. Then a put whose INI file is missing creates it, only
+//     now (a record may name it and hold its only text): empty, under its
+//     name at once, exclusively ("wtx": never through a link, never over
+//     a file; one that appears meanwhile is used as it is), with the
+//     permissions of any new file, and puts its directory entry on disk.
+//     A crash before step 7 leaves it empty, which the next put fills; a
+//     missing directory fails the put.
 //  3. Wait for the INI file's lock; open it (a regular file only), check
 //     that it is the file locked, note its identity and first bytes.
 //     Create "tmp.ini" exclusively, readable by its owner alone, and
 //     unnamed where the system can keep it so (Linux), hidden where it
 //     cannot (DOS, Windows).
 //  4. Scan: copy the INI file into "tmp.ini", replacing the matching key
-//     lines. A crash leaves the INI file as it was, and no "tmp.ini" (it
-//     had no name) or a hidden one without a record, which the next
-//     update removes; where neither could be had (a file system without
-//     O_TMPFILE), a "tmp.ini" without a record, which is the user's to
-//     resolve. On a failed read or write, or with no line replaced,
-//     "tmp.ini" goes.
+//     lines (a put and a remove change the one line a lookup finds, or
+//     add a line or a section, in the first occurrence alone: see
+//     ini_edit.cpp). A crash leaves the INI file as it was, and no
+//     "tmp.ini" (it had no name) or a hidden one without a record, which
+//     the next update removes; where neither could be had (a file system
+//     without O_TMPFILE), a "tmp.ini" without a record, which is the
+//     user's to resolve. On a failed read or write, with no line replaced,
+//     or with a put or a remove refused for the line it meets (its key in
+//     a later piece of a long line, no place for the new line), "tmp.ini"
+//     goes.
 //  5. Write the record behind the text, put "tmp.ini" on disk, give it
 //     its name (DOS, Windows: clear the attribute) and put its directory
 //     entry on disk. From here to step 8 the signals are held off if the
@@ -185,8 +198,9 @@ static int16_t ini_update(struct plat_file *ini, struct plat_file *tmp,
 
     // step 4
     int replaced = 0, seen = 0;
-    int16_t result =
-        ini_scan(ini, tmp, c->section, c->key, c->value, &replaced, &seen);
+    const struct ini_edit *e = c->edit;
+    int16_t result = e->scan ? e->scan(ini, tmp, e, &replaced, &seen, why)
+                             : ini_scan(ini, tmp, e, &replaced, &seen);
     const int16_t not_found = seen ? INI_STEP_NO_KEY : INI_STEP_NO_SECTION;
     rec.text_len = plat_tell(tmp);
     if (result != INI_FILE_ERROR && ini_journal_note_old(ini, &rec) != 0)
@@ -259,9 +273,8 @@ static int16_t ini_update(struct plat_file *ini, struct plat_file *tmp,
     return result;
 }
 
-int16_t ini_set_value_ex(const char *file_name, const char *section,
-                         const char *key, const char *value,
-                         const struct ini_options *options)
+int16_t ini_edit_file(const char *file_name, const struct ini_edit *edit,
+                      int valid, const struct ini_options *options)
 {
     static const struct ini_options plain = {0, 0, 0};
     const struct ini_options *o = options ? options : &plain;
@@ -271,10 +284,10 @@ int16_t ini_set_value_ex(const char *file_name, const char *section,
         o->reason->error = 0;
     }
     char tmp_name[PLAT_NAME_SIZE];
-    struct ini_update_call c = {file_name, section,         key,      value,
-                                tmp_name,  o->hold_signals, o->reason};
+    struct ini_update_call c = {file_name, edit, tmp_name, o->hold_signals,
+                                o->reason};
     // step 1
-    if (!ini_fits_key_line(key, value) ||
+    if (!valid ||
         ini_tmp_name(tmp_name, sizeof tmp_name, o->tmp_dir, ~0u) != 0 ||
         plat_same_file(file_name, tmp_name)) {
         ini_fail(o->reason, INI_STEP_ARGUMENTS, INI_FILE_NONE);
@@ -290,9 +303,12 @@ int16_t ini_set_value_ex(const char *file_name, const char *section,
     plat_buffer(&ini, ini_buf, sizeof ini_buf);
     plat_buffer(&tmp, tmp_buf, sizeof tmp_buf);
     int16_t result = INI_FILE_ERROR;
-    // step 2, then steps 3 to 8 under the INI file's lock
+    // step 2 (a put's creating of a missing INI file last), then steps 3
+    // to 8 under the INI file's lock
     if (ini_journal_recover(tmp_name, &tmp, &ini, o->hold_signals, o->reason) ==
-        0) {
+            0 &&
+        (!edit->create ||
+         edit->create(&ini, file_name, tmp_name, o->reason) == 0)) {
         if (plat_lock(&file, file_name, PLAT_LOCK_EXCLUSIVE) != 0) {
             ini_fail(o->reason, INI_STEP_OPEN, INI_FILE_INI);
         } else {
@@ -302,6 +318,15 @@ int16_t ini_set_value_ex(const char *file_name, const char *section,
     }
     plat_unlock(&dir);
     return result;
+}
+
+int16_t ini_set_value_ex(const char *file_name, const char *section,
+                         const char *key, const char *value,
+                         const struct ini_options *options)
+{
+    const struct ini_edit edit = {0, 0, section, key, value};
+    return ini_edit_file(file_name, &edit, ini_fits_key_line(key, value),
+                         options);
 }
 
 int16_t ini_set_value(const char *file_name, const char *section,

@@ -54,7 +54,10 @@ void plat_buffer(struct plat_file *f, void *buf, unsigned size);
  *   "r+b"  reading and writing raw bytes of an existing file from its
  *          start, which is not truncated (plat_cut does that);
  *   "w+tx" reading and writing a file created here and now: it must not
- *          exist, not even as a link, and only its owner may read it.
+ *          exist, not even as a link, and only its owner may read it;
+ *   "wtx"  writing a file created here and now, which must not exist, not
+ *          even as a link, with the permissions any new file gets (Linux:
+ *          0666 less the umask).
  * Only regular files open: a directory, a device or a pipe gives -1
  * without a byte read. Returns 0, or -1 when the file cannot be opened;
  * `f` is then not open and needs no close.

@@ -11,11 +11,14 @@
 
 #include "plat.h"
 
+/* The modes that create a file come last. */
 enum plat_open_mode {
     PLAT_OPEN_READ,          /* an existing file, for reading */
     PLAT_OPEN_READ_NOFOLLOW, /* the same, never through a symbolic link */
     PLAT_OPEN_UPDATE,        /* an existing file, reading and writing, kept */
-    PLAT_OPEN_CREATE_NEW     /* a new file, owner only; fails if one exists */
+    PLAT_OPEN_CREATE_NEW,    /* a new file, owner only; fails if one exists */
+    PLAT_OPEN_CREATE_FILE    /* a new file for writing, with the permissions
+                                any new file gets; fails if one exists */
 };
 int plat_raw_open(plat_handle *h, const char *name, enum plat_open_mode mode);
 /* Both return the number of bytes moved, or -1 on an error. */

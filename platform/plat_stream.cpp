@@ -33,31 +33,32 @@ void plat_buffer(struct plat_file *f, void *buf, unsigned size)
     f->cap = size;
 }
 
+// The modes of plat_open: each mode string, the raw open it takes and the
+// stream's flags.
+static const struct plat_mode {
+    char name[5];
+    uint8_t raw; // enum plat_open_mode
+    uint8_t flags;
+} PLAT_MODES[] = {
+    {"rt", PLAT_OPEN_READ, PLAT_F_READ},
+    {"rb", PLAT_OPEN_READ_NOFOLLOW, PLAT_F_READ | PLAT_F_RAW},
+    {"r+b", PLAT_OPEN_UPDATE, PLAT_F_READ | PLAT_F_WRITE | PLAT_F_RAW},
+    {"w+tx", PLAT_OPEN_CREATE_NEW, PLAT_F_READ | PLAT_F_WRITE},
+    {"wtx", PLAT_OPEN_CREATE_FILE, PLAT_F_WRITE},
+};
+
 int plat_open(struct plat_file *f, const char *name, const char *mode)
 {
     PLAT_SEAM(PLAT_OP_OPEN, name);
     if (f->cap < PLAT_MIN_BUF_SIZE)
         return -1;
-    enum plat_open_mode raw;
-    uint8_t flags;
-    if (plat_is(mode, "rt")) {
-        raw = PLAT_OPEN_READ;
-        flags = PLAT_F_READ;
-    } else if (plat_is(mode, "rb")) {
-        raw = PLAT_OPEN_READ_NOFOLLOW;
-        flags = PLAT_F_READ | PLAT_F_RAW;
-    } else if (plat_is(mode, "r+b")) {
-        raw = PLAT_OPEN_UPDATE;
-        flags = PLAT_F_READ | PLAT_F_WRITE | PLAT_F_RAW;
-    } else if (plat_is(mode, "w+tx")) {
-        raw = PLAT_OPEN_CREATE_NEW;
-        flags = PLAT_F_READ | PLAT_F_WRITE;
-    } else {
+    const struct plat_mode *m = PLAT_MODES;
+    while (!plat_is(mode, m->name))
+        if (++m == PLAT_MODES + sizeof PLAT_MODES / sizeof *m)
+            return -1;
+    if (plat_raw_open(&f->handle, name, (enum plat_open_mode)m->raw) != 0)
         return -1;
-    }
-    if (plat_raw_open(&f->handle, name, raw) != 0)
-        return -1;
-    f->flags = flags;
+    f->flags = m->flags;
     f->pos = 0;
     f->len = 0;
     f->off = 0;

@@ -517,8 +517,9 @@ TEST_F(DataSafety, HeldSignalsWaitForTheCopyBack)
     }
 }
 
-// A lookup and an update each run on a thread with a 128 KiB stack, the
-// default of musl-based systems.
+// A lookup, an update, a put that creates its file, a remove and a
+// listing's step each run on a thread with a 128 KiB stack, the default of
+// musl-based systems.
 TEST_F(DataSafety, CallsFitASmallStack)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -530,7 +531,7 @@ TEST_F(DataSafety, CallsFitASmallStack)
     pthread_attr_t attr;
     ASSERT_EQ(pthread_attr_init(&attr), 0);
     ASSERT_EQ(pthread_attr_setstacksize(&attr, stack), 0);
-    static int16_t results[3];
+    static int16_t results[6];
     pthread_t t;
     ASSERT_EQ(pthread_create(
                   &t, &attr,
@@ -543,6 +544,11 @@ TEST_F(DataSafety, CallsFitASmallStack)
                                  journal_of("[s]\r\na=7\r\n", "test.ini"));
                       write_file("test.ini", JOURNAL_MARK);
                       results[2] = ini_set_value("test.ini", "s", "a", "8");
+                      results[3] = ini_put_value("new.ini", "s", "k", "v");
+                      results[4] = ini_remove_key("new.ini", "s", "k");
+                      struct ini_cursor cursor = {};
+                      char k[INI_LINE_SIZE];
+                      results[5] = ini_next_key("test.ini", "s", &cursor, k, v);
                       return nullptr;
                   },
                   nullptr),
@@ -553,6 +559,10 @@ TEST_F(DataSafety, CallsFitASmallStack)
     EXPECT_EQ(results[1], INI_UPDATED);
     EXPECT_EQ(results[2], INI_UPDATED);
     EXPECT_EQ(read_file("test.ini"), "[s]\r\na=8\r\n");
+    EXPECT_EQ(results[3], INI_UPDATED);
+    EXPECT_EQ(results[4], INI_UPDATED);
+    EXPECT_EQ(read_file("new.ini"), "[s]\r\n");
+    EXPECT_EQ(results[5], INI_FOUND);
 }
 
 // A stale journal of a file that may not be written (a read-only file, or

@@ -171,4 +171,178 @@ int set(const std::string &raw, const std::string &section,
     return INI_UPDATED;
 }
 
+std::string key_field(const std::string &piece)
+{
+    std::string t = text_of(piece);
+    size_t s = t.find_first_not_of(KEY_DELIMS);
+    return s == std::string::npos ? t
+                                  : t.substr(0, t.find_first_of(KEY_DELIMS, s));
+}
+
+bool blank(const std::string &piece)
+{
+    return text_of(piece).find_first_not_of(KEY_DELIMS) == std::string::npos;
+}
+
+namespace
+{
+
+typedef std::vector<std::vector<std::string>> Lines;
+
+// Where the first occurrence of `section` begins: its header's line and
+// piece.
+bool find_header(const Lines &lines, const std::string &section, size_t *line,
+                 size_t *piece)
+{
+    for (size_t i = 0; i < lines.size(); i++)
+        for (size_t j = 0; j < lines[i].size(); j++)
+            if (kind(lines[i][j]) == LINE_SECTION &&
+                section_is(lines[i][j], section)) {
+                *line = i;
+                *piece = j;
+                return true;
+            }
+    return false;
+}
+
+std::string joined(const Lines &lines)
+{
+    std::string text;
+    for (const auto &line : lines)
+        for (const std::string &p : line)
+            text += p;
+    return text;
+}
+
+// The pieces of the first occurrence behind its header, each with its
+// line and its place in the line, up to the piece that ends it (*end_line
+// its line; none when the text ends first).
+struct At {
+    size_t line, piece;
+};
+std::vector<At> occurrence(const Lines &lines, size_t hl, size_t hp,
+                           long *end_line)
+{
+    std::vector<At> at;
+    *end_line = -1;
+    for (size_t i = hl, j = hp + 1; i < lines.size(); i++, j = 0)
+        for (; j < lines[i].size(); j++) {
+            if (kind(lines[i][j]) != LINE_KEY) {
+                *end_line = (long)i;
+                return at;
+            }
+            at.push_back({i, j});
+        }
+    return at;
+}
+
+} // namespace
+
+int put(const std::string &raw, const std::string &section,
+        const std::string &key, const std::string &value,
+        std::string *raw_after)
+{
+    *raw_after = raw;
+    const std::string breaks = "\n\r\x1a";
+    if (section.empty() || section.size() + 2 > 99 ||
+        section.find_first_of("[]" + breaks) != std::string::npos ||
+        key.empty() || key[0] == ';' || key[0] == '[' ||
+        key.find_first_of("= \t" + breaks) != std::string::npos ||
+        value.find_first_of(breaks) != std::string::npos ||
+        key.size() + value.size() > 97)
+        return INI_FILE_ERROR;
+    const std::string key_line = key + "=" + value + "\n";
+    std::string text = decode(raw);
+    Lines lines = pieces(text);
+    size_t hl, hp;
+    if (!find_header(lines, section, &hl, &hp)) {
+        if (!text.empty() && text.back() != '\n')
+            text += '\n';
+        *raw_after = encode(text + "[" + section + "]\n" + key_line);
+        return INI_UPDATED;
+    }
+    long end_line;
+    size_t last = hl; // the line of the last key piece that is not blank
+    for (At a : occurrence(lines, hl, hp, &end_line)) {
+        const std::string &p = lines[a.line][a.piece];
+        if (key_is(p, key)) {
+            if (a.piece > 0)
+                return INI_FILE_ERROR;
+            lines[a.line] = {key_line};
+            *raw_after = encode(joined(lines));
+            return INI_UPDATED;
+        }
+        if (!blank(p))
+            last = a.line;
+    }
+    // A newline behind a header at the very end must not join its name.
+    const std::string &tail = lines[last].back();
+    if (end_line < 0 && last == hl && hp + 1 == lines[hl].size() &&
+        tail.back() != '\n' && !section_is(pieces(tail + "\n")[0][0], section))
+        return INI_FILE_ERROR;
+    if (end_line == (long)last) {
+        if (last == hl)
+            return INI_FILE_ERROR;
+        lines.insert(lines.begin() + (long)last, {key_line});
+    } else {
+        if (tail.back() != '\n')
+            lines[last].back() += '\n';
+        lines.insert(lines.begin() + (long)last + 1, {key_line});
+    }
+    *raw_after = encode(joined(lines));
+    return INI_UPDATED;
+}
+
+int remove(const std::string &raw, const std::string &section,
+           const std::string &key, std::string *raw_after)
+{
+    *raw_after = raw;
+    Lines lines = pieces(decode(raw));
+    size_t hl, hp;
+    if (!find_header(lines, section, &hl, &hp))
+        return INI_NOT_FOUND;
+    long end_line;
+    for (At a : occurrence(lines, hl, hp, &end_line))
+        if (key_is(lines[a.line][a.piece], key)) {
+            if (a.piece > 0)
+                return INI_FILE_ERROR;
+            lines.erase(lines.begin() + (long)a.line);
+            *raw_after = encode(joined(lines));
+            return INI_UPDATED;
+        }
+    return INI_NOT_FOUND;
+}
+
+std::vector<std::string> sections(const std::string &raw)
+{
+    std::vector<std::string> names;
+    for (const auto &line : pieces(decode(raw)))
+        for (const std::string &p : line) {
+            std::string t = text_of(p);
+            size_t s = t.find_first_not_of(SECTION_DELIMS);
+            if (kind(p) == LINE_SECTION && s != std::string::npos)
+                names.push_back(
+                    t.substr(s, t.find_first_of(SECTION_DELIMS, s) - s));
+        }
+    return names;
+}
+
+std::vector<std::pair<std::string, std::string>>
+keys(const std::string &raw, const std::string &section, bool *seen)
+{
+    std::vector<std::pair<std::string, std::string>> items;
+    Lines lines = pieces(decode(raw));
+    size_t hl, hp;
+    *seen = find_header(lines, section, &hl, &hp);
+    if (!*seen)
+        return items;
+    long end_line;
+    for (At a : occurrence(lines, hl, hp, &end_line)) {
+        const std::string &p = lines[a.line][a.piece];
+        if (!blank(p))
+            items.push_back({key_field(p), value(p)});
+    }
+    return items;
+}
+
 } // namespace model

@@ -4,6 +4,7 @@
 #define INI_MODEL_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace model
@@ -40,6 +41,27 @@ int get(const std::string &raw, const std::string &section,
 int set(const std::string &raw, const std::string &section,
         const std::string &key, const std::string &value,
         std::string *raw_after, bool *tmp_left);
+
+// The key field of a key piece, as the file spells it; and whether a key
+// piece is blank (no token over "= \n\t", so its key field is all of it).
+std::string key_field(const std::string &piece);
+bool blank(const std::string &piece);
+
+// ini_put_value and ini_remove_key on a file holding `raw`: the result,
+// and the file afterwards (unchanged but on INI_UPDATED).
+int put(const std::string &raw, const std::string &section,
+        const std::string &key, const std::string &value,
+        std::string *raw_after);
+int remove(const std::string &raw, const std::string &section,
+           const std::string &key, std::string *raw_after);
+
+// What ini_next_section gives for a file holding `raw`, name by name.
+std::vector<std::string> sections(const std::string &raw);
+
+// What ini_next_key gives for `section`, as key and value; *seen tells
+// whether the section has an occurrence.
+std::vector<std::pair<std::string, std::string>>
+keys(const std::string &raw, const std::string &section, bool *seen);
 
 } // namespace model
 

@@ -1,8 +1,9 @@
-// An update killed (SIGKILL, or on Windows as abruptly) right before each
-// of its platform calls in turn. Afterwards the INI file holds its old or its
-// new text, or tmp.ini holds the new text with the record that names the file;
-// then the next update, of the same file or of another one in the directory,
-// leaves every file with a complete text of its own and never another's.
+// An update (a set, a put, a remove) killed (SIGKILL, or on Windows as
+// abruptly) right before each of its platform calls in turn. Afterwards the INI
+// file holds its old or its new text, or tmp.ini holds the new text with the
+// record that names the file; then the next update, of the same file or of
+// another one in the directory, leaves every file with a complete text of its
+// own and never another's.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -26,11 +27,14 @@ class Kill : public ScratchDir
 
 // A file of a few hundred lines, and over one stream buffer long, so that the
 // copy back reaches the disk in more than one write.
-void make_texts(std::string *old_text, std::string *new_text)
+// The other updates take a shorter one (`lines`): what they add to the set
+// is their scan, and their copy back is the set's.
+void make_texts(std::string *old_text, std::string *new_text, int lines = 300)
 {
     std::string head = "; settings\r\n[header1]\r\nb = 2\r\n";
     std::string tail;
-    for (int i = 0; i < 300 || tail.size() <= PLAT_BUF_SIZE; i++)
+    for (int i = 0; i < lines || (lines == 300 && tail.size() <= PLAT_BUF_SIZE);
+         i++)
         tail +=
             "key" + std::to_string(i) + " = " + std::string(160, 'v') + "\r\n";
     *old_text = head + "a = 1\r\n" + tail;
@@ -53,15 +57,6 @@ const Other OTHERS[] = {
     {"begins alike", "; settings\r\n[header1]\r\nb = 2\r\na = 5\r\n",
      INI_UPDATED, "; settings\r\n[header1]\r\nb = 2\r\na=7\r\n"},
 };
-
-// The update of test.ini, killed right before its call number args[0].
-CHILD_MAIN(killed_update)
-{
-    plat_seam_reset();
-    plat_seam.kill_at = std::stol(args.at(0));
-    ini_set_value("test.ini", "header1", "a", "9");
-    return 0;
-}
 
 // The steps of the update, as its comment in ini_set.cpp numbers them,
 // and what a kill within each may leave: the INI file's old text, its new
@@ -114,86 +109,168 @@ std::vector<int> steps_of(const plat_seam_state &s)
     return step;
 }
 
+// The updates that are killed: a set, a put that adds a key inside an
+// occurrence, a remove, and a put that creates a missing file (its old
+// text: none, or the empty file that a kill after the create leaves).
+struct Op {
+    const char *what;
+    int16_t (*call)();
+    bool missing; // test.ini does not exist before
+    std::string old_text, new_text;
+    int16_t again; // what the call gives on its new text
+};
+
+int16_t set_a()
+{
+    return ini_set_value("test.ini", "header1", "a", "9");
+}
+
+int16_t put_k()
+{
+    return ini_put_value("test.ini", "header1", "k", "v");
+}
+
+int16_t remove_a()
+{
+    return ini_remove_key("test.ini", "header1", "a");
+}
+
+std::vector<Op> make_ops()
+{
+    std::string old_text, new_text, short_old, short_new;
+    make_texts(&old_text, &new_text);
+    make_texts(&short_old, &short_new, 20);
+    // Behind "a", a blank line and a comment that ends the occurrence: the
+    // key goes in between, and the blank line is copied again behind it.
+    const size_t a = short_old.find("a = 1\r\n") + 7;
+    std::string put_old =
+        short_old.substr(0, a) + "\r\n; more\r\n" + short_old.substr(a);
+    std::string put_new =
+        short_old.substr(0, a) + "k=v\r\n\r\n; more\r\n" + short_old.substr(a);
+    std::string removed = short_old.substr(0, a - 7) + short_old.substr(a);
+    return {
+        {"set", set_a, false, old_text, new_text, INI_UPDATED},
+        {"put", put_k, false, put_old, put_new, INI_UPDATED},
+        {"remove", remove_a, false, short_old, removed, INI_NOT_FOUND},
+        {"put creating the file", put_k, true, "", "[header1]\r\nk=v\r\n",
+         INI_UPDATED},
+    };
+}
+
+// A left-over of the module's own: a stale record.
+const std::string STALE = "[stale]\r\n";
+
+void set_up(const Op &op, bool left_over)
+{
+    unlink("tmp.ini");
+    if (op.missing)
+        unlink("test.ini");
+    else
+        write_file("test.ini", op.old_text);
+    // A record whose file is gone stops every update: where test.ini is
+    // missing, the stale record is another file's.
+    if (left_over && op.missing)
+        write_file("other.ini", "[other]\r\n");
+    if (left_over)
+        write_file("tmp.ini",
+                   journal_of(STALE, op.missing ? "other.ini" : "test.ini"));
+}
+
+// The update make_ops()[args[0]], killed right before its call number
+// args[1].
+CHILD_MAIN(killed_update)
+{
+    const std::vector<Op> ops = make_ops();
+    plat_seam_reset();
+    plat_seam.kill_at = std::stol(args.at(1));
+    ops.at(std::stoul(args.at(0))).call();
+    return 0;
+}
+
 TEST_F(Kill, AtEveryStepNothingIsLostOrMixed)
 {
-    std::string old_text, new_text;
-    make_texts(&old_text, &new_text);
-
-    for (bool left_over : {false, true}) {
-        // A clean run counts the calls.
-        // A left-over of the module's own: a stale record.
-        const std::string stale = "[stale]\r\n";
-        write_file("test.ini", old_text);
-        if (left_over)
-            write_file("tmp.ini", journal_of(stale, "test.ini"));
-        plat_seam_reset();
-        ASSERT_EQ(ini_set_value("test.ini", "header1", "a", "9"), INI_UPDATED);
-        const long calls = plat_seam.total;
-        ASSERT_LT(calls, PLAT_SEAM_LOG_SIZE);
-        const std::vector<int> step = steps_of(plat_seam);
-        int seen[10] = {0};
-
-        int old_state = 0, new_state = 0, journal_state = 0, lost = 0;
-        for (long n = 1; n <= calls; n++) {
-            write_file("test.ini", old_text);
-            unlink("tmp.ini");
-            if (left_over)
-                write_file("tmp.ini", journal_of(stale, "test.ini"));
-            int status = child_run("killed_update", {std::to_string(n)});
-            const Step &st = STEPS[step[n]];
-            std::string where = "kill before call " + std::to_string(n) +
-                                " (step " + st.name + ")" +
-                                (left_over ? ", left-over tmp.ini" : "");
-            ASSERT_EQ(status, CHILD_KILLED) << where;
-
-            std::string ini = read_file("test.ini");
-            int end = 0;
-            if (ini == old_text)
-                old_state++, end = OLD;
-            else if (ini == new_text)
-                new_state++, end = NEW;
-            else if (is_journal_of(read_file("tmp.ini"), new_text))
-                journal_state++, end = JOURNAL;
-            else
-                lost++;
-            EXPECT_TRUE(end & st.ends) << where << ": end state " << end;
-            seen[step[n]] = 1;
-
+    const std::vector<Op> ops = make_ops();
+    for (size_t which = 0; which < ops.size(); which++) {
+        const Op &op = ops[which];
+        const std::string &old_text = op.old_text, &new_text = op.new_text;
+        for (bool left_over : {false, true}) {
+            // A clean run counts the calls.
+            set_up(op, left_over);
             plat_seam_reset();
-            // Every other kill point, another file's update comes first:
-            // it finishes the cut-off copy back or removes a stale tmp.ini,
-            // and never writes this file's text into its own.
-            if (n % 2 == 1) {
-                const Other &o = OTHERS[(n / 2) % 3];
-                write_file("other.ini", o.before);
-                EXPECT_EQ(ini_set_value("other.ini", "header1", "a", "7"),
-                          o.result)
-                    << where << ", " << o.what;
-                EXPECT_EQ(shown(read_file("other.ini")), shown(o.after))
-                    << where << ", " << o.what;
-                ini = read_file("test.ini");
-                EXPECT_TRUE(ini == old_text || ini == new_text)
-                    << where << ", " << o.what << ": test.ini holds neither";
-                EXPECT_FALSE(file_exists("tmp.ini")) << where << ", " << o.what;
+            ASSERT_EQ(op.call(), INI_UPDATED) << op.what;
+            const long calls = plat_seam.total;
+            ASSERT_LT(calls, PLAT_SEAM_LOG_SIZE);
+            const std::vector<int> step = steps_of(plat_seam);
+            int seen[10] = {0};
+
+            int old_state = 0, new_state = 0, journal_state = 0, lost = 0;
+            for (long n = 1; n <= calls; n++) {
+                set_up(op, left_over);
+                int status = child_run("killed_update", {std::to_string(which),
+                                                         std::to_string(n)});
+                const Step &st = STEPS[step[n]];
+                std::string where = std::string(op.what) +
+                                    ", kill before call " + std::to_string(n) +
+                                    " (step " + st.name + ")" +
+                                    (left_over ? ", left-over tmp.ini" : "");
+                ASSERT_EQ(status, CHILD_KILLED) << where;
+
+                // A file that is missing reads as empty, as it is left
+                // once created.
+                std::string ini = read_file("test.ini");
+                int end = 0;
+                if (ini == old_text)
+                    old_state++, end = OLD;
+                else if (ini == new_text)
+                    new_state++, end = NEW;
+                else if (is_journal_of(read_file("tmp.ini"), new_text))
+                    journal_state++, end = JOURNAL;
+                else
+                    lost++;
+                EXPECT_TRUE(end & st.ends) << where << ": end state " << end;
+                seen[step[n]] = 1;
+
+                plat_seam_reset();
+                // Every other kill point, another file's update comes
+                // first: it finishes the cut-off copy back or removes a
+                // stale tmp.ini, and never writes this file's text into
+                // its own.
+                if (n % 2 == 1) {
+                    const Other &o = OTHERS[(n / 2) % 3];
+                    write_file("other.ini", o.before);
+                    EXPECT_EQ(ini_set_value("other.ini", "header1", "a", "7"),
+                              o.result)
+                        << where << ", " << o.what;
+                    EXPECT_EQ(shown(read_file("other.ini")), shown(o.after))
+                        << where << ", " << o.what;
+                    ini = read_file("test.ini");
+                    EXPECT_TRUE(ini == old_text || ini == new_text)
+                        << where << ", " << o.what
+                        << ": test.ini holds neither";
+                    EXPECT_FALSE(file_exists("tmp.ini"))
+                        << where << ", " << o.what;
+                }
+                // Once the new text is whole, or finished from the journal,
+                // a remove finds its key gone.
+                const bool was_old = read_file("test.ini") == old_text;
+                EXPECT_EQ(op.call(), was_old ? INI_UPDATED : op.again) << where;
+                EXPECT_EQ(read_file("test.ini"), new_text) << where;
+                EXPECT_FALSE(file_exists("tmp.ini")) << where;
             }
-            EXPECT_EQ(ini_set_value("test.ini", "header1", "a", "9"),
-                      INI_UPDATED)
-                << where;
-            EXPECT_EQ(read_file("test.ini"), new_text) << where;
-            EXPECT_FALSE(file_exists("tmp.ini")) << where;
+            EXPECT_EQ(lost, 0) << op.what;
+            // Each end state is reached: killed before the mark, after the
+            // copy back, and in between, where only the journal holds it.
+            EXPECT_GT(old_state, 0) << op.what;
+            EXPECT_GT(new_state, 0) << op.what;
+            EXPECT_GT(journal_state, 0) << op.what;
+            for (int i = 0; i < 10; i++)
+                EXPECT_TRUE(seen[i])
+                    << op.what << ": no kill point in step " << STEPS[i].name;
+            printf("%s: kill points %ld%s: old text %d, new text %d, "
+                   "journal for the rest %d, lost %d\n",
+                   op.what, calls, left_over ? " (left-over tmp.ini)" : "",
+                   old_state, new_state, journal_state, lost);
         }
-        EXPECT_EQ(lost, 0);
-        // Each end state is reached: killed before the mark, after the
-        // copy back, and in between, where only the journal holds it.
-        EXPECT_GT(old_state, 0);
-        EXPECT_GT(new_state, 0);
-        EXPECT_GT(journal_state, 0);
-        for (int i = 0; i < 10; i++)
-            EXPECT_TRUE(seen[i]) << "no kill point in step " << STEPS[i].name;
-        printf("kill points %ld%s: old text %d, new text %d, "
-               "journal for the rest %d, lost %d\n",
-               calls, left_over ? " (left-over tmp.ini)" : "", old_state,
-               new_state, journal_state, lost);
     }
 }
 

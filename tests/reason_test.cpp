@@ -20,17 +20,20 @@ class Reason : public ScratchDir
 {
 };
 
+enum Call { GET, SET, PUT, REMOVE };
+
 // The system's codes for what the cases meet.
 #ifdef _WIN32
 const long NO_FILE = 2 /* ERROR_FILE_NOT_FOUND */,
+           NO_PATH = 3 /* ERROR_PATH_NOT_FOUND */,
            A_DIRECTORY = 5 /* ERROR_ACCESS_DENIED, as Windows opens one */;
 #else
-const long NO_FILE = ENOENT, A_DIRECTORY = EISDIR;
+const long NO_FILE = ENOENT, NO_PATH = ENOENT, A_DIRECTORY = EISDIR;
 #endif
 
 struct Case {
     const char *what;
-    bool set;            // an update, else a lookup
+    Call call;
     const char *file;    // the INI file
     const char *tmp_dir; // options.tmp_dir
     const char *section, *key, *value;
@@ -42,39 +45,71 @@ TEST_F(Reason, EachFailureSaysWhereAndWhy)
 {
     ASSERT_EQ(mkdir("dir", 0755), 0);
     const Case cases[] = {
-        {"no such file", false, "none.ini", nullptr, "s", "a", nullptr,
+        {"no such file", GET, "none.ini", nullptr, "s", "a", nullptr,
          INI_FILE_ERROR, INI_STEP_OPEN, INI_FILE_INI, NO_FILE},
-        {"a directory", false, "dir", nullptr, "s", "a", nullptr,
-         INI_FILE_ERROR, INI_STEP_OPEN, INI_FILE_INI, A_DIRECTORY},
-        {"no section", false, "app.ini", nullptr, "t", "a", nullptr,
+        {"a directory", GET, "dir", nullptr, "s", "a", nullptr, INI_FILE_ERROR,
+         INI_STEP_OPEN, INI_FILE_INI, A_DIRECTORY},
+        {"no section", GET, "app.ini", nullptr, "t", "a", nullptr,
          INI_NOT_FOUND, INI_STEP_NO_SECTION, INI_FILE_INI, 0},
-        {"no key", false, "app.ini", nullptr, "s", "b", nullptr, INI_NOT_FOUND,
+        {"no key", GET, "app.ini", nullptr, "s", "b", nullptr, INI_NOT_FOUND,
          INI_STEP_NO_KEY, INI_FILE_INI, 0},
-        {"update: no such file", true, "none.ini", nullptr, "s", "a", "1",
+        {"update: no such file", SET, "none.ini", nullptr, "s", "a", "1",
          INI_FILE_ERROR, INI_STEP_OPEN, INI_FILE_INI, NO_FILE},
-        {"update: no section", true, "app.ini", nullptr, "t", "a", "1",
+        {"update: no section", SET, "app.ini", nullptr, "t", "a", "1",
          INI_NOT_FOUND, INI_STEP_NO_SECTION, INI_FILE_INI, 0},
-        {"update: no key", true, "app.ini", nullptr, "s", "b", "1",
+        {"update: no key", SET, "app.ini", nullptr, "s", "b", "1",
          INI_NOT_FOUND, INI_STEP_NO_KEY, INI_FILE_INI, 0},
-        {"update: a value with a newline", true, "app.ini", nullptr, "s", "a",
+        {"update: a value with a newline", SET, "app.ini", nullptr, "s", "a",
          "1\n[x]", INI_FILE_ERROR, INI_STEP_ARGUMENTS, INI_FILE_NONE, 0},
-        {"update: no such directory for tmp.ini", true, "app.ini", "nodir", "s",
+        {"update: no such directory for tmp.ini", SET, "app.ini", "nodir", "s",
          "a", "1", INI_FILE_ERROR, INI_STEP_LOCK, INI_FILE_DIRECTORY, NO_FILE},
-        {"update: tmp.ini not the module's", true, "app.ini", "dir", "s", "a",
+        {"update: tmp.ini not the module's", SET, "app.ini", "dir", "s", "a",
          "1", INI_FILE_ERROR, INI_STEP_NOT_OURS, INI_FILE_TMP, 0},
+        {"put: a section name with a bracket", PUT, "app.ini", nullptr, "s]",
+         "a", "1", INI_FILE_ERROR, INI_STEP_ARGUMENTS, INI_FILE_NONE, 0},
+        {"put: a key no lookup finds", PUT, "app.ini", nullptr, "s", "a b", "1",
+         INI_FILE_ERROR, INI_STEP_ARGUMENTS, INI_FILE_NONE, 0},
+        {"put: the key in a later piece of a long line", PUT, "long.ini",
+         nullptr, "s", "k", "1", INI_FILE_ERROR, INI_STEP_ARGUMENTS,
+         INI_FILE_INI, 0},
+        {"put: no such directory for the new file", PUT, "nodir/app.ini",
+         nullptr, "s", "a", "1", INI_FILE_ERROR, INI_STEP_CREATE, INI_FILE_INI,
+         NO_PATH},
+        {"put: tmp.ini not the module's", PUT, "new.ini", "dir", "s", "a", "1",
+         INI_FILE_ERROR, INI_STEP_NOT_OURS, INI_FILE_TMP, 0},
+        {"remove: no such file", REMOVE, "none.ini", nullptr, "s", "a", nullptr,
+         INI_FILE_ERROR, INI_STEP_OPEN, INI_FILE_INI, NO_FILE},
+        {"remove: no section", REMOVE, "app.ini", nullptr, "t", "a", nullptr,
+         INI_NOT_FOUND, INI_STEP_NO_SECTION, INI_FILE_INI, 0},
+        {"remove: no key", REMOVE, "app.ini", nullptr, "s", "b", nullptr,
+         INI_NOT_FOUND, INI_STEP_NO_KEY, INI_FILE_INI, 0},
+        {"remove: the key in a later piece of a long line", REMOVE, "long.ini",
+         nullptr, "s", "k", nullptr, INI_FILE_ERROR, INI_STEP_ARGUMENTS,
+         INI_FILE_INI, 0},
     };
+    // "k" begins the second piece of the line of "x".
+    const std::string long_text =
+        "[s]\r\nx=" + std::string(97, 'v') + "k=2\r\n";
     for (const Case &c : cases) {
         write_file("app.ini", "[s]\r\na=1\r\n");
+        write_file("long.ini", long_text);
         write_file("dir/tmp.ini", "mine\r\n");
         struct ini_reason why = {99, 99, 99};
         struct ini_options o = {c.tmp_dir, 0, &why};
         char value[INI_LINE_SIZE];
         int16_t r =
-            c.set ? ini_set_value_ex(c.file, c.section, c.key, c.value, &o)
-                  : ini_get_value_ex(c.file, c.section, c.key, value, &o);
+            c.call == SET
+                ? ini_set_value_ex(c.file, c.section, c.key, c.value, &o)
+            : c.call == PUT
+                ? ini_put_value_ex(c.file, c.section, c.key, c.value, &o)
+            : c.call == REMOVE
+                ? ini_remove_key_ex(c.file, c.section, c.key, &o)
+                : ini_get_value_ex(c.file, c.section, c.key, value, &o);
         EXPECT_EQ(r, c.result) << c.what;
         EXPECT_EQ(why.step, c.step) << c.what;
         EXPECT_EQ(why.file, c.file_kind) << c.what;
+        EXPECT_EQ(read_file("long.ini"), long_text) << c.what;
+        EXPECT_FALSE(file_exists("new.ini")) << c.what;
         if (c.step != INI_STEP_NOT_OURS) { // its code is the system's last
             EXPECT_EQ(why.error, c.error)
                 << c.what << ": " << strerror((int)why.error);

@@ -466,6 +466,46 @@ TEST_F(Stream, CreatesOnlyANewFileForItsOwner)
     EXPECT_EQ(plat_open(&f, "link.ini", "rb"), -1) << "rb never follows a link";
 }
 
+// "wtx" makes the INI file that a put creates: a new file only, never
+// through a link, with the permissions the umask leaves, for writing only.
+TEST_F(Stream, CreatesANewFileAsAnyNewFile)
+{
+    write_file("a.ini", "keep\n");
+    write_file("target.ini", "keep\n");
+    ASSERT_EQ(symlink("target.ini", "link.ini"), 0);
+    ASSERT_EQ(symlink("missing.ini", "dangling.ini"), 0);
+    test_stream f;
+    for (const char *name : {"a.ini", "link.ini", "dangling.ini", "no/b.ini"})
+        EXPECT_EQ(plat_open(&f, name, "wtx"), -1) << name;
+    EXPECT_EQ(read_file("a.ini"), "keep\n");
+    EXPECT_EQ(read_file("target.ini"), "keep\n");
+    EXPECT_FALSE(file_exists("missing.ini"));
+
+#ifdef _WIN32
+    // A file as any other: no hidden attribute, the directory's security.
+    ASSERT_EQ(plat_open(&f, "new.ini", "wtx"), 0);
+    EXPECT_EQ(plat_write(&f, "x\n", 2), 0);
+    EXPECT_EQ(plat_close(&f), 0);
+    EXPECT_FALSE(GetFileAttributesA("new.ini") & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(read_file("new.ini"), "x\r\n");
+#else
+    for (mode_t mask : {022, 077}) {
+        unlink("new.ini");
+        mode_t old = umask(mask);
+        ASSERT_EQ(plat_open(&f, "new.ini", "wtx"), 0);
+        umask(old);
+        char piece[100];
+        EXPECT_EQ(plat_read_piece(&f, piece, 100), -1) << "not for reading";
+        EXPECT_EQ(plat_write(&f, "x\n", 2), 0);
+        EXPECT_EQ(plat_close(&f), 0);
+        struct stat st;
+        ASSERT_EQ(stat("new.ini", &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+        EXPECT_EQ(read_file("new.ini"), "x\r\n");
+    }
+#endif
+}
+
 TEST_F(Stream, RefusesTheWrongDirection)
 {
     write_file("a.ini", "x\n");

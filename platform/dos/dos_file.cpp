@@ -61,14 +61,15 @@ static long dos_attributes(const char *name, uint8_t set, uint16_t attributes)
 
 // Opening reads nothing: a device (CON, NUL, AUX, ...) is told from a file
 // by IOCTL on its handle and closed unread. Where SHARE is loaded, no other
-// program may write a file while it is open here. A new file is created
-// hidden, until plat_publish.
+// program may write a file while it is open here. The new file of "w+tx"
+// is created hidden, until plat_publish; that of "wtx" with normal
+// attributes, as any new file (DOS has no owners).
 int plat_raw_open(plat_handle *h, const char *name, enum plat_open_mode mode)
 {
     struct dos_regs r;
-    if (mode == PLAT_OPEN_CREATE_NEW) {
+    if (mode >= PLAT_OPEN_CREATE_NEW) { // the creating modes come last
         r = dos_regs_for(DOS_CREATE_NEW);
-        r.cx = DOS_HIDDEN;
+        r.cx = mode == PLAT_OPEN_CREATE_NEW ? DOS_HIDDEN : 0;
     } else {
         r = dos_regs_for(DOS_OPEN);
         r.ax |=

@@ -127,6 +127,14 @@ int plat_raw_open(plat_handle *h, const char *name, enum plat_open_mode mode)
     case PLAT_OPEN_UPDATE:
         fd = plat_open_regular(name, flags | O_RDWR);
         break;
+    case PLAT_OPEN_CREATE_FILE:
+        // Under its name at once, as any new file (0666 less the umask):
+        // O_EXCL fails on any existing name, a dangling link included.
+        do
+            fd = open(name, flags | O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
+                      0666);
+        while (fd < 0 && errno == EINTR);
+        break;
     case PLAT_OPEN_CREATE_NEW:
     default:
         do

@@ -151,6 +151,14 @@ int plat_raw_open(plat_handle *h, const char *name, enum plat_open_mode mode)
         return -1;
     if (mode == PLAT_OPEN_CREATE_NEW)
         return win_create_new(h, &path);
+    if (mode == PLAT_OPEN_CREATE_FILE) {
+        // Under its name at once, as any new file: the security and the
+        // attributes it inherits from its directory.
+        *h = CreateFileW(path.s, GENERIC_WRITE, WIN_SHARE_ALL, NULL, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                         NULL);
+        return *h == INVALID_HANDLE_VALUE ? -1 : 0;
+    }
     const DWORD access =
         mode == PLAT_OPEN_UPDATE ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
     const DWORD no_follow =

@@ -7,6 +7,8 @@
 //                           and the stream goes on where it stood
 //   PLATEST stream          the same, but for the attribute (which DOSBox
 //                           never clears)
+//   PLATEST new             "wtx" creates a file that is not hidden, and
+//                           no file where one exists
 //   PLATEST hold            plat_hold points Ctrl-Break at an IRET, nested
 //                           holds release in turn, the old vector comes back
 //   PLATEST write FILE      a write and its commit on FILE fail: prints
@@ -62,6 +64,21 @@ static void check_create(struct plat_file *f, int publish, int cleared)
     check(plat_exists(NAME) == 0, "gone");
 }
 
+// The file of a put that creates its INI file: named and visible at once.
+static void check_new(struct plat_file *f)
+{
+    check(plat_open(f, NAME, "wtx") == 0, "create");
+    check(plat_write(f, "[s]\n", 4) == 0 && plat_close(f) == 0, "write");
+    check(plat_open(f, NAME, "wtx") != 0, "refused where the file exists");
+    check(plat_open(f, NAME, "rt") == 0, "open again");
+    check(plat_is_unpublished(f, NAME) == 0, "not hidden");
+    char text[8];
+    check(plat_read_bytes(f, text, sizeof text) == 5 && text[3] == '\r',
+          "read back");
+    plat_close(f);
+    check(plat_remove(NAME) == 0, "remove");
+}
+
 static void check_hold(void)
 {
     plat_held outer, inner, again;
@@ -90,6 +107,8 @@ int main(int argc, char **argv)
         check_create(&f, 1, 1);
     } else if (is(what, "stream")) {
         check_create(&f, 1, 0);
+    } else if (is(what, "new")) {
+        check_new(&f);
     } else if (is(what, "hold")) {
         check_hold();
     } else if (is(what, "write") && argc > 2) {

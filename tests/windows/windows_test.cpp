@@ -170,6 +170,23 @@ TEST_F(Windows, CreatesAHiddenFileOfItsOwn)
     EXPECT_EQ(plat_close(&f), 0);
 }
 
+// "wtx" creates a file as any other is made: visible at once, and only
+// where no file has the name.
+TEST_F(Windows, CreatesANewFileAsAnyOther)
+{
+    write_file("a.ini", "keep\n");
+    test_stream f;
+    EXPECT_EQ(plat_open(&f, "a.ini", "wtx"), -1);
+    EXPECT_EQ(read_file("a.ini"), "keep\n");
+    ASSERT_EQ(plat_open(&f, "new.ini", "wtx"), 0);
+    EXPECT_FALSE(GetFileAttributesA("new.ini") & FILE_ATTRIBUTE_HIDDEN);
+    char piece[100];
+    EXPECT_EQ(plat_read_piece(&f, piece, 100), -1) << "not for reading";
+    EXPECT_EQ(plat_write(&f, "x\n", 2), 0);
+    EXPECT_EQ(plat_close(&f), 0);
+    EXPECT_EQ(read_file("new.ini"), "x\r\n");
+}
+
 // Devices by every name that reaches them are refused before any open,
 // with the system's code for it; so are names that are no UTF-8.
 TEST_F(Windows, RefusesDevicesAndBadNamesWithAReason)

@@ -39,6 +39,7 @@ set(windows_test_sources
 # would test nothing. On Windows, with the right to make links, they run.
 set(INI_WINE_EXCLUDED
   Stream.CreatesOnlyANewFileForItsOwner
+  Stream.CreatesANewFileAsAnyNewFile
   Stream.ScratchFileIsNeverOpenedThroughALink
   Stream.TellsWhetherTwoNamesAreOneFile
   SetValue.TouchesNoTmpThatIsNotItsOwn

@@ -23,7 +23,7 @@
  *
  * The functions keep no state between calls, open and close their files
  * within the call, and use no dynamic memory. The strings passed in are
- * only read.
+ * only read. A listing's place between calls is the caller's cursor.
  */
 #ifndef INI_INI_H
 #define INI_INI_H
@@ -53,7 +53,7 @@ extern "C" {
 #define INI_API
 #endif
 
-/* Result codes of ini_get_value and ini_set_value. */
+/* Result codes of the calls below. */
 #define INI_FOUND 3      /* the key was found and its value delivered */
 #define INI_NOT_FOUND 4  /* the section or the key is absent */
 #define INI_FILE_ERROR 5 /* a file could not be opened, read or written */
@@ -168,6 +168,117 @@ INI_API int16_t ini_get_value_ex(const char *file_name, const char *section,
 INI_API int16_t ini_set_value_ex(const char *file_name, const char *section,
                                  const char *key, const char *value,
                                  const struct ini_options *options);
+
+/*
+ * Makes ini_get_value find `value` for `key` in `section` of the INI file
+ * `file_name` (as a lookup delivers it: the first token of `value`,
+ * upper-cased), adding the key, or the section, where it is missing:
+ *  - where a lookup finds the key, its line gives way to "key=value" as in
+ *    ini_set_value; later occurrences of the section are left alone;
+ *  - else, in the section's first occurrence, the line "key=value" goes
+ *    right after the line of its last key piece that is not blank (only
+ *    blanks, tabs and '='), or right after the header's line when there is
+ *    none, so that blank lines behind stay behind it; where the occurrence
+ *    ends inside that very line (a long line whose later piece is a
+ *    comment or a header), right before that line;
+ *  - else the section is added at the end of the text: "[section]" and
+ *    "key=value", each on a line of its own. A missing INI file is created
+ *    first, as any new file (Linux: mode 0666 less the umask); a crash
+ *    can leave it there empty.
+ * Every other line keeps its bytes; the file is rewritten through
+ * "tmp.ini" as by ini_set_value. ini_put_value_ex takes the options of
+ * ini_set_value_ex.
+ *
+ * Returns INI_UPDATED once the new text is in the INI file. Returns
+ * INI_FILE_ERROR, with nothing changed, for what ini_set_value refuses and
+ * a key or value holding a CR; a section name that its header would not
+ * give back (empty, holding '[', ']', a newline, a CR or a Ctrl-Z, or
+ * longer than 97 characters); a key that no lookup could find as given
+ * (empty, beginning with ';' or '[', or holding '=', a blank or a tab);
+ * a key that a lookup finds in a later piece of a long line, which
+ * belongs to another key or to the header; an occurrence that ends
+ * inside its header's own line, which leaves no place for the new line,
+ * or that is a header alone at the very end of the text, without its
+ * closing bracket and newline (a newline would join its name); and a file
+ * that cannot be created, opened, read or written.
+ */
+INI_API int16_t ini_put_value(const char *file_name, const char *section,
+                              const char *key, const char *value);
+INI_API int16_t ini_put_value_ex(const char *file_name, const char *section,
+                                 const char *key, const char *value,
+                                 const struct ini_options *options);
+
+/*
+ * Removes from the INI file `file_name` the line in which ini_get_value
+ * finds `key` of `section`, all its pieces; nothing else changes (the
+ * header stays, even with no key left). The file is rewritten through
+ * "tmp.ini" as by ini_set_value; ini_remove_key_ex takes the options of
+ * ini_set_value_ex.
+ *
+ * Returns INI_UPDATED once the line is gone from the INI file;
+ * INI_NOT_FOUND when a lookup would not find the key (the file is not
+ * rewritten); INI_FILE_ERROR when the key is found in a later piece of a
+ * long line (that line belongs to another key or to the header), when
+ * `file_name` is "tmp.ini" itself, or when a file cannot be opened, read
+ * or written.
+ */
+INI_API int16_t ini_remove_key(const char *file_name, const char *section,
+                               const char *key);
+INI_API int16_t ini_remove_key_ex(const char *file_name, const char *section,
+                                  const char *key,
+                                  const struct ini_options *options);
+
+/*
+ * Where a listing stands between its calls. Zero it to start, then pass it
+ * to every call of that listing. Each call reads the file as a lookup
+ * does (a file that a cut-off copy back marks: the text that its
+ * "tmp.ini" holds). A file changed between two calls may be listed in
+ * part old, in part new.
+ */
+struct ini_cursor {
+    unsigned long offset; /* the byte of the file to go on from */
+    int16_t section_seen; /* ini_next_key: 1 once the section was found */
+};
+
+/*
+ * Gives the next section name of the INI file `file_name`: every header's
+ * name in the order of the file, one for each occurrence (a name that
+ * stands in two headers comes twice), as the file spells it (case kept,
+ * nothing trimmed: the first run of characters other than '[' and ']',
+ * which holds the newline when the closing bracket is missing: "[]" and
+ * its newline name the newline). A header piece of brackets alone, with
+ * no newline (the text's last line, or a piece of a long line), names
+ * nothing and is passed over. Each call opens and closes the file.
+ *
+ * Returns INI_FOUND with the name in `name_out` (INI_LINE_SIZE bytes) and
+ * the cursor moved past it; INI_NOT_FOUND when there are no more; or
+ * INI_FILE_ERROR when the file cannot be opened or read. `name_out` is
+ * written only on INI_FOUND.
+ */
+INI_API int16_t ini_next_section(const char *file_name,
+                                 struct ini_cursor *cursor, char *name_out);
+
+/*
+ * Gives the next key of the first occurrence of `section` of the INI file
+ * `file_name`, the one a lookup reads: every key piece of it in order but
+ * the blank ones (only blanks, tabs, '=' and the newline), so a key that
+ * stands there twice comes twice (a lookup finds the first). The key
+ * comes as the file spells it, from the piece's first character to the end
+ * of its first token over "= \n\t" (an indented key keeps its blanks), in
+ * `key_out`; its value as ini_get_value delivers it, in `value_out` (both
+ * INI_LINE_SIZE bytes). So the first time a key is given, a lookup of it
+ * finds that value, and a lookup finds no key there that is not given.
+ * Each call opens and closes the file.
+ *
+ * Returns INI_FOUND with the key and its value and the cursor moved past
+ * them; INI_NOT_FOUND when there are no more, with cursor->section_seen 0
+ * when the section has no occurrence and 1 when it had one; or
+ * INI_FILE_ERROR when the file cannot be opened or read. The buffers are
+ * written only on INI_FOUND.
+ */
+INI_API int16_t ini_next_key(const char *file_name, const char *section,
+                             struct ini_cursor *cursor, char *key_out,
+                             char *value_out);
 
 /*
  * Returns the kind of the line piece `line` (zero-terminated, at most 99

@@ -1,0 +1,409 @@
+// Put and remove: the scans that add a key, or a section, and remove a
+// key, and their calls. The update around them (locks, journal, copy back)
+// is the one of ini_set.cpp, which calls their scans and the put's
+// creating of a missing file through struct ini_edit.
+//
+// Both look at the section's first occurrence alone, as a lookup does: its
+// header piece and the pieces behind it up to the first that is not a key
+// line. Every line they do not change keeps its bytes.
+#include "ini_edit.h"
+#include "ini/ini.h"
+#include "ini_journal.h"
+#include "ini_line.h"
+#include "ini_str.h"
+#include "plat.h"
+
+// What the scans return, beside the results, for a put or a remove refused
+// for the line it meets: ini_refused gives it its reason.
+enum { INI_REFUSED = 0 };
+
+// Returns 1 when `text` holds none of the characters of `set`.
+static int ini_lacks(const char *text, const char *set)
+{
+    for (; *text; text++)
+        if (ini_is_delim(*text, set))
+            return 0;
+    return 1;
+}
+
+// Returns 1 when "[section]" reads back as a header that names `section`
+// and fits one piece: not empty, no bracket, no newline, CR or Ctrl-Z.
+static int ini_is_header_name(const char *section)
+{
+    size_t len = ini_length(section);
+    return len > 0 && len + 2 <= INI_LINE_SIZE - 1 &&
+           ini_lacks(section, "[]\n\r\x1a");
+}
+
+// Returns 1 when "key=value" reads back as a key line whose key field is
+// `key` and whose value is the first token of `value`, in one piece: a key
+// that begins no comment or header and holds no delimiter, no CR and no
+// Ctrl-Z, and a value without a newline, a CR or a Ctrl-Z.
+static int ini_is_put(const char *section, const char *key, const char *value)
+{
+    return ini_is_header_name(section) && key[0] && key[0] != ';' &&
+           key[0] != '[' && ini_lacks(key, "= \t\n\r\x1a") &&
+           ini_lacks(value, "\n\r\x1a") &&
+           ini_length(key) + ini_length(value) + 2 <= INI_LINE_SIZE - 1;
+}
+
+// Returns 1 when the key piece `line` is blank: it holds no token over
+// "= \n\t", so its key field is the whole piece and no key names it.
+static int ini_is_blank(const char *line)
+{
+    size_t len;
+    return ini_token(line, KEY_DELIMITERS, 1, &len) == 0;
+}
+
+// The header of the section edited: the stream's pass stops at the pieces
+// its filter lets through, of which the scan takes the header that names
+// `section`.
+struct ini_header {
+    struct plat_pass_filter filter;
+    const char *section;
+};
+
+static void ini_header_of(const char *section, struct ini_header *header)
+{
+    ini_header_filter(section, INI_LINE_SIZE, &header->filter);
+    header->section = section;
+}
+
+// Copies the rest of `ini` into `tmp`: in bulk, piece by piece only where
+// a piece may be a header of `header`. Returns 0, or -1 on a failure.
+static int ini_copy_rest(struct plat_file *ini, struct plat_file *tmp,
+                         const struct ini_header *header)
+{
+    char line[INI_LINE_SIZE];
+    for (;;) {
+        int next = plat_pass_pieces(ini, tmp, &header->filter, INI_LINE_SIZE);
+        if (next <= 0)
+            return next;
+        int n = plat_read_piece(ini, line, INI_LINE_SIZE);
+        if (n <= 0)
+            return n;
+        if (plat_write(tmp, line, (size_t)n) != 0)
+            return -1;
+    }
+}
+
+// How the header piece that begins an occurrence ends.
+enum ini_header_end {
+    INI_HEADER_ENDS_LINE, // with its newline
+    INI_HEADER_GOES_ON,   // no newline, but one behind it would leave its
+                          // name as it is (its line goes on, or the name
+                          // ends before its text does)
+    INI_HEADER_OPEN       // the text ends inside its name (no closing
+                          // bracket, no newline): a newline would join it
+};
+
+// Returns how the header piece `line` of `n` characters ends.
+static enum ini_header_end ini_header_end_of(const char *line, int n)
+{
+    if (line[n - 1] == '\n')
+        return INI_HEADER_ENDS_LINE;
+    // A newline behind it would join this piece when there is room, and
+    // join its name when that runs to the end of the piece (no bracket,
+    // no zero byte after it).
+    size_t len;
+    const char *name = ini_token(line, SECTION_DELIMITERS, 1, &len);
+    return n < INI_LINE_SIZE - 1 && name && name + len == line + n
+               ? INI_HEADER_OPEN
+               : INI_HEADER_GOES_ON;
+}
+
+// Copies `ini` into `tmp` up to and including the header piece that
+// begins the first occurrence of the section of `header`. Returns 1 with
+// that piece copied and *end telling how it ends, 0 when the text ended
+// first, -1 on a failure.
+static int ini_copy_to_section(struct plat_file *ini, struct plat_file *tmp,
+                               const struct ini_header *header,
+                               enum ini_header_end *end)
+{
+    char line[INI_LINE_SIZE];
+    for (;;) {
+        int next = plat_pass_pieces(ini, tmp, &header->filter, INI_LINE_SIZE);
+        if (next <= 0)
+            return next;
+        int n = plat_read_piece(ini, line, INI_LINE_SIZE);
+        if (n <= 0)
+            return n;
+        if (plat_write(tmp, line, (size_t)n) != 0)
+            return -1;
+        if (ini_line_kind(line) == LINE_SECTION &&
+            ini_section_is(line, header->section)) {
+            *end = ini_header_end_of(line, n);
+            return 1;
+        }
+    }
+}
+
+// Passes over the pieces that are left of a line whose piece just read
+// did not end it (`continues`). Returns 0, or -1 on a failed read.
+static int ini_skip_line(struct plat_file *ini, int continues)
+{
+    char line[INI_LINE_SIZE];
+    while (continues) {
+        int n = plat_read_piece(ini, line, INI_LINE_SIZE);
+        if (n <= 0)
+            return n;
+        continues = line[n - 1] != '\n';
+    }
+    return 0;
+}
+
+// The key line goes in place of the line just read, whose first piece a
+// lookup matched, and the rest of the text behind it.
+static int16_t ini_put_in_place(struct plat_file *ini, struct plat_file *tmp,
+                                const struct ini_header *header,
+                                const struct ini_edit *edit, int continues)
+{
+    if (ini_write_key_line(tmp, edit->key, edit->value) != 0 ||
+        ini_skip_line(ini, continues) != 0 ||
+        ini_copy_rest(ini, tmp, header) != 0)
+        return INI_FILE_ERROR;
+    return INI_UPDATED;
+}
+
+// A place between two lines, in both files: the byte of the INI file where
+// the second begins, and the byte of "tmp.ini" it was copied to.
+struct ini_place {
+    unsigned long ini, tmp;
+};
+
+static struct ini_place ini_here(const struct plat_file *ini,
+                                 const struct plat_file *tmp)
+{
+    struct ini_place here = {plat_tell(ini), plat_tell(tmp)};
+    return here;
+}
+
+// The key line goes in at `at`, a place already copied: over what "tmp.ini"
+// holds from there on, which is copied again from the INI file behind it,
+// with the rest of the text. What is copied again is what lay between the
+// place and the end of the occurrence: blank lines, or the line it ends in.
+static int16_t ini_put_at(struct plat_file *ini, struct plat_file *tmp,
+                          const struct ini_header *header,
+                          const struct ini_edit *edit, struct ini_place at)
+{
+    if (plat_seek(tmp, at.tmp) != 0 ||
+        ini_write_key_line(tmp, edit->key, edit->value) != 0 ||
+        plat_seek(ini, at.ini) != 0 || ini_copy_rest(ini, tmp, header) != 0)
+        return INI_FILE_ERROR;
+    return INI_UPDATED;
+}
+
+// No occurrence: the section and the key line go behind the text, which
+// first gains a newline if it does not end in one (its last byte, read
+// again, tells: the text ends where the INI file's stream stopped).
+static int16_t ini_put_section(struct plat_file *ini, struct plat_file *tmp,
+                               const struct ini_edit *edit)
+{
+    unsigned long end = plat_tell(ini);
+    char last = '\n';
+    if (end > 0 &&
+        (plat_seek(ini, end - 1) != 0 || plat_read_bytes(ini, &last, 1) != 1))
+        return INI_FILE_ERROR;
+    if ((last != '\n' && plat_write(tmp, "\n", 1) != 0) ||
+        plat_write(tmp, "[", 1) != 0 ||
+        plat_write(tmp, edit->section, ini_length(edit->section)) != 0 ||
+        plat_write(tmp, "]\n", 2) != 0 ||
+        ini_write_key_line(tmp, edit->key, edit->value) != 0)
+        return INI_FILE_ERROR;
+    return INI_UPDATED;
+}
+
+// The put's scan. Inside the first occurrence it keeps, for the line L of
+// the last key piece that is not blank (the header's line until there is
+// one), where L begins and, once it has ended, where it ends; so when the
+// occurrence ends, the key line goes right after L, or right before it
+// when the occurrence ends inside L. The pieces between that place and the
+// end are copied again behind the key line (see ini_put_at).
+static int16_t ini_put_scan(struct plat_file *ini, struct plat_file *tmp,
+                            const struct ini_edit *edit, int *seen)
+{
+    struct ini_header header;
+    ini_header_of(edit->section, &header);
+    enum ini_header_end end = INI_HEADER_ENDS_LINE;
+    int found = ini_copy_to_section(ini, tmp, &header, &end);
+    *seen = found > 0;
+    if (found <= 0)
+        return found < 0 ? INI_FILE_ERROR : ini_put_section(ini, tmp, edit);
+    const int ends = end == INI_HEADER_ENDS_LINE;
+
+    struct ini_place line_start = ini_here(ini, tmp); // of the line read
+    struct ini_place l_start = line_start, l_end = line_start;
+    int in_header_line = !ends; // the piece read goes on the header's line
+    int l_is_header = 1;
+    int l_ended = ends;
+    int continues = !ends;
+    char line[INI_LINE_SIZE];
+    for (;;) {
+        if (!continues) {
+            line_start = ini_here(ini, tmp);
+            in_header_line = 0;
+        }
+        int n = plat_read_piece(ini, line, INI_LINE_SIZE);
+        if (n < 0)
+            return INI_FILE_ERROR;
+        if (n == 0)
+            break; // the occurrence ends with the text
+        int piece_continues = continues;
+        continues = line[n - 1] != '\n';
+        if (ini_line_kind(line) != LINE_KEY) {
+            if (l_ended)
+                return ini_put_at(ini, tmp, &header, edit, l_end);
+            // It ends inside L: before L, which the header's line cannot
+            // have before it.
+            if (l_is_header)
+                return INI_REFUSED;
+            return ini_put_at(ini, tmp, &header, edit, l_start);
+        }
+        if (ini_key_is(line, edit->key)) {
+            // The lookup's key: its line gives way, unless it belongs to
+            // another key or to the header.
+            if (piece_continues)
+                return INI_REFUSED;
+            return ini_put_in_place(ini, tmp, &header, edit, continues);
+        }
+        if (plat_write(tmp, line, (size_t)n) != 0)
+            return INI_FILE_ERROR;
+        if (!ini_is_blank(line)) {
+            l_start = line_start;
+            l_is_header = in_header_line;
+            l_ended = 0;
+        }
+        if (!l_ended && !continues) {
+            l_end = ini_here(ini, tmp);
+            l_ended = 1;
+        }
+    }
+    if (l_ended)
+        return ini_put_at(ini, tmp, &header, edit, l_end);
+    // L is the text's last line, and has no newline: it gains one, unless
+    // it is a header that the newline would give another name.
+    if (end == INI_HEADER_OPEN)
+        return INI_REFUSED;
+    if (plat_write(tmp, "\n", 1) != 0 ||
+        ini_write_key_line(tmp, edit->key, edit->value) != 0)
+        return INI_FILE_ERROR;
+    return INI_UPDATED;
+}
+
+// The remove's scan: the line of the key a lookup finds is not copied.
+static int16_t ini_remove_scan(struct plat_file *ini, struct plat_file *tmp,
+                               const struct ini_edit *edit, int *seen)
+{
+    struct ini_header header;
+    ini_header_of(edit->section, &header);
+    enum ini_header_end end = INI_HEADER_ENDS_LINE;
+    int found = ini_copy_to_section(ini, tmp, &header, &end);
+    *seen = found > 0;
+    if (found <= 0)
+        return found < 0 ? INI_FILE_ERROR : INI_NOT_FOUND;
+    int continues = end != INI_HEADER_ENDS_LINE;
+    char line[INI_LINE_SIZE];
+    for (;;) {
+        int n = plat_read_piece(ini, line, INI_LINE_SIZE);
+        if (n < 0)
+            return INI_FILE_ERROR;
+        if (n == 0 || ini_line_kind(line) != LINE_KEY)
+            return INI_NOT_FOUND;
+        int piece_continues = continues;
+        continues = line[n - 1] != '\n';
+        if (ini_key_is(line, edit->key)) {
+            // Its line goes, all of it; not another key's or the header's.
+            if (piece_continues)
+                return INI_REFUSED;
+            if (ini_skip_line(ini, continues) != 0 ||
+                ini_copy_rest(ini, tmp, &header) != 0)
+                return INI_FILE_ERROR;
+            return INI_UPDATED;
+        }
+        if (plat_write(tmp, line, (size_t)n) != 0)
+            return INI_FILE_ERROR;
+    }
+}
+
+// A refusal gets its reason here.
+static int16_t ini_refused(int16_t result, struct ini_reason *reason)
+{
+    if (result != INI_REFUSED)
+        return result;
+    ini_fail(reason, INI_STEP_ARGUMENTS, INI_FILE_INI);
+    return INI_FILE_ERROR;
+}
+
+static int16_t ini_put(struct plat_file *ini, struct plat_file *tmp,
+                       const struct ini_edit *edit, int *, int *seen,
+                       struct ini_reason *reason)
+{
+    return ini_refused(ini_put_scan(ini, tmp, edit, seen), reason);
+}
+
+static int16_t ini_remove(struct plat_file *ini, struct plat_file *tmp,
+                          const struct ini_edit *edit, int *, int *seen,
+                          struct ini_reason *reason)
+{
+    return ini_refused(ini_remove_scan(ini, tmp, edit, seen), reason);
+}
+
+// A put's INI file, created when missing (step 2 above ini_update).
+static int ini_create_missing(struct plat_file *f, const char *file_name,
+                              const char *tmp_name, struct ini_reason *reason)
+{
+    int exists = plat_exists(file_name);
+    if (exists > 0)
+        return 0;
+    if (exists == 0 && plat_open(f, file_name, "wtx") == 0) {
+        int closed = plat_close(f);
+        // A name that turns out to be "tmp.ini" itself was made here: it
+        // goes again.
+        if (plat_same_file(file_name, tmp_name)) {
+            plat_remove(file_name);
+            ini_fail(reason, INI_STEP_ARGUMENTS, INI_FILE_NONE);
+            return -1;
+        }
+        if (closed == 0 && plat_sync_dir(file_name) == 0)
+            return 0;
+        ini_fail(reason, INI_STEP_WRITE, INI_FILE_INI);
+        return -1;
+    }
+    // The cause is the failed call's, not that of the look that follows.
+    struct ini_reason why = {INI_STEP_NONE, INI_FILE_NONE, 0};
+    ini_fail(&why, INI_STEP_CREATE, INI_FILE_INI);
+    if (exists == 0 && plat_exists(file_name) == 1)
+        return 0; // created meanwhile: used as it is
+    if (reason && reason->step == INI_STEP_NONE)
+        *reason = why;
+    return -1;
+}
+
+int16_t ini_put_value_ex(const char *file_name, const char *section,
+                         const char *key, const char *value,
+                         const struct ini_options *options)
+{
+    const struct ini_edit edit = {ini_put, ini_create_missing, section, key,
+                                  value};
+    return ini_edit_file(file_name, &edit, ini_is_put(section, key, value),
+                         options);
+}
+
+int16_t ini_put_value(const char *file_name, const char *section,
+                      const char *key, const char *value)
+{
+    return ini_put_value_ex(file_name, section, key, value, 0);
+}
+
+int16_t ini_remove_key_ex(const char *file_name, const char *section,
+                          const char *key, const struct ini_options *options)
+{
+    const struct ini_edit edit = {ini_remove, 0, section, key, 0};
+    return ini_edit_file(file_name, &edit, 1, options);
+}
+
+int16_t ini_remove_key(const char *file_name, const char *section,
+                       const char *key)
+{
+    return ini_remove_key_ex(file_name, section, key, 0);
+}

@@ -1,0 +1,23 @@
+// ini_read.h - opening an INI file to read it, as lookups and listings do.
+#ifndef INI_READ_H
+#define INI_READ_H
+
+#include "plat.h"
+
+// Opens `file_name` for reading ("rt") under its shared lock, which waits
+// for an update that is rewriting it, so that the whole of one text is
+// read. Returns 0 with both held, or -1 with nothing left open.
+int ini_open_shared(struct plat_file *file, struct plat_lock *lock,
+                    const char *file_name);
+
+// When a cut-off update left the INI file `file` (opened by `file_name`)
+// bearing its mark, whole or torn by a power cut, opens the text it is
+// becoming, whole in that update's "tmp.ini", in `tmp` (which has a
+// buffer) and returns 1; returns 0 when the file is to be read as it
+// stands. `tmp_dir` is the caller's directory for "tmp.ini" (NULL: none);
+// `name` is room for a name of "tmp.ini".
+int ini_open_journal(struct plat_file *file, const char *file_name,
+                     const char *tmp_dir, struct plat_file *tmp,
+                     char name[PLAT_NAME_SIZE]);
+
+#endif
