@@ -158,7 +158,10 @@ struct ini_update_call {
 //     that it is still the file scanned. If not, "tmp.ini" stays with the
 //     new text and its stale record, for the user: INI_FILE_ERROR.
 //  7. Copy back (ini_journal_copy_back): (a) reserve room for the text,
-//     and fail as in step 6 where there is none; (b) write the mark over
+//     and fail as in step 6 where there is none (where room is reserved
+//     by writing, a crash before the mark leaves the old text followed by
+//     a Ctrl-Z and zero bytes, which no reader reads, and a stale record;
+//     the file's next update cuts them off); (b) write the mark over
 //     the file's first bytes and put it on disk; (c) write the rest of
 //     the text behind it, cut the file at its end (and where the cut is
 //     ignored, end the text with a Ctrl-Z), put it on disk; (d) write the
