@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "ini/ini.h"
+#include "journal_record.h"
 
 extern char **environ;
 
@@ -476,6 +477,27 @@ size_t stack_used(void (*call)())
 
 const char STACK_FILE[] = "bench-stack.ini";
 
+std::string read_file(const char *name)
+{
+    std::string bytes;
+    if (FILE *f = fopen(name, "rb")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+            bytes.append(buf, n);
+        fclose(f);
+    }
+    return bytes;
+}
+
+void write_file(const char *name, const std::string &bytes)
+{
+    if (FILE *f = fopen(name, "wb")) {
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    }
+}
+
 // Prints the stack each call takes: a lookup, an update, an update that
 // first finishes a cut-off copy back (a longer "tmp.ini" left over), a put
 // that appends a section, a remove, and a listing's step.
@@ -490,23 +512,15 @@ bool bench_stack()
     size_t set =
         stack_used([] { ini_set_value(STACK_FILE, "last", "wanted", "43"); });
     size_t finish = stack_used([] {
-        // What an update cut off while copying back leaves: the INI file
-        // holds the start of the text in tmp.ini.
-        FILE *f = fopen("tmp.ini", "wb");
-        FILE *ini = fopen(STACK_FILE, "rb");
-        int c;
-        while (ini && f && (c = fgetc(ini)) != EOF)
-            fputc(c, f);
-        if (f)
-            fputs("; more\r\n", f);
-        if (f)
-            fclose(f);
-        if (ini)
-            fclose(ini);
+        // What an update cut off while copying back leaves: the new text
+        // with its record in tmp.ini, and the INI file bearing the mark.
+        std::string text = read_file(STACK_FILE) + "; more\r\n";
+        write_file("tmp.ini", journal_of(text, STACK_FILE));
+        std::string marked = read_file(STACK_FILE);
+        marked.replace(0, JOURNAL_MARK.size(), JOURNAL_MARK);
+        write_file(STACK_FILE, marked);
         ini_set_value(STACK_FILE, "last", "wanted", "44");
     });
-    // What that left would stop the updates below at their recovery.
-    unlink("tmp.ini");
     size_t put = stack_used([] {
         static int n = 0;
         std::string section = "added" + std::to_string(n++);

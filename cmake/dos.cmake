@@ -23,10 +23,17 @@ add_library(ini_dos STATIC
 add_library(ini::ini ALIAS ini_dos)
 set_target_properties(ini_dos PROPERTIES OUTPUT_NAME ini EXPORT_NAME ini)
 # Small over fast, GCC's smallest (-Oz): the last -O given wins over the
-# build type's. Objects
+# build type's. Five of -Oz's passes make this code longer, where every
+# 32-bit instruction takes a prefix: moving invariants out of loops (two
+# passes), copying a loop's test before it, the dominator optimisations
+# (jump threading) and merging the tails of blocks; without them the
+# programs are 72 and 94 bytes smaller, packed. Given to compiler and
+# linker alike, since link-time optimisation makes the code. Objects
 # for link-time optimisation, with ordinary code beside it (fat), so that
 # programs linked without it work too.
-target_compile_options(ini_dos PRIVATE -Oz
+set(ini_dos_size_flags -Oz -fno-tree-loop-im -fno-move-loop-invariants
+  -fno-tree-ch -fno-tree-dominator-opts -fno-tree-tail-merge)
+target_compile_options(ini_dos PRIVATE ${ini_dos_size_flags}
   -flto -ffat-lto-objects)
 # The start-up code, the memory routines and the DOS call are assembly
 # that calls into C and is called by the compiled code: ordinary objects,
@@ -48,6 +55,27 @@ target_link_options(ini_dos INTERFACE
   $<BUILD_INTERFACE:-Wl,-T,${dos_dir}/com.ld>
   $<INSTALL_INTERFACE:-Wl,-T,$<INSTALL_PREFIX>/${dos_ld_dir}/com.ld>)
 
+# Each .COM of this project is packed: the program as linked (`name`.IMG,
+# described by `name`.MAP) goes into the .COM behind a small unpacker,
+# which unpacks it to 0x100 and starts it there (platform/dos/pack). The
+# packer is a host program, built with the same compiler without the DOS
+# flags.
+set(dos_pack_dir ${dos_dir}/pack)
+set(dos_compack ${PROJECT_BINARY_DIR}/compack)
+set(dos_unpack ${PROJECT_BINARY_DIR}/unpack.bin)
+add_custom_command(OUTPUT ${dos_compack}
+  COMMAND ${CMAKE_CXX_COMPILER} -std=c++17 -O2 -Wall -Wextra
+          -o ${dos_compack} ${dos_pack_dir}/compack.cpp
+  DEPENDS ${dos_pack_dir}/compack.cpp
+  COMMENT "The packer of the .COM programs")
+add_custom_command(OUTPUT ${dos_unpack}
+  COMMAND ${CMAKE_CXX_COMPILER} -m16 -nostdlib -static -Wl,--build-id=none
+          -Wl,-Ttext=0x100 -Wl,--oformat=binary
+          -o ${dos_unpack} ${dos_pack_dir}/unpack.S
+  DEPENDS ${dos_pack_dir}/unpack.S
+  COMMENT "The unpacker at the head of each .COM")
+add_custom_target(dos_pack DEPENDS ${dos_compack} ${dos_unpack})
+
 # A .COM of this project: `name`.COM from the sources that follow, its size
 # printed against its budget of `limit` bytes.
 # Linked with link-time optimisation, which sees the whole program (10%
@@ -56,14 +84,19 @@ target_link_options(ini_dos INTERFACE
 function(ini_add_com target name limit)
   add_executable(${target} ${ARGN})
   target_link_libraries(${target} PRIVATE ini::ini)
-  target_compile_options(${target} PRIVATE -Oz -flto)
-  target_link_options(${target} PRIVATE -Oz -flto -Wl,-u,main
+  add_dependencies(${target} dos_pack)
+  target_compile_options(${target} PRIVATE ${ini_dos_size_flags} -flto)
+  target_link_options(${target} PRIVATE ${ini_dos_size_flags} -flto -Wl,-u,main
     -Wl,-Map,${PROJECT_BINARY_DIR}/${name}.map)
   set_target_properties(${target} PROPERTIES
-    OUTPUT_NAME ${name} SUFFIX .COM LINK_DEPENDS ${dos_dir}/com.ld)
+    OUTPUT_NAME ${name} SUFFIX .COM
+    LINK_DEPENDS "${dos_dir}/com.ld;${dos_compack};${dos_unpack}")
+  set(image ${PROJECT_BINARY_DIR}/${name}.IMG)
   add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E rename $<TARGET_FILE:${target}> ${image}
+    COMMAND ${dos_compack} ${dos_unpack} ${image} $<TARGET_FILE:${target}>
     COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:${target}> -DLIMIT=${limit}
-            -P ${PROJECT_SOURCE_DIR}/cmake/print-size.cmake)
+            -DIMAGE=${image} -P ${PROJECT_SOURCE_DIR}/cmake/print-size.cmake)
 endfunction()
 
 ini_add_com(initest_com INITEST 10240 initest/initest.cpp)

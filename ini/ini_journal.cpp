@@ -7,35 +7,40 @@ const char INI_TMP_NAME[] = "tmp.ini";
 
 static const char CTRL_Z = 0x1A;
 
-// The record's parts, in the order they stand, and their sizes.
-static const char J_MAGIC_2[] = "\x1A"
-                                "ini-journal 2\r\n"
-                                "text ";
-static const char J_MAGIC_1[] = "\x1A"
-                                "ini-journal 1\r\n"
-                                "text ";
-static const char J_MARK_LINE[] = "\r\nmark ";
-static const char J_HEAD_LINE[] = "\r\nhead ";
-static const char J_BODY_LINE[] = "\r\nbody ";
-static const char J_END[] = "\r\n";
+// The record's fixed part, before the name, as a form: its constant bytes
+// as they stand, 1 where it has a hex digit, 0 where a byte of the
+// record's own (the version digit, the mark, the old head's length and
+// bytes); the constant bytes are neither. Version 1 ends after the mark,
+// with the CR LF that begins the "head" line here.
+#if __SIZEOF_LONG__ == 8
+#define J_HEX_LONG "\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1"
+#else
+#define J_HEX_LONG "\1\1\1\1\1\1\1\1"
+#endif
+#define J_HEX_SUM "\1\1\1\1\1\1\1\1"
+static const char J_FORM[] = "\x1A"
+                             "ini-journal \0\r\n"
+                             "text " J_HEX_LONG "\r\nmark \0\0\0\0\0\0\0\0"
+                             "\r\nhead \0\0\0\0\0\0\0\0\0\0"
+                             "\r\nbody " J_HEX_LONG J_HEX_SUM J_HEX_SUM "\r\n";
 enum {
-    J_MAGIC_SIZE = sizeof J_MAGIC_2 - 1,  // 21
     J_DIGITS = 2 * sizeof(unsigned long), // the text's length, in hex
-    J_LINE_SIZE = sizeof J_MARK_LINE - 1, // 7, so is J_HEAD_LINE
-    J_MARK_BYTES = INI_MARK_SIZE - 1,     // the mark after its Ctrl-Z
-    J_OLD_FIELD = 1 + INI_MARK_SIZE,      // a digit and 9 bytes
     J_SUM_DIGITS = 8,                     // each of the two sums, in hex
-    J_END_SIZE = sizeof J_END - 1,        // 2
+    J_LINE_SIZE = 7,                      // "\r\nmark " and the like
+    J_VERSION_AT = 13,                    // the digit of "ini-journal 2"
+    J_TEXT_AT = 21,                       // the text's length
+    J_MARK_AT = J_TEXT_AT + J_DIGITS + J_LINE_SIZE, // the mark's 8 bytes
+    J_OLD_AT = J_MARK_AT + INI_MARK_SIZE - 1 + J_LINE_SIZE, // old head
+    J_SIZE_AT = J_OLD_AT + 1 + INI_MARK_SIZE + J_LINE_SIZE, // old size
+    J_SUM_AT = J_SIZE_AT + J_DIGITS,                        // its sums
     J_ID_SIZE = PLAT_NAME_SIZE + PLAT_KEY_SIZE,
     // Everything before the name, in each version.
-    J_FIXED_1 =
-        J_MAGIC_SIZE + J_DIGITS + J_LINE_SIZE + J_MARK_BYTES + J_END_SIZE,
-    J_FIXED_2 = J_MAGIC_SIZE + J_DIGITS + J_LINE_SIZE + J_MARK_BYTES +
-                J_LINE_SIZE + J_OLD_FIELD + J_LINE_SIZE + J_DIGITS +
-                2 * J_SUM_DIGITS + J_END_SIZE,
-    J_SIZE_1 = J_FIXED_1 + J_ID_SIZE,
-    J_SIZE_2 = J_FIXED_2 + J_ID_SIZE
+    J_FIXED_1 = J_MARK_AT + INI_MARK_SIZE - 1 + 2,
+    J_FIXED_2 = J_SUM_AT + 2 * J_SUM_DIGITS + 2
 };
+static_assert(sizeof J_FORM - 1 == J_FIXED_2 &&
+                  sizeof J_HEX_LONG - 1 == J_DIGITS,
+              "the form and its fields agree");
 
 // Returns 1 when the `n` bytes at `a` and `b` are the same.
 static int ini_same(const char *a, const char *b, unsigned n)
@@ -171,46 +176,47 @@ int ini_journal_write(struct plat_file *tmp, unsigned long text_len,
     rec->version = 2;
     rec->text_len = text_len;
     rec->old = *old;
+    rec->id = *id;
     ini_choose_mark(rec->mark, old, &now);
-    // The fixed part, field by field; then the name and the key as their
-    // fields hold them, zero-padded.
+    // The form with its fields filled in (the old head zero-padded); then
+    // the name and the key as their fields hold them, zero-padded.
     char fixed[J_FIXED_2];
-    char *p = fixed;
-    ini_copy(p, J_MAGIC_2, J_MAGIC_SIZE), p += J_MAGIC_SIZE;
-    ini_hex(p, text_len, J_DIGITS), p += J_DIGITS;
-    ini_copy(p, J_MARK_LINE, J_LINE_SIZE), p += J_LINE_SIZE;
-    ini_copy(p, rec->mark + 1, J_MARK_BYTES), p += J_MARK_BYTES;
-    ini_copy(p, J_HEAD_LINE, J_LINE_SIZE), p += J_LINE_SIZE;
-    *p++ = (char)('0' + old->len);
-    for (unsigned i = 0; i < INI_MARK_SIZE; i++)
-        *p++ = i < old->len ? old->bytes[i] : 0;
-    ini_copy(p, J_BODY_LINE, J_LINE_SIZE), p += J_LINE_SIZE;
-    ini_hex(p, rec->old_size, J_DIGITS), p += J_DIGITS;
-    ini_hex(p, rec->sum[0], J_SUM_DIGITS), p += J_SUM_DIGITS;
-    ini_hex(p, rec->sum[1], J_SUM_DIGITS), p += J_SUM_DIGITS;
-    ini_copy(p, J_END, J_END_SIZE);
-    ini_copy(rec->id.name, id->name, PLAT_NAME_SIZE);
-    ini_copy(rec->id.key, id->key, PLAT_KEY_SIZE);
+    ini_copy(fixed, J_FORM, J_FIXED_2);
+    fixed[J_VERSION_AT] = '2';
+    ini_hex(fixed + J_TEXT_AT, text_len, J_DIGITS);
+    ini_copy(fixed + J_MARK_AT, rec->mark + 1, INI_MARK_SIZE - 1);
+    fixed[J_OLD_AT] = (char)('0' + old->len);
+    ini_copy(fixed + J_OLD_AT + 1, old->bytes, old->len);
+    ini_hex(fixed + J_SIZE_AT, rec->old_size, J_DIGITS);
+    ini_hex(fixed + J_SUM_AT, rec->sum[0], J_SUM_DIGITS);
+    ini_hex(fixed + J_SUM_AT + J_SUM_DIGITS, rec->sum[1], J_SUM_DIGITS);
     if (plat_write_bytes(tmp, fixed, sizeof fixed) != 0 ||
         plat_write_bytes(tmp, id->name, PLAT_NAME_SIZE) != 0)
         return -1;
     return plat_write_bytes(tmp, id->key, PLAT_KEY_SIZE);
 }
 
-// Parses `n` hex digits into *v. Returns 1, or 0 when one is not a digit.
-static int ini_parse_hex(const char *in, int n, unsigned long *v)
+// Returns 1 when the `n` bytes at `got` fit the form from its start: the
+// form's constant bytes, hex digits where it has them, anything where it
+// has a byte of the record's own.
+static int ini_fits_form(const char *got, unsigned n)
 {
-    *v = 0;
-    for (int i = 0; i < n; i++) {
-        char c = in[i];
-        unsigned d = c >= '0' && c <= '9'   ? (unsigned)(c - '0')
-                     : c >= 'a' && c <= 'f' ? (unsigned)(c - 'a' + 10)
-                                            : 16;
-        if (d == 16)
+    for (unsigned i = 0; i < n; i++) {
+        char c = got[i], f = J_FORM[i];
+        if (f == 1 ? !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))
+                   : f != 0 && c != f)
             return 0;
-        *v = *v << 4 | d;
     }
     return 1;
+}
+
+// Returns the value of `n` hex digits (checked by ini_fits_form).
+static unsigned long ini_parse_hex(const char *in, int n)
+{
+    unsigned long v = 0;
+    for (int i = 0; i < n; i++)
+        v = v << 4 | (unsigned)(in[i] <= '9' ? in[i] - '0' : in[i] - 'a' + 10);
+    return v;
 }
 
 // Reads and checks the record of `version` at the end of `tmp`, of `size`
@@ -226,37 +232,28 @@ static int ini_record_read(struct plat_file *tmp, unsigned long size,
     if (plat_seek(tmp, size - record_size) != 0 ||
         ini_read_exact(tmp, fixed, fixed_size) != 0)
         return -1;
-    const char *p = fixed;
-    if (!ini_same(p, version == 2 ? J_MAGIC_2 : J_MAGIC_1, J_MAGIC_SIZE) ||
-        !ini_parse_hex(p += J_MAGIC_SIZE, J_DIGITS, &rec->text_len) ||
-        rec->text_len == 0 || rec->text_len != size - record_size ||
-        !ini_same(p += J_DIGITS, J_MARK_LINE, J_LINE_SIZE))
+    if (!ini_fits_form(fixed, fixed_size) ||
+        fixed[J_VERSION_AT] != '0' + version)
+        return 0;
+    rec->text_len = ini_parse_hex(fixed + J_TEXT_AT, J_DIGITS);
+    if (rec->text_len == 0 || rec->text_len != size - record_size)
         return 0;
     rec->version = version;
     rec->mark[0] = CTRL_Z;
-    ini_copy(rec->mark + 1, p += J_LINE_SIZE, J_MARK_BYTES);
-    p += J_MARK_BYTES;
+    ini_copy(rec->mark + 1, fixed + J_MARK_AT, INI_MARK_SIZE - 1);
     rec->old.len = 0;
     if (version == 2) {
-        if (!ini_same(p, J_HEAD_LINE, J_LINE_SIZE) || p[J_LINE_SIZE] < '0' ||
-            p[J_LINE_SIZE] > '0' + INI_MARK_SIZE)
+        // The old head's length, a digit from 0 to INI_MARK_SIZE.
+        const unsigned old_len = (unsigned char)(fixed[J_OLD_AT] - '0');
+        if (old_len > INI_MARK_SIZE)
             return 0;
-        p += J_LINE_SIZE;
-        rec->old.len = (unsigned)(*p++ - '0');
-        ini_copy(rec->old.bytes, p, INI_MARK_SIZE);
-        p += INI_MARK_SIZE;
-        unsigned long a, b;
-        if (!ini_same(p, J_BODY_LINE, J_LINE_SIZE) ||
-            !ini_parse_hex(p += J_LINE_SIZE, J_DIGITS, &rec->old_size) ||
-            !ini_parse_hex(p += J_DIGITS, J_SUM_DIGITS, &a) ||
-            !ini_parse_hex(p += J_SUM_DIGITS, J_SUM_DIGITS, &b))
-            return 0;
-        p += J_SUM_DIGITS;
-        rec->sum[0] = (uint32_t)a;
-        rec->sum[1] = (uint32_t)b;
+        rec->old.len = old_len;
+        ini_copy(rec->old.bytes, fixed + J_OLD_AT + 1, INI_MARK_SIZE);
+        rec->old_size = ini_parse_hex(fixed + J_SIZE_AT, J_DIGITS);
+        rec->sum[0] = (uint32_t)ini_parse_hex(fixed + J_SUM_AT, J_SUM_DIGITS);
+        rec->sum[1] = (uint32_t)ini_parse_hex(fixed + J_SUM_AT + J_SUM_DIGITS,
+                                              J_SUM_DIGITS);
     }
-    if (!ini_same(p, J_END, J_END_SIZE))
-        return 0;
     if (ini_read_exact(tmp, rec->id.name, PLAT_NAME_SIZE) != 0 ||
         ini_read_exact(tmp, rec->id.key, PLAT_KEY_SIZE) != 0)
         return -1;
@@ -502,8 +499,14 @@ int ini_journal_recover(const char *tmp_name, struct plat_file *a,
         state = -2; // no record: not the module's, or not finished by it
     else if (state == -1)
         ini_fail(reason, INI_STEP_READ, INI_FILE_TMP);
-    if (state == -2)
+    if (state == -2) {
+        // A verdict on the file it opened, not a failed call: no error
+        // code (the system's last one is some earlier call's).
+        int first = reason && reason->step == INI_STEP_NONE;
         ini_fail(reason, INI_STEP_NOT_OURS, INI_FILE_TMP);
+        if (first)
+            reason->error = 0;
+    }
     if (state < 0) {
         plat_close(a); // only read
         return -1;

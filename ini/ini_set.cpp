@@ -128,8 +128,9 @@ struct ini_update_call {
 //     name at once, exclusively ("wtx": never through a link, never over
 //     a file; one that appears meanwhile is used as it is), with the
 //     permissions of any new file, and puts its directory entry on disk.
-//     A crash before step 7 leaves it empty, which the next put fills; a
-//     missing directory fails the put.
+//     A crash before step 7, or a failure that stops the put (a full
+//     disk), leaves it empty, which the next put fills; a missing
+//     directory fails the put.
 //  3. Wait for the INI file's lock; open it (a regular file only), check
 //     that it is the file locked, note its identity and first bytes.
 //     Create "tmp.ini" exclusively, readable by its owner alone, and

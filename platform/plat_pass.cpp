@@ -298,14 +298,14 @@ plat_scan_firsts(struct plat_file *f, struct plat_scan *sc,
         for (; m; m &= m - 1) {
             const unsigned char *q = b + __builtin_ctzll(m);
             const uint64_t head = plat_load8(q);
+            // Each test as 0 or 1, combined without a branch.
+            const unsigned h0 = (head & m00) == v00, h1 = (head & m10) == v10;
             unsigned hit;
             if (far)
-                hit = (((head & m00) == v00) &
-                       ((plat_load8(q + at0) & m01) == v01)) |
-                      (((head & m10) == v10) &
-                       ((plat_load8(q + at1) & m11) == v11));
+                hit = (h0 & ((plat_load8(q + at0) & m01) == v01)) |
+                      (h1 & ((plat_load8(q + at1) & m11) == v11));
             else
-                hit = ((head & m00) == v00) | ((head & m10) == v10);
+                hit = h0 | h1;
             if (__builtin_expect(hit, 0) && plat_try(f, sc, s, q, found)) {
                 f->checked = (unsigned)(b + 64 - f->buf);
                 *at = q;

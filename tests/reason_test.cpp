@@ -97,6 +97,7 @@ TEST_F(Reason, EachFailureSaysWhereAndWhy)
         struct ini_reason why = {99, 99, 99};
         struct ini_options o = {c.tmp_dir, 0, &why};
         char value[INI_LINE_SIZE];
+        errno = EBADF; // some earlier call's: no reason may carry it
         int16_t r =
             c.call == SET
                 ? ini_set_value_ex(c.file, c.section, c.key, c.value, &o)
@@ -110,10 +111,8 @@ TEST_F(Reason, EachFailureSaysWhereAndWhy)
         EXPECT_EQ(why.file, c.file_kind) << c.what;
         EXPECT_EQ(read_file("long.ini"), long_text) << c.what;
         EXPECT_FALSE(file_exists("new.ini")) << c.what;
-        if (c.step != INI_STEP_NOT_OURS) { // its code is the system's last
-            EXPECT_EQ(why.error, c.error)
-                << c.what << ": " << strerror((int)why.error);
-        }
+        EXPECT_EQ(why.error, c.error)
+            << c.what << ": " << strerror((int)why.error);
     }
     // Success leaves no reason.
     struct ini_reason why = {99, 99, 99};

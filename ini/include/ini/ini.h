@@ -89,19 +89,21 @@ INI_API int16_t ini_get_value(const char *file_name, const char *section,
  * passed, ending in a newline). Nothing is ever added: an absent section or
  * key leaves the file as it was.
  *
- * The new text is written to "tmp.ini" in the current directory first
- * (overwriting any file of that name) and copied back over the INI file
- * only once it is complete; "tmp.ini" is then removed. The rewritten file
- * has CR LF line ends and ends at the first Ctrl-Z byte of the old one;
- * every line but the replaced ones keeps its bytes.
+ * The new text is written to a new "tmp.ini" in the current directory
+ * first, with a record that lets the next update finish a copy back that
+ * a crash cut off, and copied back over the INI file only once it is
+ * complete and on disk; "tmp.ini" is then removed. A "tmp.ini" that the
+ * module did not write is never touched: the call gives INI_FILE_ERROR. The
+ * rewritten file has CR LF line ends and ends at the first Ctrl-Z byte of the
+ * old one; every line but the replaced ones keeps its bytes.
  *
  * Returns INI_UPDATED once the new text is in the INI file; INI_NOT_FOUND
  * when the section or key is absent or an occurrence of the section ends
  * before the key (the file is not rewritten); INI_FILE_ERROR when a file
- * cannot be opened, read or written, when `key` or `value` holds a newline
- * or a Ctrl-Z byte, or when `file_name` is "tmp.ini" itself. When the result
- * is not INI_UPDATED but a line had been replaced, "tmp.ini" is left behind:
- * it holds the new text that did not reach the INI file.
+ * cannot be opened, read or written, when `key` or `value` holds a newline,
+ * a CR or a Ctrl-Z byte, or when `file_name` is "tmp.ini" itself. When the
+ * result is not INI_UPDATED but a line had been replaced, "tmp.ini" is left
+ * behind: it holds the new text that did not reach the INI file.
  */
 INI_API int16_t ini_set_value(const char *file_name, const char *section,
                               const char *key, const char *value);
@@ -183,8 +185,9 @@ INI_API int16_t ini_set_value_ex(const char *file_name, const char *section,
  *    comment or a header), right before that line;
  *  - else the section is added at the end of the text: "[section]" and
  *    "key=value", each on a line of its own. A missing INI file is created
- *    first, as any new file (Linux: mode 0666 less the umask); a crash
- *    can leave it there empty.
+ *    first, as any new file (Linux: mode 0666 less the umask); a crash,
+ *    or a failure after it was created (a full disk, say), can leave it
+ *    there empty.
  * Every other line keeps its bytes; the file is rewritten through
  * "tmp.ini" as by ini_set_value. ini_put_value_ex takes the options of
  * ini_set_value_ex.
@@ -200,7 +203,8 @@ INI_API int16_t ini_set_value_ex(const char *file_name, const char *section,
  * inside its header's own line, which leaves no place for the new line,
  * or that is a header alone at the very end of the text, without its
  * closing bracket and newline (a newline would join its name); and a file
- * that cannot be created, opened, read or written.
+ * that cannot be created, opened, read or written (a file it created stays,
+ * empty).
  */
 INI_API int16_t ini_put_value(const char *file_name, const char *section,
                               const char *key, const char *value);

@@ -1,0 +1,250 @@
+// Packs a .COM for DOS: compack STUB IMAGE OUT writes to OUT the unpacker
+// STUB (unpack.S, linked at 0x100) with its three words filled in and
+// IMAGE, the program as linked, as the tokens the stub reads (see
+// unpack.S). A host program of the build; the tokens are chosen for the
+// fewest bits, and unpacked again here and checked against IMAGE before
+// anything is written.
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+
+const unsigned LOAD = 0x100;     // where DOS loads a .COM
+const unsigned TOP = 0xFFFE;     // the top of the segment, where SP starts
+const unsigned STACK = 0x100;    // kept free below it while unpacking
+const unsigned NEAR = 256;       // the farthest a match with a byte reaches
+const unsigned FAR = 4096;       // and one with 4 bits and a byte
+const unsigned MAX_MATCH = 1024; // the longest match tried
+
+bool read_file(const char *name, std::vector<unsigned char> &out)
+{
+    std::FILE *f = std::fopen(name, "rb");
+    if (!f)
+        return false;
+    int c;
+    while ((c = std::fgetc(f)) != EOF)
+        out.push_back((unsigned char)c);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+// The bits of a number of at least 1 as the stub reads it: 1 for the
+// number 1, 3 for 2 and 3, 5 for 4 to 7, and so on.
+unsigned number_bits(unsigned v)
+{
+    unsigned bits = 1;
+    for (; v > 1; v >>= 1)
+        bits += 2;
+    return bits;
+}
+
+// The longest matches at one place, as length and distance: the nearest
+// ones, within NEAR, and any within FAR.
+struct matches {
+    unsigned near_len, near_dist, far_len, far_dist;
+};
+
+// Finds them through chains of earlier places with the same first 2 bytes.
+std::vector<matches> find_matches(const std::vector<unsigned char> &in)
+{
+    const size_t n = in.size();
+    std::vector<long> head(1 << 16, -1), prev(n, -1);
+    std::vector<matches> m(n, matches{0, 0, 0, 0});
+    for (size_t i = 0; i + 2 <= n; i++) {
+        unsigned h = (unsigned)in[i] << 8 | in[i + 1];
+        for (long j = head[h]; j >= 0 && i - (size_t)j <= FAR; j = prev[j]) {
+            unsigned l = 0;
+            while (l < MAX_MATCH && i + l < n && in[(size_t)j + l] == in[i + l])
+                l++;
+            unsigned d = (unsigned)(i - (size_t)j);
+            if (d <= NEAR && l > m[i].near_len) {
+                m[i].near_len = l;
+                m[i].near_dist = d;
+            }
+            if (l > m[i].far_len) {
+                m[i].far_len = l;
+                m[i].far_dist = d;
+            }
+            if (m[i].far_len == MAX_MATCH)
+                break;
+        }
+        prev[i] = head[h];
+        head[h] = (long)i;
+    }
+    return m;
+}
+
+// The stream being written: whole bytes, and bytes of bits where the
+// stub takes one.
+struct stream {
+    std::vector<unsigned char> out;
+    size_t bits_at = 0;
+    unsigned bits_left = 0;
+
+    void put_bit(unsigned b)
+    {
+        if (bits_left == 0) {
+            bits_at = out.size();
+            out.push_back(0);
+            bits_left = 8;
+        }
+        bits_left--;
+        if (b)
+            out[bits_at] |= (unsigned char)(1u << bits_left);
+    }
+    void put_number(unsigned v)
+    {
+        unsigned top = 0;
+        while (v >> (top + 1))
+            top++;
+        for (unsigned i = top; i-- > 0;) {
+            put_bit(0);
+            put_bit(v >> i & 1);
+        }
+        put_bit(1);
+    }
+};
+
+std::vector<unsigned char> pack(const std::vector<unsigned char> &in)
+{
+    const size_t n = in.size();
+    std::vector<matches> m = find_matches(in);
+    // The fewest bits from each place to the end, and the token taken
+    // there: its length (1 for a literal) and distance.
+    std::vector<unsigned long> cost(n + 1, 0);
+    std::vector<unsigned> take(n, 1), dist(n, 0);
+    for (size_t i = n; i-- > 0;) {
+        cost[i] = 9 + cost[i + 1];
+        for (unsigned l = 2; l <= m[i].far_len; l++) {
+            bool near = l <= m[i].near_len;
+            unsigned long c =
+                (near ? 10 : 14) + number_bits(l - 1) + cost[i + l];
+            if (c < cost[i]) {
+                cost[i] = c;
+                take[i] = l;
+                dist[i] = near ? m[i].near_dist : m[i].far_dist;
+            }
+        }
+    }
+    stream s;
+    for (size_t i = 0; i < n; i += take[i]) {
+        if (take[i] == 1) {
+            s.put_bit(0);
+            s.out.push_back(in[i]);
+            continue;
+        }
+        unsigned d = dist[i] - 1;
+        s.put_bit(1);
+        s.put_bit(d >= NEAR);
+        for (unsigned b = 4; d >= NEAR && b-- > 0;)
+            s.put_bit(d >> (8 + b) & 1);
+        s.out.push_back((unsigned char)(d & 0xFF));
+        s.put_number(take[i] - 1);
+    }
+    return s.out;
+}
+
+// Unpacks as the stub does.
+std::vector<unsigned char> unpack(const std::vector<unsigned char> &tokens,
+                                  size_t size)
+{
+    std::vector<unsigned char> out;
+    size_t at = 0;
+    unsigned bits = 0, left = 0;
+    bool over = false;
+    auto byte = [&]() -> unsigned {
+        if (at < tokens.size())
+            return tokens[at++];
+        over = true;
+        return 0;
+    };
+    auto bit = [&]() -> unsigned {
+        if (left == 0) {
+            bits = byte();
+            left = 8;
+        }
+        left--;
+        return bits >> left & 1;
+    };
+    while (out.size() < size && !over) {
+        if (!bit()) {
+            out.push_back((unsigned char)byte());
+            continue;
+        }
+        unsigned d = 0;
+        if (bit())
+            for (int b = 0; b < 4; b++)
+                d = d << 1 | bit();
+        d = (d << 8 | byte()) + 1;
+        unsigned len = 1;
+        while (!bit() && !over)
+            len = len << 1 | bit();
+        len++;
+        if (d > out.size())
+            break;
+        for (; len > 0; len--)
+            out.push_back(out[out.size() - d]);
+    }
+    return out;
+}
+
+void put_word(std::vector<unsigned char> &v, size_t at, unsigned w)
+{
+    v[at] = (unsigned char)(w & 0xFF);
+    v[at + 1] = (unsigned char)(w >> 8);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::vector<unsigned char> stub, image;
+    if (argc != 4 || !read_file(argv[1], stub) || !read_file(argv[2], image)) {
+        std::fprintf(stderr, "usage: compack STUB IMAGE OUT\n");
+        return 2;
+    }
+    // The stub begins with a short jump over its size and three words,
+    // zero until filled in.
+    bool stub_ok = stub.size() >= 10 && stub[0] == 0xEB &&
+                   (size_t)(stub[2] | stub[3] << 8) == stub.size();
+    for (size_t i = 4; stub_ok && i < 10; i++)
+        stub_ok = stub[i] == 0;
+    if (!stub_ok || image.empty()) {
+        std::fprintf(stderr, "compack: not a stub, or an empty image\n");
+        return 1;
+    }
+    std::vector<unsigned char> tokens = pack(image);
+    if (unpack(tokens, image.size()) != image) {
+        std::fprintf(stderr, "compack: the tokens do not unpack to %s\n",
+                     argv[2]);
+        return 1;
+    }
+    std::vector<unsigned char> out = stub;
+    out.insert(out.end(), tokens.begin(), tokens.end());
+    // The copy goes past the image's end and past the file's own, so that
+    // neither the copy up nor the unpacking writes over bytes still to be
+    // read; rounded up to a word.
+    size_t delta = image.size() > out.size() ? image.size() : out.size();
+    delta = (delta + 1) & ~(size_t)1;
+    if (LOAD + delta + out.size() > TOP - STACK) {
+        std::fprintf(stderr, "compack: %s does not fit to be unpacked\n",
+                     argv[2]);
+        return 1;
+    }
+    put_word(out, 4, (unsigned)delta);
+    put_word(out, 6, (unsigned)out.size());
+    put_word(out, 8, (unsigned)(LOAD + image.size()));
+    std::FILE *f = std::fopen(argv[3], "wb");
+    if (!f) {
+        std::perror(argv[3]);
+        return 1;
+    }
+    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    if (std::fclose(f) != 0 || !ok) {
+        std::perror(argv[3]);
+        return 1;
+    }
+    return 0;
+}
