@@ -135,7 +135,7 @@ struct ini_update_call {
 //     that it is the file locked, note its identity and first bytes.
 //     Create "tmp.ini" exclusively, readable by its owner alone, and
 //     unnamed where the system can keep it so (Linux), hidden where it
-//     cannot (DOS).
+//     cannot (DOS, Windows).
 //  4. Scan: copy the INI file into "tmp.ini", replacing the matching key
 //     lines (a put and a remove change the one line a lookup finds, or
 //     add a line or a section, in the first occurrence alone: see
@@ -148,25 +148,30 @@ struct ini_update_call {
 //     a later piece of a long line, no place for the new line), "tmp.ini"
 //     goes.
 //  5. Write the record behind the text, put "tmp.ini" on disk, give it
-//     its name (DOS: clear the attribute) and put its directory entry on
-//     disk. From here to step 8 the signals are held off if the caller
-//     asked. A crash before the name leaves what step 4 leaves; after it,
-//     a whole record while the INI file does not bear its mark: stale,
-//     removed by the next update. When a later occurrence of the section
-//     ended without the key, the partial copy stops here and stays, for
-//     the user, with such a stale record: INI_NOT_FOUND.
+//     its name (DOS, Windows: clear the attribute) and put its directory
+//     entry on disk. From here to step 8 the signals are held off if the
+//     caller asked. A crash before the name leaves what step 4 leaves;
+//     after it, a whole record while the INI file does not bear its mark:
+//     stale, removed by the next update. When a later occurrence of the
+//     section ended without the key, the partial copy stops here and
+//     stays, for the user, with such a stale record: INI_NOT_FOUND.
 //  6. Reopen the INI file for writing, without truncating it, and check
 //     that it is still the file scanned. If not, "tmp.ini" stays with the
 //     new text and its stale record, for the user: INI_FILE_ERROR.
 //  7. Copy back (ini_journal_copy_back): (a) reserve room for the text,
-//     and fail as in step 6 where there is none; (b) write the mark over
+//     and fail as in step 6 where there is none (where room is reserved
+//     by writing, a crash before the mark leaves the old text followed by
+//     a Ctrl-Z and zero bytes, which no reader reads, and a stale record;
+//     the file's next update cuts them off); (b) write the mark over
 //     the file's first bytes and put it on disk; (c) write the rest of
 //     the text behind it, cut the file at its end (and where the cut is
 //     ignored, end the text with a Ctrl-Z), put it on disk; (d) write the
 //     text's first bytes over the mark and put them on disk. From (b) to
 //     the end of (d) the file bears the mark, whole or torn by a power
 //     cut: lookups read the text from "tmp.ini" instead, and the next
-//     update does the copy back again, whole.
+//     update does the copy back again, whole. (Windows: the locks are
+//     mandatory, so every write goes through the handle that holds the
+//     INI file's lock.)
 //  8. Remove "tmp.ini". A crash before that leaves the whole text in the
 //     INI file and a stale record, which the next update removes.
 static int16_t ini_update(struct plat_file *ini, struct plat_file *tmp,

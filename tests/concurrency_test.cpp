@@ -3,15 +3,16 @@
 // lookup sees a file half-written.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
+#include "child.h"
 #include "ini/ini.h"
 #include "plat_seam.h"
 #include "test_util.h"
@@ -77,27 +78,31 @@ int read_rounds(int r)
     return bad;
 }
 
+// Writer or reader number args[1] ("write" or "read" in args[0]); the exit
+// status counts what went wrong.
+CHILD_MAIN(rounds)
+{
+    int p = std::stoi(args.at(1));
+    int count = args.at(0) == "write" ? write_rounds(p) : read_rounds(p);
+    return count > 255 ? 255 : count;
+}
+
 TEST_F(Concurrency, UpdatesAndLookupsLoseNothing)
 {
     write_file("shared.ini", shared_text(0));
     for (int w = 0; w < WRITERS; w++)
         write_file(own_name(w), "[o]\r\nk=0\r\n");
 
-    pid_t pids[WRITERS + READERS];
-    for (int p = 0; p < WRITERS + READERS; p++) {
-        pids[p] = fork();
-        ASSERT_GE(pids[p], 0);
-        if (pids[p] == 0) {
-            int count = p < WRITERS ? write_rounds(p) : read_rounds(p);
-            _exit(count > 255 ? 255 : count);
-        }
-    }
+    child_process children[WRITERS + READERS];
+    for (int p = 0; p < WRITERS + READERS; p++)
+        ASSERT_TRUE(
+            child_start(&children[p], "rounds",
+                        {p < WRITERS ? "write" : "read", std::to_string(p)}));
     int failed_updates = 0, bad_lookups = 0, wrong_files = 0;
     for (int p = 0; p < WRITERS + READERS; p++) {
-        int status;
-        ASSERT_EQ(waitpid(pids[p], &status, 0), pids[p]);
-        ASSERT_TRUE(WIFEXITED(status));
-        (p < WRITERS ? failed_updates : bad_lookups) += WEXITSTATUS(status);
+        int status = child_wait(&children[p]);
+        ASSERT_TRUE(status >= 0 && status <= 255) << status;
+        (p < WRITERS ? failed_updates : bad_lookups) += status;
     }
     wrong_files += read_file("shared.ini") != shared_text(ROUNDS);
     for (int w = 0; w < WRITERS; w++)
@@ -113,6 +118,18 @@ TEST_F(Concurrency, UpdatesAndLookupsLoseNothing)
     EXPECT_EQ(wrong_files, 0);
     EXPECT_EQ(read_file("shared.ini"), shared_text(ROUNDS));
     EXPECT_FALSE(file_exists("tmp.ini"));
+}
+
+// The update of test.ini, held right before its call number args[0] until
+// it is given a byte: it writes one to the end args[1] first, then reads
+// from args[2].
+CHILD_MAIN(held_update)
+{
+    plat_seam_reset();
+    plat_seam.hold_at = std::stol(args.at(0));
+    plat_seam.hold_signal = std::stoi(args.at(1));
+    plat_seam.hold_release = std::stoi(args.at(2));
+    return ini_set_value("test.ini", "s", "a", "9");
 }
 
 // A lookup that starts while an update copies back, with the INI file
@@ -137,20 +154,16 @@ TEST_F(Concurrency, ALookupDuringTheCopyBackReadsTheNewText)
     ASSERT_GT(hold_at, 0);
     write_file("test.ini", text);
 
-    int held[2], release[2];
-    ASSERT_EQ(pipe(held), 0);
-    ASSERT_EQ(pipe(release), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        plat_seam_reset();
-        plat_seam.hold_at = hold_at;
-        plat_seam.hold_signal = held[1];
-        plat_seam.hold_release = release[0];
-        _exit(ini_set_value("test.ini", "s", "a", "9"));
-    }
+    child_pipe held, release;
+    ASSERT_TRUE(child_pipe_open(&held));
+    ASSERT_TRUE(child_pipe_open(&release));
+    child_process update;
+    ASSERT_TRUE(
+        child_start(&update, "held_update",
+                    {std::to_string(hold_at), std::to_string(held.write_end),
+                     std::to_string(release.read_end)}));
     char c;
-    ASSERT_EQ(read(held[0], &c, 1), 1);
+    ASSERT_TRUE(child_pipe_read(held.read_end, &c));
     ASSERT_EQ(read_file("test.ini").substr(0, 1), "\x1a")
         << "held with the file marked";
 
@@ -161,17 +174,15 @@ TEST_F(Concurrency, ALookupDuringTheCopyBackReadsTheNewText)
         result = ini_get_value("test.ini", "s", "a", value);
         done = true;
     });
-    usleep(300000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(done) << "the lookup did not wait for the update";
-    ASSERT_EQ(write(release[1], "g", 1), 1);
+    ASSERT_TRUE(child_pipe_write(release.write_end, 'g'));
     lookup.join();
-    int status;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == INI_UPDATED);
+    EXPECT_EQ(child_wait(&update), INI_UPDATED);
     EXPECT_EQ(result, INI_FOUND);
     EXPECT_STREQ(value, "9");
-    for (int fd : {held[0], held[1], release[0], release[1]})
-        close(fd);
+    child_pipe_close(&held);
+    child_pipe_close(&release);
 }
 
 } // namespace

@@ -95,6 +95,21 @@ std::vector<Op> make_ops()
     };
 }
 
+// Each update as the system reserves room, and one that makes its file
+// longer once more with room reserved by writing (the seam's no_fallocate),
+// as where the file system cannot reserve it: a fault past the reserve then
+// leaves the old text with a Ctrl-Z and zero bytes behind it.
+std::vector<std::pair<Op, int>> runs_of(const std::vector<Op> &ops)
+{
+    std::vector<std::pair<Op, int>> runs;
+    for (const Op &op : ops) {
+        runs.push_back({op, 0});
+        if (op.new_text.size() > op.old_text.size())
+            runs.push_back({op, 1});
+    }
+    return runs;
+}
+
 // For CUT_OFF, test.ini holds the mark and a part of the journaled text,
 // and tmp.ini the record of that copy back: the update does it again,
 // then makes its own change (a set or a put finds nothing to change but
@@ -124,19 +139,22 @@ void set_up(const Op &op, Before before)
 
 TEST_F(Faults, NoFaultLosesData)
 {
-    for (const Op &op : make_ops()) {
+    for (const auto &[op, by_writing] : runs_of(make_ops())) {
         const std::string &old_text = op.old_text, &new_text = op.new_text;
+        const std::string what =
+            std::string(op.what) + (by_writing ? ", reserved by writing" : "");
         for (Before before : {NO_TMP, LEFT_OVER, CUT_OFF}) {
             if (before == CUT_OFF && op.missing)
                 continue;
             // A clean run counts the calls of each kind.
             set_up(op, before);
             plat_seam_reset();
-            ASSERT_EQ(op.call(), INI_UPDATED) << op.what;
-            ASSERT_EQ(read_file("test.ini"), new_text) << op.what;
+            plat_seam.no_fallocate = by_writing;
+            ASSERT_EQ(op.call(), INI_UPDATED) << what;
+            ASSERT_EQ(read_file("test.ini"), new_text) << what;
             struct plat_seam_state clean = plat_seam;
             int runs = 0;
-            printf("%s, %s:", op.what, BEFORE_NAMES[before]);
+            printf("%s, %s:", what.c_str(), BEFORE_NAMES[before]);
             for (int kind = 0; kind < PLAT_OP_COUNT; kind++)
                 printf(" %s %ld", OP_NAMES[kind], clean.calls[kind]);
             printf("\n");
@@ -146,14 +164,15 @@ TEST_F(Faults, NoFaultLosesData)
                     set_up(op, before);
                     plat_seam_reset();
                     plat_seam.fail_at[kind] = n;
+                    plat_seam.no_fallocate = by_writing;
                     int16_t result = op.call();
                     int open_streams = plat_seam.open_streams;
                     plat_seam_reset();
                     runs++;
 
-                    std::string where =
-                        std::string(op.what) + ", " + OP_NAMES[kind] + " #" +
-                        std::to_string(n) + ", " + BEFORE_NAMES[before];
+                    std::string where = what + ", " + OP_NAMES[kind] + " #" +
+                                        std::to_string(n) + ", " +
+                                        BEFORE_NAMES[before];
                     std::string ini = read_file("test.ini");
                     EXPECT_TRUE(result == INI_UPDATED ||
                                 result == INI_FILE_ERROR)
@@ -182,8 +201,8 @@ TEST_F(Faults, NoFaultLosesData)
                     EXPECT_FALSE(file_exists("tmp.ini")) << where;
                 }
             }
-            printf("%s, %s: %d faulted runs\n", op.what, BEFORE_NAMES[before],
-                   runs);
+            printf("%s, %s: %d faulted runs\n", what.c_str(),
+                   BEFORE_NAMES[before], runs);
         }
     }
 }

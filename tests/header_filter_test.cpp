@@ -69,7 +69,7 @@ void expect_stops(const std::string &raw, const std::string &name)
         ASSERT_GT(n, 0);
         std::string p(piece, (size_t)n);
         // Where the copy stands: what was written out and what waits.
-        off_t at = lseek(out.handle, 0, SEEK_CUR) + (off_t)out.len;
+        unsigned long at = plat_tell(&out);
         if (model::kind(p) == LINE_SECTION && model::section_is(p, name))
             got_stops += std::to_string(at) + ":" + p;
         ASSERT_EQ(plat_write(&out, piece, (size_t)n), 0);

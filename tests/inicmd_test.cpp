@@ -5,15 +5,19 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#endif
 
+#include <algorithm>
 #include <dirent.h>
 #include <string>
 #include <vector>
 
+#include "child.h"
 #include "cmd.h"
 #include "test_util.h"
 
@@ -40,6 +44,19 @@ CmdRun run_ini(const std::vector<std::string> &args,
                const std::string &input = "", Input how = NO_INPUT,
                const std::string &cwd = "", const std::string &tmpdir = "")
 {
+#ifdef _WIN32
+    // TMP is where the system's GetTempPath looks first.
+    const std::string env = tmpdir.empty() ? "" : "TMP=" + tmpdir;
+    CmdRun run = {program_run(INI_CMD_PATH, args, "cmd.out", "cmd.err",
+                              how == NO_INPUT ? nullptr : &input,
+                              how == PIPE_INPUT,
+                              cwd.empty() ? nullptr : cwd.c_str(),
+                              env.empty() ? nullptr : env.c_str()),
+                  read_file("cmd.out"), read_file("cmd.err")};
+    unlink("cmd.out");
+    unlink("cmd.err");
+    return run;
+#else
     char here[4096];
     CmdRun run = {-1, "", ""};
     if (getcwd(here, sizeof here) == nullptr)
@@ -91,6 +108,67 @@ CmdRun run_ini(const std::vector<std::string> &args,
     unlink(err.c_str());
     unlink(in.c_str());
     return run;
+#endif
+}
+
+// The text that `text` is on the console: on Windows every LF a CR LF.
+std::string console_text(std::string text)
+{
+#ifdef _WIN32
+    for (size_t i = 0; (i = text.find('\n', i)) != std::string::npos; i += 2)
+        text.insert(i, "\r");
+#endif
+    return text;
+}
+
+// Whether the command's output `got` is `want` on this system. On Windows
+// each LF is a CR LF, tmp.ini is joined to its directory by a '\', and the
+// system's reason is FormatMessage's: any reason where `want` has one of
+// the C library's.
+testing::AssertionResult same_output(const std::string &got,
+                                     const std::string &want)
+{
+    std::string expected = console_text(want);
+    if (got == expected)
+        return testing::AssertionSuccess();
+#ifdef _WIN32
+    static const char *const reasons[] = {
+        "No such file or directory", "Permission denied",
+        "Read-only file system",     "No space left on device",
+        "Input/output error",        "Is a directory"};
+    size_t g = 0, w = 0;
+    bool same = true;
+    while (same && w < want.size()) {
+        size_t w_end = want.find('\n', w), g_end = got.find("\r\n", g);
+        if (w_end == std::string::npos || g_end == std::string::npos) {
+            same = false;
+            break;
+        }
+        std::string line = want.substr(w, w_end - w),
+                    shown = got.substr(g, g_end - g);
+        for (size_t at; (at = line.find("/tmp.ini")) != std::string::npos;)
+            line[at] = '\\';
+        bool matched = line == shown;
+        for (const char *r : reasons) {
+            const std::string tail = std::string(": ") + r;
+            if (!matched && line.size() > tail.size() &&
+                line.compare(line.size() - tail.size(), tail.size(), tail) ==
+                    0) {
+                std::string head =
+                    line.substr(0, line.size() - tail.size() + 2);
+                matched = shown.size() > head.size() &&
+                          shown.compare(0, head.size(), head) == 0;
+            }
+        }
+        same = matched;
+        w = w_end + 1;
+        g = g_end + 2;
+    }
+    if (same && g == got.size())
+        return testing::AssertionSuccess();
+#endif
+    return testing::AssertionFailure()
+           << shown(got) << " is not " << shown(expected);
 }
 
 // The names in the directory `dir`, sorted, without "." and "..".
@@ -118,7 +196,11 @@ const std::string USAGE =
 #endif
     "       ini --help | --version\n"
     "Exit status: 0 done, 1 not found, 2 file error, 3 wrong usage.\n"
-    "FILE - is standard input for get and list.\n";
+    "FILE - is standard input for get and list.\n"
+#ifdef _WIN32
+    "/I and /C may stand for -i and -c, /? for --help.\n"
+#endif
+    ;
 
 const std::string APP = "; app\r\n[display]\r\nmode = vga ; default\r\n"
                         "empty =\r\n[sound]\r\nport = 220\r\n";
@@ -142,8 +224,8 @@ template <size_t N> void run_cases(const Case (&cases)[N])
         write_file("app.ini", APP);
         CmdRun run = run_ini(c.args, c.input, FILE_INPUT);
         EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.out, c.out);
-        EXPECT_EQ(run.err, c.err);
+        EXPECT_TRUE(same_output(run.out, c.out));
+        EXPECT_TRUE(same_output(run.err, c.err));
         EXPECT_EQ(read_file("app.ini"), c.after) << shown(read_file("app.ini"));
         EXPECT_FALSE(file_exists("tmp.ini"));
     }
@@ -320,6 +402,17 @@ TEST_F(IniCommand, Table)
          "",
          USAGE,
          APP},
+#ifdef _WIN32
+        // The options as DOS programs write them.
+        {"/?", {"/?"}, 0, USAGE, "", APP},
+        {"set /I",
+         {"set", "/I", "app.ini", "display", "mode"},
+         0,
+         "",
+         "",
+         SET_MODE,
+         "ega\r\n"},
+#endif
     };
     run_cases(cases);
 }
@@ -535,7 +628,7 @@ TEST_F(IniCommand, GetFromStandardInput)
         SCOPED_TRACE(c.what);
         CmdRun run = run_ini(c.args, c.input, c.how, "", tmp);
         EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.out, c.out);
+        EXPECT_TRUE(same_output(run.out, c.out));
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(names_in(tmp), std::vector<std::string>{});
     }
@@ -544,36 +637,53 @@ TEST_F(IniCommand, GetFromStandardInput)
     CmdRun run =
         run_ini({"get", "-", "s", "k"}, APP, PIPE_INPUT, "", dir_ + "/missing");
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "ini: cannot copy standard input into " + dir_ +
-                           "/missing: No such file or directory\n");
+#ifdef _WIN32
+    const std::string missing = dir_ + "\\missing"; // as GetTempPath has it
+#else
+    const std::string missing = dir_ + "/missing";
+#endif
+    EXPECT_TRUE(same_output(run.err, "ini: cannot copy standard input into " +
+                                         missing +
+                                         ": No such file or directory\n"));
 }
 
 // The INI file's own directory holds tmp.ini, whatever the current
-// directory is: here one where nothing can be created, not even by root.
+// directory is: here one where nothing can be created, not even by root
+// (on Windows, another one of the test's, left empty).
 TEST_F(IniCommand, TmpIniBesideTheIniFile)
 {
     ASSERT_EQ(mkdir("cfg", 0700), 0);
     write_file("cfg/app.ini", APP);
+#ifdef _WIN32
+    ASSERT_EQ(mkdir("elsewhere", 0700), 0);
+    const std::string cwd = dir_ + "/elsewhere";
+#else
+    const std::string cwd = "/proc";
+#endif
     CmdRun run =
         run_ini({"set", dir_ + "/cfg/app.ini", "display", "mode", "ega"}, "",
-                NO_INPUT, "/proc");
+                NO_INPUT, cwd);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(read_file("cfg/app.ini"), SET_MODE);
     EXPECT_EQ(names_in("cfg"), std::vector<std::string>{"app.ini"});
+#ifdef _WIN32
+    EXPECT_EQ(names_in("elsewhere"), std::vector<std::string>{});
+#endif
 
     // A tmp.ini there that the module did not write stays, and is named.
     const std::string mine = "[db]\r\npassword=hunter2\r\n";
     write_file("cfg/tmp.ini", mine);
     run = run_ini({"set", "cfg/app.ini", "display", "mode", "cga"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err,
-              "ini: cfg/tmp.ini is in the way: ini did not write it\n");
+    EXPECT_TRUE(same_output(
+        run.err, "ini: cfg/tmp.ini is in the way: ini did not write it\n"));
     EXPECT_EQ(read_file("cfg/tmp.ini"), mine);
     EXPECT_EQ(read_file("cfg/app.ini"), SET_MODE);
     EXPECT_FALSE(file_exists("tmp.ini"));
 }
 
+#ifndef _WIN32
 // A full disk behind standard output: the value did not reach the script.
 TEST_F(IniCommand, FailedOutputIsAFileError)
 {
@@ -680,5 +790,7 @@ TEST(IniCommandMessages, OneLineForEachReason)
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "ini: cannot read standard input: Input/output error\n");
 }
+
+#endif
 
 } // namespace

@@ -15,10 +15,15 @@ class Initest : public ScratchDir
 {
 };
 
+// Its output as it stands (on Windows, every newline a CR LF, as on DOS).
 std::string run_initest()
 {
     std::string out;
+#ifdef _WIN32
+    FILE *p = popen(INITEST_PATH, "rb");
+#else
     FILE *p = popen(INITEST_PATH, "r");
+#endif
     if (!p)
         return "popen failed";
     char buf[4096];
@@ -33,12 +38,17 @@ std::string expected_output(const std::string &test1, const std::string &test2,
                             const std::string &test3, const std::string &test4,
                             const std::string &test5)
 {
-    return "\n\nINI File Parse Test\nFilename: Test.ini\n\n"
-           "Test1: Find [header] a =\n" +
-           test1 + "\n\n\nTest2: Find [header2] address=\n" + test2 +
-           "\n\n\nTest3: Find [header3] d =\n" + test3 +
-           "\n\n\nTest4: Find [header2] c =\n" + test4 +
-           "\n\n\nTest5: Update [header1] a = 9\n" + test5 + "\n\n";
+    std::string text = "\n\nINI File Parse Test\nFilename: Test.ini\n\n"
+                       "Test1: Find [header] a =\n" +
+                       test1 + "\n\n\nTest2: Find [header2] address=\n" +
+                       test2 + "\n\n\nTest3: Find [header3] d =\n" + test3 +
+                       "\n\n\nTest4: Find [header2] c =\n" + test4 +
+                       "\n\n\nTest5: Update [header1] a = 9\n" + test5 + "\n\n";
+#ifdef _WIN32
+    for (size_t i = 0; (i = text.find('\n', i)) != std::string::npos; i += 2)
+        text.insert(i, "\r");
+#endif
+    return text;
 }
 
 TEST_F(Initest, SampleTwice)

@@ -1,19 +1,20 @@
-// An update (a set, a put, a remove) killed (SIGKILL) right before each of
-// its platform calls in turn. Afterwards the INI file holds its old or its
-// new text, or tmp.ini holds the new text with the record that names the
-// file; then the next update, of the same file or of another one in the
-// directory, leaves every file with a complete text of its own and never
-// another's.
+// An update (a set, a put, a remove) killed (SIGKILL, or on Windows as
+// abruptly) right before each of its platform calls in turn. Afterwards the INI
+// file holds its old or its new text, or tmp.ini holds the new text with the
+// record that names the file; then the next update, of the same file or of
+// another one in the directory, leaves every file with a complete text of its
+// own and never another's. An update that makes its file longer runs twice:
+// with room reserved as the system does it, and by writing, as where the file
+// system cannot reserve it (the seam's no_fallocate).
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "child.h"
 #include "ini/ini.h"
 #include "plat.h"
 #include "plat_seam.h"
@@ -158,6 +159,44 @@ std::vector<Op> make_ops()
     };
 }
 
+// The old text as room reserved by writing leaves it, from step 7a until
+// the text is copied over it: a Ctrl-Z at its end and zero bytes up to the
+// new text's length. Every reader reads the old text; the next update of
+// the file cuts it at its own text's end.
+std::string reserved(const std::string &old_text, const std::string &new_text)
+{
+    if (new_text.size() <= old_text.size())
+        return old_text;
+    return old_text + '\x1a' +
+           std::string(new_text.size() - old_text.size() - 1, '\0');
+}
+
+// Windows reserves by writing wherever the file system cannot reserve
+// clusters, which under Wine is always; Linux only on the seam's word.
+#ifdef _WIN32
+const bool SYSTEM_MAY_WRITE = true;
+#else
+const bool SYSTEM_MAY_WRITE = false;
+#endif
+
+// Each update once as the system reserves room, and once more by writing
+// where that leaves another state (the update makes its file longer).
+struct KillRun {
+    size_t which; // into make_ops()
+    int by_writing;
+};
+
+std::vector<KillRun> runs_of(const std::vector<Op> &ops)
+{
+    std::vector<KillRun> runs;
+    for (size_t i = 0; i < ops.size(); i++) {
+        runs.push_back({i, 0});
+        if (reserved(ops[i].old_text, ops[i].new_text) != ops[i].old_text)
+            runs.push_back({i, 1});
+    }
+    return runs;
+}
+
 // A left-over of the module's own: a stale record.
 const std::string STALE = "[stale]\r\n";
 
@@ -177,15 +216,34 @@ void set_up(const Op &op, bool left_over)
                    journal_of(STALE, op.missing ? "other.ini" : "test.ini"));
 }
 
+// The update make_ops()[args[0]], killed right before its call number
+// args[1], with room reserved by writing where args[2] is 1.
+CHILD_MAIN(killed_update)
+{
+    const std::vector<Op> ops = make_ops();
+    plat_seam_reset();
+    plat_seam.kill_at = std::stol(args.at(1));
+    plat_seam.no_fallocate = std::stoi(args.at(2));
+    ops.at(std::stoul(args.at(0))).call();
+    return 0;
+}
+
 TEST_F(Kill, AtEveryStepNothingIsLostOrMixed)
 {
-    for (const Op &op : make_ops()) {
+    const std::vector<Op> ops = make_ops();
+    for (const KillRun &run : runs_of(ops)) {
+        const size_t which = run.which;
+        const int by_writing = run.by_writing;
+        const Op &op = ops[which];
         const std::string &old_text = op.old_text, &new_text = op.new_text;
+        const std::string old_reserved = reserved(old_text, new_text);
+        const std::string mode = by_writing ? ", reserved by writing" : "";
         for (bool left_over : {false, true}) {
             // A clean run counts the calls.
             set_up(op, left_over);
             plat_seam_reset();
-            ASSERT_EQ(op.call(), INI_UPDATED) << op.what;
+            plat_seam.no_fallocate = by_writing;
+            ASSERT_EQ(op.call(), INI_UPDATED) << op.what << mode;
             const long calls = plat_seam.total;
             ASSERT_LT(calls, PLAT_SEAM_LOG_SIZE);
             const std::vector<int> step = steps_of(plat_seam);
@@ -194,29 +252,28 @@ TEST_F(Kill, AtEveryStepNothingIsLostOrMixed)
             int old_state = 0, new_state = 0, journal_state = 0, lost = 0;
             for (long n = 1; n <= calls; n++) {
                 set_up(op, left_over);
-                pid_t pid = fork();
-                ASSERT_GE(pid, 0);
-                if (pid == 0) {
-                    plat_seam_reset();
-                    plat_seam.kill_at = n;
-                    op.call();
-                    _exit(0);
-                }
-                int status;
-                ASSERT_EQ(waitpid(pid, &status, 0), pid);
+                int status = child_run(
+                    "killed_update", {std::to_string(which), std::to_string(n),
+                                      std::to_string(by_writing)});
                 const Step &st = STEPS[step[n]];
-                std::string where = std::string(op.what) +
+                std::string where = std::string(op.what) + mode +
                                     ", kill before call " + std::to_string(n) +
                                     " (step " + st.name + ")" +
                                     (left_over ? ", left-over tmp.ini" : "");
-                ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-                    << where;
+                ASSERT_EQ(status, CHILD_KILLED) << where;
+                // Past step 7a, where room may have been reserved by
+                // writing, the old text may have the reserve's tail.
+                const bool tail =
+                    (by_writing || SYSTEM_MAY_WRITE) && step[n] > 5;
+                auto is_old = [&](const std::string &text) {
+                    return text == old_text || (tail && text == old_reserved);
+                };
 
                 // A file that is missing reads as empty, as it is left
                 // once created.
                 std::string ini = read_file("test.ini");
                 int end = 0;
-                if (ini == old_text)
+                if (is_old(ini))
                     old_state++, end = OLD;
                 else if (ini == new_text)
                     new_state++, end = NEW;
@@ -241,7 +298,7 @@ TEST_F(Kill, AtEveryStepNothingIsLostOrMixed)
                     EXPECT_EQ(shown(read_file("other.ini")), shown(o.after))
                         << where << ", " << o.what;
                     ini = read_file("test.ini");
-                    EXPECT_TRUE(ini == old_text || ini == new_text)
+                    EXPECT_TRUE(is_old(ini) || ini == new_text)
                         << where << ", " << o.what
                         << ": test.ini holds neither";
                     EXPECT_FALSE(file_exists("tmp.ini"))
@@ -249,24 +306,26 @@ TEST_F(Kill, AtEveryStepNothingIsLostOrMixed)
                 }
                 // Once the new text is whole, or finished from the journal,
                 // a remove finds its key gone.
-                const bool was_old = read_file("test.ini") == old_text;
+                const bool was_old = is_old(read_file("test.ini"));
                 EXPECT_EQ(op.call(), was_old ? INI_UPDATED : op.again) << where;
                 EXPECT_EQ(read_file("test.ini"), new_text) << where;
                 EXPECT_FALSE(file_exists("tmp.ini")) << where;
             }
-            EXPECT_EQ(lost, 0) << op.what;
+            EXPECT_EQ(lost, 0) << op.what << mode;
             // Each end state is reached: killed before the mark, after the
             // copy back, and in between, where only the journal holds it.
-            EXPECT_GT(old_state, 0) << op.what;
-            EXPECT_GT(new_state, 0) << op.what;
-            EXPECT_GT(journal_state, 0) << op.what;
+            EXPECT_GT(old_state, 0) << op.what << mode;
+            EXPECT_GT(new_state, 0) << op.what << mode;
+            EXPECT_GT(journal_state, 0) << op.what << mode;
             for (int i = 0; i < 10; i++)
                 EXPECT_TRUE(seen[i])
-                    << op.what << ": no kill point in step " << STEPS[i].name;
-            printf("%s: kill points %ld%s: old text %d, new text %d, "
+                    << op.what << mode << ": no kill point in step "
+                    << STEPS[i].name;
+            printf("%s%s: kill points %ld%s: old text %d, new text %d, "
                    "journal for the rest %d, lost %d\n",
-                   op.what, calls, left_over ? " (left-over tmp.ini)" : "",
-                   old_state, new_state, journal_state, lost);
+                   op.what, mode.c_str(), calls,
+                   left_over ? " (left-over tmp.ini)" : "", old_state,
+                   new_state, journal_state, lost);
         }
     }
 }

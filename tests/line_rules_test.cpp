@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <string.h>
-#include <sys/mman.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#endif
 
 #include <string>
 
@@ -57,23 +61,50 @@ TEST(LineKind, NinetyNineEqualsSignsAreInvalid)
 // faults.
 TEST(LineKind, OnlyReadsTheLine)
 {
+#ifdef _WIN32
+    const long page = 4096;
+    char *mem = (char *)VirtualAlloc(nullptr, 2 * page,
+                                     MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    ASSERT_NE(mem, nullptr);
+    DWORD was;
+    auto protect = [&](char *at, int how) {
+        return VirtualProtect(at, page,
+                              how == 2   ? PAGE_READWRITE
+                              : how == 1 ? PAGE_READONLY
+                                         : PAGE_NOACCESS,
+                              &was)
+                   ? 0
+                   : -1;
+    };
+#else
     const long page = sysconf(_SC_PAGESIZE);
     char *mem = (char *)mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE,
                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(mem, MAP_FAILED);
-    ASSERT_EQ(mprotect(mem + page, page, PROT_NONE), 0);
+    auto protect = [&](char *at, int how) {
+        return mprotect(at, page,
+                        how == 2   ? PROT_READ | PROT_WRITE
+                        : how == 1 ? PROT_READ
+                                   : PROT_NONE);
+    };
+#endif
+    ASSERT_EQ(protect(mem + page, 0), 0);
     const std::string lines[] = {"[header1]\n", ";x", "a=1\n",
                                  "==", std::string(99, 'k')};
     const int16_t kinds[] = {LINE_SECTION, LINE_COMMENT, LINE_KEY, LINE_INVALID,
                              LINE_KEY};
     for (size_t i = 0; i < 5; i++) {
         char *at = mem + page - lines[i].size() - 1;
-        ASSERT_EQ(mprotect(mem, page, PROT_READ | PROT_WRITE), 0);
+        ASSERT_EQ(protect(mem, 2), 0);
         memcpy(at, lines[i].c_str(), lines[i].size() + 1);
-        ASSERT_EQ(mprotect(mem, page, PROT_READ), 0);
+        ASSERT_EQ(protect(mem, 1), 0);
         EXPECT_EQ(ini_line_kind(at), kinds[i]) << lines[i];
     }
+#ifdef _WIN32
+    VirtualFree(mem, 0, MEM_RELEASE);
+#else
     munmap(mem, 2 * page);
+#endif
 }
 
 struct MatchCase {

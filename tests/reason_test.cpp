@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ini/ini.h"
+#include "plat.h"
 #include "plat_seam.h"
 #include "test_util.h"
 
@@ -20,6 +21,15 @@ class Reason : public ScratchDir
 };
 
 enum Call { GET, SET, PUT, REMOVE };
+
+// The system's codes for what the cases meet.
+#ifdef _WIN32
+const long NO_FILE = 2 /* ERROR_FILE_NOT_FOUND */,
+           NO_PATH = 3 /* ERROR_PATH_NOT_FOUND */,
+           A_DIRECTORY = 5 /* ERROR_ACCESS_DENIED, as Windows opens one */;
+#else
+const long NO_FILE = ENOENT, NO_PATH = ENOENT, A_DIRECTORY = EISDIR;
+#endif
 
 struct Case {
     const char *what;
@@ -36,15 +46,15 @@ TEST_F(Reason, EachFailureSaysWhereAndWhy)
     ASSERT_EQ(mkdir("dir", 0755), 0);
     const Case cases[] = {
         {"no such file", GET, "none.ini", nullptr, "s", "a", nullptr,
-         INI_FILE_ERROR, INI_STEP_OPEN, INI_FILE_INI, ENOENT},
+         INI_FILE_ERROR, INI_STEP_OPEN, INI_FILE_INI, NO_FILE},
         {"a directory", GET, "dir", nullptr, "s", "a", nullptr, INI_FILE_ERROR,
-         INI_STEP_OPEN, INI_FILE_INI, EISDIR},
+         INI_STEP_OPEN, INI_FILE_INI, A_DIRECTORY},
         {"no section", GET, "app.ini", nullptr, "t", "a", nullptr,
          INI_NOT_FOUND, INI_STEP_NO_SECTION, INI_FILE_INI, 0},
         {"no key", GET, "app.ini", nullptr, "s", "b", nullptr, INI_NOT_FOUND,
          INI_STEP_NO_KEY, INI_FILE_INI, 0},
         {"update: no such file", SET, "none.ini", nullptr, "s", "a", "1",
-         INI_FILE_ERROR, INI_STEP_OPEN, INI_FILE_INI, ENOENT},
+         INI_FILE_ERROR, INI_STEP_OPEN, INI_FILE_INI, NO_FILE},
         {"update: no section", SET, "app.ini", nullptr, "t", "a", "1",
          INI_NOT_FOUND, INI_STEP_NO_SECTION, INI_FILE_INI, 0},
         {"update: no key", SET, "app.ini", nullptr, "s", "b", "1",
@@ -52,7 +62,7 @@ TEST_F(Reason, EachFailureSaysWhereAndWhy)
         {"update: a value with a newline", SET, "app.ini", nullptr, "s", "a",
          "1\n[x]", INI_FILE_ERROR, INI_STEP_ARGUMENTS, INI_FILE_NONE, 0},
         {"update: no such directory for tmp.ini", SET, "app.ini", "nodir", "s",
-         "a", "1", INI_FILE_ERROR, INI_STEP_LOCK, INI_FILE_DIRECTORY, ENOENT},
+         "a", "1", INI_FILE_ERROR, INI_STEP_LOCK, INI_FILE_DIRECTORY, NO_FILE},
         {"update: tmp.ini not the module's", SET, "app.ini", "dir", "s", "a",
          "1", INI_FILE_ERROR, INI_STEP_NOT_OURS, INI_FILE_TMP, 0},
         {"put: a section name with a bracket", PUT, "app.ini", nullptr, "s]",
@@ -64,11 +74,11 @@ TEST_F(Reason, EachFailureSaysWhereAndWhy)
          INI_FILE_INI, 0},
         {"put: no such directory for the new file", PUT, "nodir/app.ini",
          nullptr, "s", "a", "1", INI_FILE_ERROR, INI_STEP_CREATE, INI_FILE_INI,
-         ENOENT},
+         NO_PATH},
         {"put: tmp.ini not the module's", PUT, "new.ini", "dir", "s", "a", "1",
          INI_FILE_ERROR, INI_STEP_NOT_OURS, INI_FILE_TMP, 0},
         {"remove: no such file", REMOVE, "none.ini", nullptr, "s", "a", nullptr,
-         INI_FILE_ERROR, INI_STEP_OPEN, INI_FILE_INI, ENOENT},
+         INI_FILE_ERROR, INI_STEP_OPEN, INI_FILE_INI, NO_FILE},
         {"remove: no section", REMOVE, "app.ini", nullptr, "t", "a", nullptr,
          INI_NOT_FOUND, INI_STEP_NO_SECTION, INI_FILE_INI, 0},
         {"remove: no key", REMOVE, "app.ini", nullptr, "s", "b", nullptr,
@@ -122,7 +132,8 @@ TEST_F(Reason, TmpGoesToTheDirectoryGiven)
     EXPECT_EQ(ini_set_value_ex("dir/app.ini", "s", "a", "2", &o), INI_UPDATED);
     bool in_dir = false, in_cwd = false;
     for (int i = 0; i < plat_seam.logged; i++) {
-        in_dir |= std::string(plat_seam.log[i].name) == "dir/tmp.ini";
+        in_dir |= std::string(plat_seam.log[i].name) ==
+                  std::string("dir") + PLAT_PATH_SEPARATOR + "tmp.ini";
         in_cwd |= std::string(plat_seam.log[i].name) == "tmp.ini";
     }
     plat_seam_reset();

@@ -11,6 +11,10 @@
 #include "plat_seam.h"
 #include "test_util.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace
 {
 
@@ -279,6 +283,7 @@ TEST_F(SetValue, TouchesNoTmpThatIsNotItsOwn)
     EXPECT_EQ(read_file("linked.ini"), "precious\r\n");
     EXPECT_EQ(read_file("test.ini"), "[s]\r\na=1\r\n");
 
+#ifndef _WIN32 // where the test cannot give a file to another user
     if (geteuid() != 0)
         GTEST_SKIP() << "only root can give a file to another user";
     ASSERT_EQ(unlink("tmp.ini"), 0);
@@ -287,6 +292,7 @@ TEST_F(SetValue, TouchesNoTmpThatIsNotItsOwn)
     EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_FILE_ERROR);
     EXPECT_EQ(read_file("test.ini"), "[s]\r\na=1\r\n");
     EXPECT_EQ(read_file("tmp.ini"), journal_of(full, "test.ini"));
+#endif
 }
 
 TEST_F(SetValue, KeepsTheJournalWhenTheCopyCannotBeFinished)
@@ -353,9 +359,13 @@ TEST_F(SetValue, NeverFollowsATmpLink)
     EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_FILE_ERROR);
     EXPECT_EQ(read_file("target.ini"), "precious\n");
     EXPECT_EQ(read_file("test.ini"), "[s]\na=1\n");
+#ifdef _WIN32
+    EXPECT_TRUE(GetFileAttributesA("tmp.ini") & FILE_ATTRIBUTE_REPARSE_POINT);
+#else
     char target[64] = {0};
     EXPECT_EQ(readlink("tmp.ini", target, sizeof target - 1), 10);
     EXPECT_STREQ(target, "target.ini");
+#endif
 }
 
 TEST_F(SetValue, MissingIniFile)
@@ -398,9 +408,11 @@ TEST_F(SetValue, IniCannotBeReopenedForWriting)
     // The new text for the user, readable by no other, and a record that
     // names a file that does not bear its mark: the next update removes it.
     EXPECT_TRUE(is_journal_of(read_file("tmp.ini"), "[s]\r\na=9\r\n"));
+#ifndef _WIN32 // where a mode tells nothing
     struct stat st;
     ASSERT_EQ(stat("tmp.ini", &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
 }
 
 TEST_F(SetValue, DirectoryAsIniFile)

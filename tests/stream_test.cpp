@@ -14,6 +14,10 @@
 #include "plat_seam.h"
 #include "test_util.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 // A stream with a buffer of the build's lookup size beside it.
 struct test_stream : plat_file {
     unsigned char bytes[PLAT_BUF_SIZE];
@@ -404,12 +408,20 @@ TEST_F(Stream, WritesLongTextThroughTheBuffer)
 TEST_F(Stream, OpensOnlyRegularFiles)
 {
     ASSERT_EQ(mkdir("dir.ini", 0755), 0);
+#ifdef _WIN32
+    // The system's devices by the names that reach them.
+    const char *const others[] = {"dir.ini", "NUL",        "nul.ini",
+                                  "CON",     "COM1 .txt",  "LPT1",
+                                  "CONOUT$", "\\\\.\\NUL", "\\\\?\\NUL"};
+#else
     ASSERT_EQ(mkfifo("fifo.ini", 0600), 0);
+    const char *const others[] = {"dir.ini", "fifo.ini", "/dev/zero",
+                                  "/dev/null", "/dev/tty"};
+#endif
     test_stream f;
     for (const char *mode : {"rt", "rb", "r+b"}) {
         EXPECT_EQ(plat_open(&f, "missing.ini", mode), -1) << mode;
-        for (const char *name :
-             {"dir.ini", "fifo.ini", "/dev/zero", "/dev/null", "/dev/tty"})
+        for (const char *name : others)
             EXPECT_EQ(plat_open(&f, name, mode), -1) << name << " " << mode;
     }
     write_file("a.ini", "x\n");
@@ -431,6 +443,12 @@ TEST_F(Stream, CreatesOnlyANewFileForItsOwner)
     EXPECT_EQ(read_file("target.ini"), "keep\n");
     EXPECT_FALSE(file_exists("missing.ini"));
 
+#ifdef _WIN32
+    ASSERT_EQ(plat_open(&f, "new.ini", "w+tx"), 0);
+    ASSERT_EQ(plat_publish(&f, "new.ini"), 0);
+    EXPECT_EQ(plat_is_own(&f), 1);
+    EXPECT_EQ(plat_close(&f), 0);
+#else
     umask(0);
     ASSERT_EQ(plat_open(&f, "new.ini", "w+tx"), 0);
     ASSERT_EQ(plat_publish(&f, "new.ini"), 0);
@@ -440,6 +458,7 @@ TEST_F(Stream, CreatesOnlyANewFileForItsOwner)
     struct stat st;
     ASSERT_EQ(stat("new.ini", &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
     ASSERT_EQ(link("new.ini", "second.ini"), 0);
     ASSERT_EQ(plat_open(&f, "new.ini", "rb"), 0);
     EXPECT_EQ(plat_is_own(&f), 0) << "a file with two names";
@@ -462,6 +481,14 @@ TEST_F(Stream, CreatesANewFileAsAnyNewFile)
     EXPECT_EQ(read_file("target.ini"), "keep\n");
     EXPECT_FALSE(file_exists("missing.ini"));
 
+#ifdef _WIN32
+    // A file as any other: no hidden attribute, the directory's security.
+    ASSERT_EQ(plat_open(&f, "new.ini", "wtx"), 0);
+    EXPECT_EQ(plat_write(&f, "x\n", 2), 0);
+    EXPECT_EQ(plat_close(&f), 0);
+    EXPECT_FALSE(GetFileAttributesA("new.ini") & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(read_file("new.ini"), "x\r\n");
+#else
     for (mode_t mask : {022, 077}) {
         unlink("new.ini");
         mode_t old = umask(mask);
@@ -476,6 +503,7 @@ TEST_F(Stream, CreatesANewFileAsAnyNewFile)
         EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
         EXPECT_EQ(read_file("new.ini"), "x\r\n");
     }
+#endif
 }
 
 TEST_F(Stream, RefusesTheWrongDirection)
@@ -563,6 +591,7 @@ TEST_F(Stream, ScratchFileIsNeverOpenedThroughALink)
     EXPECT_EQ(read_file("target.ini"), "keep\n");
 }
 
+#ifndef _WIN32 // tests/windows/windows_test.cpp names them there
 TEST_F(Stream, NamesAFileForTheJournal)
 {
     ASSERT_EQ(mkdir("sub", 0755), 0);
@@ -593,6 +622,8 @@ TEST_F(Stream, NamesAFileForTheJournal)
     EXPECT_EQ(plat_sync_dir("x.ini"), 0);
     EXPECT_EQ(plat_sync_dir("missing/x.ini"), -1);
 }
+
+#endif
 
 TEST_F(Stream, TellsWhetherTwoNamesAreOneFile)
 {

@@ -32,4 +32,20 @@ bool file_exists(const std::string &name);
 // Shows bytes as a C string literal, for failure messages.
 std::string shown(const std::string &bytes);
 
+#ifdef _WIN32
+// The POSIX calls that the tests make, in Win32 terms (names in UTF-8).
+int mkdir(const char *name, int mode); // the mode is not kept
+int link(const char *existing, const char *name);
+int symlink(const char *target, const char *name);
+// The full name of the program `name` beside the test program, as the
+// tests and the programs are built into one directory.
+const char *test_program(const char *name);
+// The tests take the way of a user who may write a read-only file (the
+// test seam fails the open instead): so may root under Wine.
+inline int geteuid()
+{
+    return 0;
+}
+#endif
+
 #endif

@@ -3,15 +3,18 @@
 // leaked from one file into another, nothing waited on forever.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <string>
 #include <vector>
 
+#include "child.h"
 #include "ini/ini.h"
 #include "plat_seam.h"
 #include "test_util.h"
@@ -144,8 +147,15 @@ TEST_F(UpdateSafety, PutsEachStepOnDiskInOrder)
     ASSERT_EQ(ini_set_value("other.ini", "s", "a", "9"), INI_NOT_FOUND);
     log = log_of(plat_seam, 0);
     // The file is named by the full name the record holds.
-    size_t mark = log.find("write /"), mark_synced = log.find("sync /");
-    size_t cut = log.find("cut /"), synced_ini = log.rfind("sync /");
+#ifdef _WIN32
+    const std::string full = "\\\\?\\";
+#else
+    const std::string full = "/";
+#endif
+    size_t mark = log.find("write " + full);
+    size_t mark_synced = log.find("sync " + full);
+    size_t cut = log.find("cut " + full),
+           synced_ini = log.rfind("sync " + full);
     size_t removed = log.find("remove tmp.ini");
     ASSERT_NE(removed, std::string::npos) << log;
     EXPECT_LT(mark, mark_synced) << log;
@@ -155,26 +165,26 @@ TEST_F(UpdateSafety, PutsEachStepOnDiskInOrder)
     EXPECT_EQ(read_file("test.ini"), "[s]\r\na=9\r\n");
 }
 
+// The update ini_set_value(args[0], "s", "k", args[1]), killed right
+// before its call number args[2] (0: never).
+CHILD_MAIN(update_of_k)
+{
+    plat_seam_reset();
+    plat_seam.kill_at = std::stol(args.at(2));
+    return ini_set_value(args.at(0).c_str(), "s", "k", args.at(1).c_str());
+}
+
 // Runs ini_set_value(FILE, "s", "k", value) in a child, from the directory
 // `dir`, killed right before its call number `kill_at` (0: never).
 void update_in(const char *dir, const char *file, const char *value,
                long kill_at)
 {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (chdir(dir) != 0)
-            _exit(99);
-        plat_seam_reset();
-        plat_seam.kill_at = kill_at;
-        _exit(ini_set_value(file, "s", "k", value));
-    }
-    int status;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    int status =
+        child_run("update_of_k", {file, value, std::to_string(kill_at)}, dir);
     if (kill_at == 0)
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == INI_UPDATED);
+        ASSERT_EQ(status, INI_UPDATED);
     else
-        ASSERT_TRUE(WIFSIGNALED(status)) << "not killed at " << kill_at;
+        ASSERT_EQ(status, CHILD_KILLED) << "not killed at " << kill_at;
 }
 
 // Returns the number, counted from 1, of the `nth` call of kind `op` on
@@ -234,43 +244,48 @@ TEST_F(UpdateSafety, AnOldRecordElsewhereUndoesNothing)
     EXPECT_EQ(read_file("d/a.ini"), "[s]\r\nk=4\r\n");
 }
 
-// Runs `call` in a child that may take five seconds at most; returns its
-// result, or -1 when it was still waiting then.
-int within_five_seconds(int16_t (*call)(const char *), const char *name)
-{
-    pid_t pid = fork();
-    if (pid == 0) {
-        alarm(5);
-        _exit(call(name));
-    }
-    int status;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
-int16_t get_from(const char *name)
+// A lookup (args[0] "get") or an update ("set") of args[1], its result
+// the exit status.
+CHILD_MAIN(call_on)
 {
     char value[INI_LINE_SIZE];
-    return ini_get_value(name, "s", "k", value);
+    const char *name = args.at(1).c_str();
+    return args.at(0) == "get" ? ini_get_value(name, "s", "k", value)
+                               : ini_set_value(name, "s", "k", "v");
 }
 
-int16_t set_in(const char *name)
+// Runs a lookup or an update (`call`) of `name` in a child that may take
+// five seconds at most; returns its result, or -1 when it was still
+// waiting then.
+int within_five_seconds(const char *call, const char *name)
 {
-    return ini_set_value(name, "s", "k", "v");
+    int status = child_run("call_on", {call, name}, nullptr, 5000);
+    return status >= 0 && status <= 255 ? status : -1;
 }
 
 TEST_F(UpdateSafety, RefusesDevicesAndPipesWithoutReadingThem)
 {
-    ASSERT_EQ(mkfifo("fifo.ini", 0600), 0);
     ASSERT_EQ(mkdir("dir.ini", 0700), 0);
-    for (const char *name : {"/dev/zero", "/dev/null", "fifo.ini", "dir.ini"}) {
-        EXPECT_EQ(within_five_seconds(get_from, name), INI_FILE_ERROR) << name;
-        EXPECT_EQ(within_five_seconds(set_in, name), INI_FILE_ERROR) << name;
+#ifdef _WIN32
+    // The system's devices, by every name that reaches them, and a pipe.
+    const char *const names[] = {
+        "NUL",        "nul.ini",      "CON",
+        "COM1",       "sub\\AUX.txt", "CONIN$",
+        "\\\\.\\NUL", "\\\\?\\NUL",   "\\\\.\\pipe\\ini",
+        "dir.ini"};
+#else
+    ASSERT_EQ(mkfifo("fifo.ini", 0600), 0);
+    const char *const names[] = {"/dev/zero", "/dev/null", "fifo.ini",
+                                 "dir.ini"};
+#endif
+    for (const char *name : names) {
+        EXPECT_EQ(within_five_seconds("get", name), INI_FILE_ERROR) << name;
+        EXPECT_EQ(within_five_seconds("set", name), INI_FILE_ERROR) << name;
         EXPECT_FALSE(file_exists("tmp.ini")) << name;
     }
 }
 
+#ifndef _WIN32
 // A disk that fills up while tmp.ini is written: the update fails, the
 // INI file keeps its text, and the partial tmp.ini does not stay to keep
 // the disk full. A limit on the size of files stands in for the disk.
@@ -295,5 +310,7 @@ TEST_F(UpdateSafety, RemovesThePartialTmpWhenTheDiskFills)
     EXPECT_TRUE(read_file("test.ini") == text);
     EXPECT_FALSE(file_exists("tmp.ini"));
 }
+
+#endif
 
 } // namespace

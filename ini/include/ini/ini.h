@@ -35,8 +35,19 @@ extern "C" {
 #endif
 
 /* Marks the public functions: the only symbols that a shared build of the
-   module, compiled with hidden visibility, exports. */
-#if defined(__GNUC__) && __GNUC__ >= 4
+   module, compiled with hidden visibility, exports. On Windows, where the
+   module is a DLL too: exported while ini.dll is built (INI_BUILDING_DLL),
+   imported by a program that uses it (INI_DLL, which the CMake package's
+   ini::dll sets), and nothing for the static library. */
+#if defined(_WIN32)
+#if defined(INI_BUILDING_DLL)
+#define INI_API __declspec(dllexport)
+#elif defined(INI_DLL)
+#define INI_API __declspec(dllimport)
+#else
+#define INI_API
+#endif
+#elif defined(__GNUC__) && __GNUC__ >= 4
 #define INI_API __attribute__((visibility("default")))
 #else
 #define INI_API
