@@ -29,9 +29,17 @@
 // platform layer really ask the system to put data on disk (the seam sees
 // only the calls above it).
 static std::atomic<long> fsyncs{0};
+// The inode whose size each fsync notes in synced_sizes (0: none).
+static std::atomic<ino_t> watched{0};
+static std::atomic<long> synced_sizes[16];
+static std::atomic<int> synced_count{0};
 extern "C" int fsync(int fd)
 {
     fsyncs++;
+    struct stat st;
+    if (watched && fstat(fd, &st) == 0 && st.st_ino == watched &&
+        synced_count < 16)
+        synced_sizes[synced_count++] = (long)st.st_size;
     return (int)syscall(SYS_fsync, fd);
 }
 
@@ -485,6 +493,32 @@ TEST_F(DataSafety, EverySyncReachesTheSystem)
     EXPECT_EQ(fsyncs - before, plat_seam.calls[PLAT_OP_SYNC] +
                                    plat_seam.calls[PLAT_OP_SYNC_DIR]);
     EXPECT_GE(plat_seam.calls[PLAT_OP_SYNC], 4); // tmp.ini, mark, text, head
+}
+
+// Where room is reserved by writing, the Ctrl-Z at the old end reaches the
+// disk alone, before the zero bytes behind it: a power cut between them
+// can then leave a longer file (FAT keeps the new size with the blocks'
+// old contents) but never bytes before a Ctrl-Z that readers would take
+// for lines.
+TEST_F(DataSafety, ARoomWrittenPutsItsCtrlZOnDiskFirst)
+{
+    const std::string old_text = "[s]\r\na=1\r\n";
+    write_file("test.ini", old_text);
+    struct stat st;
+    ASSERT_EQ(stat("test.ini", &st), 0);
+    plat_seam_reset();
+    plat_seam.no_fallocate = 1;
+    synced_count = 0;
+    watched = st.st_ino;
+    int r = ini_set_value("test.ini", "s", "a", std::string(40, 'x').c_str());
+    watched = 0;
+    plat_seam_reset();
+    ASSERT_EQ(r, INI_UPDATED);
+    long first_longer = -1;
+    for (int i = 0; i < synced_count && first_longer < 0; i++)
+        if (synced_sizes[i] > (long)old_text.size())
+            first_longer = synced_sizes[i];
+    EXPECT_EQ(first_longer, (long)old_text.size() + 1);
 }
 
 // With its signals held, an update interrupted (SIGINT) while it rewrites

@@ -254,9 +254,11 @@ static int plat_dir_of(const char *name, char dir[PATH_MAX])
 
 // Where the file system cannot reserve blocks (fallocate unsupported:
 // ext4 without extents, vfat), real bytes do it: a Ctrl-Z at the old end,
-// so that every reader still stops there, then zero bytes up to `size`,
-// put on disk; the copy back overwrites them. No room: the file is cut
-// back to its old size and is as it was.
+// so that every reader still stops there, put on disk before anything
+// lies behind it (after a power cut, a file system such as vfat may keep
+// the new size with the blocks' old contents), then zero bytes up to
+// `size`, put on disk; the copy back overwrites them. No room: the file is
+// cut back to its old size and is as it was.
 static int plat_reserve_by_writing(int fd, unsigned long size)
 {
     struct stat st;
@@ -266,14 +268,14 @@ static int plat_reserve_by_writing(int fd, unsigned long size)
     if (size <= old_size)
         return 0;
     static const char ctrl_z = 0x1A, zeros[4096] = {0};
-    unsigned long at = old_size;
-    int failed = 0;
+    int failed = plat_retry([&] {
+                     return pwrite(fd, &ctrl_z, 1, (off_t)old_size);
+                 }) != 1 ||
+                 fsync(fd) != 0;
+    unsigned long at = old_size + 1;
     while (at < size && !failed) {
         unsigned long n = size - at < sizeof zeros ? size - at : sizeof zeros;
-        ssize_t w = plat_retry([&] {
-            return at == old_size ? pwrite(fd, &ctrl_z, 1, (off_t)at)
-                                  : pwrite(fd, zeros, n, (off_t)at);
-        });
+        ssize_t w = plat_retry([&] { return pwrite(fd, zeros, n, (off_t)at); });
         if (w <= 0)
             failed = 1;
         else

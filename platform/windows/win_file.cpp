@@ -266,9 +266,11 @@ int plat_raw_remove(const char *name)
 }
 
 // Where the file system cannot reserve clusters, real bytes do it: a
-// Ctrl-Z at the old end, so that every reader still stops there, then zero
-// bytes up to `size`, flushed; the copy back overwrites them. No room: the
-// file is cut back to its old size and is as it was.
+// Ctrl-Z at the old end, so that every reader still stops there, flushed
+// before anything lies behind it (after a power cut, FAT may keep the new
+// size with the clusters' old contents), then zero bytes up to `size`,
+// flushed; the copy back overwrites them. No room: the file is cut back to
+// its old size and is as it was.
 static int win_reserve_by_writing(HANDLE h, unsigned long size)
 {
     unsigned long old_size = 0;
@@ -277,12 +279,12 @@ static int win_reserve_by_writing(HANDLE h, unsigned long size)
     if (size <= old_size)
         return 0;
     static const char ctrl_z = 0x1A, zeros[4096] = {0};
-    unsigned long at = old_size;
-    int failed = plat_raw_seek(h, at) != 0;
+    int failed = plat_raw_seek(h, old_size) != 0 ||
+                 plat_raw_write(h, &ctrl_z, 1) != 1 || !FlushFileBuffers(h);
+    unsigned long at = old_size + 1;
     while (at < size && !failed) {
         unsigned long n = size - at < sizeof zeros ? size - at : sizeof zeros;
-        long w = at == old_size ? plat_raw_write(h, &ctrl_z, 1)
-                                : plat_raw_write(h, zeros, (unsigned)n);
+        long w = plat_raw_write(h, zeros, (unsigned)n);
         if (w <= 0)
             failed = 1;
         else
