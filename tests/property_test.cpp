@@ -205,9 +205,15 @@ TEST_F(Property, RemoveThenGetFindsTheRest)
 // The listing gives what the plain reading does, and agrees with the
 // lookup: the first time a key is listed, a lookup finds that value; a key
 // that is not listed, a lookup does not find.
+// The files the listing is checked on: fewer where each call costs a
+// hundred times more (under Wine, which serves every open and lock).
+#ifndef PROPERTY_LISTING_FILES
+#define PROPERTY_LISTING_FILES 3000
+#endif
+
 TEST_F(Property, ListingAgreesWithTheLookup)
 {
-    for (unsigned seed = 0; seed < 3000; seed++) {
+    for (unsigned seed = 0; seed < PROPERTY_LISTING_FILES; seed++) {
         std::mt19937 rng(seed);
         std::string raw = generate(rng);
         write_file("test.ini", raw);

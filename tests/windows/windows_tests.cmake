@@ -61,6 +61,9 @@ function(add_windows_unit_tests name buffer_size)
 
   add_windows_test_program(${name} ${windows_test_sources} ${ARGN})
   target_link_libraries(${name} PRIVATE ${name}_seam)
+  # Each listing's step opens and locks the file: 3,000 files take Wine
+  # some 15 minutes, 300 a minute and a half.
+  target_compile_definitions(${name} PRIVATE PROPERTY_LISTING_FILES=300)
 endfunction()
 
 # A test program beside the programs it runs (test_program() finds them
