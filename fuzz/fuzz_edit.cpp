@@ -24,19 +24,6 @@
 namespace
 {
 
-// The lines of a text, each whole.
-std::vector<std::string> lines_of(const std::string &raw)
-{
-    std::vector<std::string> lines;
-    for (const auto &pieces : model::pieces(model::decode(raw))) {
-        std::string line;
-        for (const std::string &p : pieces)
-            line += p;
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 void check_put(const std::string &before, const std::string &section,
                const std::string &key, const std::string &value)
 {
@@ -73,8 +60,8 @@ void check_remove(const std::string &before, const std::string &section,
     }
     // One line less: the first that differs is the one that went, and its
     // first piece is the one a lookup found.
-    std::vector<std::string> old_lines = lines_of(before),
-                             new_lines = lines_of(after);
+    std::vector<std::string> old_lines = model::lines(before),
+                             new_lines = model::lines(after);
     FUZZ_CHECK(new_lines.size() + 1 == old_lines.size());
     size_t gone = 0;
     while (gone < new_lines.size() && new_lines[gone] == old_lines[gone])

@@ -26,18 +26,6 @@
 namespace
 {
 
-std::vector<std::string> lines_of(const std::string &raw)
-{
-    std::vector<std::string> lines;
-    for (const auto &pieces : model::pieces(model::decode(raw))) {
-        std::string line;
-        for (const std::string &p : pieces)
-            line += p;
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 bool single_token(const std::string &s)
 {
     return !s.empty() && s.find_first_of("= \t\n\x1a") == std::string::npos &&
@@ -92,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     FUZZ_CHECK(!tmp_left);
-    std::vector<std::string> old_lines = lines_of(before),
-                             new_lines = lines_of(after);
+    std::vector<std::string> old_lines = model::lines(before),
+                             new_lines = model::lines(after);
     FUZZ_CHECK(old_lines.size() == new_lines.size());
     std::string key_line = key + "=" + value + "\n";
     bool long_line = false;

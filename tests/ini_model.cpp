@@ -130,6 +130,18 @@ int get(const std::string &raw, const std::string &section,
     return INI_NOT_FOUND;
 }
 
+std::vector<std::string> lines(const std::string &raw)
+{
+    std::vector<std::string> lines;
+    for (const auto &line_pieces : pieces(decode(raw))) {
+        std::string line;
+        for (const std::string &p : line_pieces)
+            line += p;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 int set(const std::string &raw, const std::string &section,
         const std::string &key, const std::string &value_in,
         std::string *raw_after, bool *tmp_left)

@@ -23,6 +23,9 @@ std::string upper(std::string s);
 // cut into pieces of at most 99 characters.
 std::vector<std::vector<std::string>> pieces(const std::string &text);
 
+// The lines of the file's bytes `raw` as text, each whole.
+std::vector<std::string> lines(const std::string &raw);
+
 // The kind of a piece, as the LINE_* values.
 int kind(const std::string &piece);
 
