@@ -209,8 +209,13 @@ static int16_t ini_update(struct plat_file *ini, struct plat_file *tmp,
     rec.text_len = plat_tell(tmp);
     if (result != INI_FILE_ERROR && ini_journal_note_old(ini, &rec) != 0)
         result = INI_FILE_ERROR;
-    if (result == INI_FILE_ERROR)
-        ini_fail(why, INI_STEP_READ, INI_FILE_INI);
+    if (result == INI_FILE_ERROR) {
+        // A write of "tmp.ini" that failed (a full disk) is its own, not a
+        // read of the INI file.
+        const int wrote = plat_failed(tmp);
+        ini_fail(why, wrote ? INI_STEP_WRITE : INI_STEP_READ,
+                 wrote ? INI_FILE_TMP : INI_FILE_INI);
+    }
     plat_close(ini); // only read; every byte it needs has been seen
     if (result == INI_FILE_ERROR || (result == INI_NOT_FOUND && !replaced)) {
         if (result == INI_NOT_FOUND)

@@ -146,6 +146,10 @@ int plat_write_bytes(struct plat_file *f, const void *bytes, size_t len);
 /* Returns the offset in the file of the next byte read or written. */
 unsigned long plat_tell(const struct plat_file *f);
 
+/* Returns 1 when a read or a write of the system failed on the stream
+   (which is then unusable), else 0. */
+int plat_failed(const struct plat_file *f);
+
 /* Writes what is buffered and goes to byte `offset` (0: the start). */
 int plat_seek(struct plat_file *f, unsigned long offset);
 

@@ -297,6 +297,11 @@ unsigned long plat_tell(const struct plat_file *f)
     return f->off + ((f->flags & PLAT_F_WRITING) ? f->len : f->pos);
 }
 
+int plat_failed(const struct plat_file *f)
+{
+    return (f->flags & PLAT_F_ERROR) != 0;
+}
+
 int plat_seek(struct plat_file *f, unsigned long offset)
 {
     PLAT_SEAM(PLAT_OP_SEEK, PLAT_NAME_OF(f));

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #ifndef _WIN32
+#include <errno.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -301,12 +302,21 @@ TEST_F(UpdateSafety, RemovesThePartialTmpWhenTheDiskFills)
         signal(SIGXFSZ, SIG_IGN);
         struct rlimit limit = {100000, 100000};
         setrlimit(RLIMIT_FSIZE, &limit);
-        _exit(ini_set_value("test.ini", "s", "k", "2"));
+        struct ini_reason why = {0, 0, 0};
+        struct ini_options options = {nullptr, 0, &why};
+        int16_t r = ini_set_value_ex("test.ini", "s", "k", "2", &options);
+        // The reason names the write of tmp.ini, not a read of test.ini.
+        _exit(r != INI_FILE_ERROR          ? 1
+              : why.step != INI_STEP_WRITE ? 2
+              : why.file != INI_FILE_TMP   ? 3
+              : why.error != EFBIG         ? 4
+                                           : 0);
     }
     int status;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), INI_FILE_ERROR);
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: not a file error; 2, 3, 4: the step, file or code is wrong";
     EXPECT_TRUE(read_file("test.ini") == text);
     EXPECT_FALSE(file_exists("tmp.ini"));
 }
