@@ -95,8 +95,16 @@ bool child_start(child_process *c, const char *name,
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi;
-    if (!CreateProcessW(self, &line[0], nullptr, nullptr, TRUE, 0, nullptr,
-                        nullptr, &si, &pi)) {
+    // Wine's process creation fails now and then under load
+    // (ERROR_INTERNAL_ERROR): a few tries, a moment apart.
+    BOOL started = FALSE;
+    for (int tries = 0; !started && tries < 5; tries++) {
+        if (tries)
+            Sleep(200);
+        started = CreateProcessW(self, &line[0], nullptr, nullptr, TRUE, 0,
+                                 nullptr, nullptr, &si, &pi);
+    }
+    if (!started) {
         fprintf(stderr, "child %s: not started, error %lu\n", name,
                 GetLastError());
         return false;
