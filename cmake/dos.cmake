@@ -103,7 +103,8 @@ ini_add_com(initest_com INITEST 10240 initest/initest.cpp)
 target_include_directories(initest_com PRIVATE
   ${PROJECT_SOURCE_DIR}/platform ${dos_dir})
 include(${PROJECT_SOURCE_DIR}/cmake/command.cmake)
-ini_add_com(ini_cmd INI 14336 inicmd/cmd_out_dos.cpp)
+ini_add_com(ini_cmd INI 14336 inicmd/cmd_out_dos.cpp
+  inicmd/cmd_names_dos.cpp)
 ini_command_sources(ini_cmd)
 # A directory's name comes from the command tail, 126 characters at most.
 target_compile_definitions(ini_cmd PRIVATE CMD_PATH_SIZE=128)

@@ -55,7 +55,8 @@ target_include_directories(ini_initest PRIVATE
   ${PROJECT_SOURCE_DIR}/platform ${win_dir})
 target_compile_definitions(ini_initest PRIVATE PLAT_BUF_SIZE=${INI_BUF_SIZE})
 include(${PROJECT_SOURCE_DIR}/cmake/command.cmake)
-ini_windows_program(ini_cmd ini 1 inicmd/cmd_out_windows.cpp)
+ini_windows_program(ini_cmd ini 1 inicmd/cmd_out_windows.cpp
+  inicmd/cmd_names_dos.cpp)
 ini_command_sources(ini_cmd)
 target_include_directories(ini_cmd PRIVATE ${PROJECT_SOURCE_DIR}/platform
   ${win_dir})

@@ -2,7 +2,8 @@
 // its text goes (standard output for values, the error output for
 // messages, so that "ini get ... > FILE" holds nothing but the value),
 // standard input, the system's words for an error code, and the rules of
-// its file names. One small file for each build supplies them.
+// its file names. One small file for each build supplies them; the DOS
+// and Windows builds share the rules of DOS names (cmd_names_dos.cpp).
 #ifndef INICMD_CMD_OUT_H
 #define INICMD_CMD_OUT_H
 
@@ -38,6 +39,10 @@ int cmd_dir_of(const char *file, char *dir, unsigned size);
 // `c` ends a directory's name so that none is needed.
 extern const char cmd_separator[];
 int cmd_ends_dir(char c);
+
+// For DOS names: 1 when the first `len` bytes of `file`, up to and with a
+// separator, name a root directory, whose name keeps that separator.
+int cmd_is_root(const char *file, unsigned len);
 
 // Makes a private copy of standard input for the module, which reads only
 // regular files: its name goes to `path` (`size` bytes). Returns 1 with

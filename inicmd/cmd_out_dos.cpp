@@ -1,6 +1,7 @@
 // The ini command on DOS: the runtime's handles, the DOS error codes'
-// meanings, DOS names ('\', '/' and a drive's ':') and the command tail's
-// limit. Standard input is read for "set -i" only: "-" is a name here.
+// meanings, the roots of DOS names (the rest of their rules in
+// cmd_names_dos.cpp) and the command tail's limit. Standard input is read
+// for "set -i" only: "-" is a name here.
 #include "cmd.h"
 #include "cmd_out.h"
 #include "ini/dosrt.h"
@@ -73,31 +74,13 @@ int cmd_line_cut(void)
     return dos_tail_length() >= 126;
 }
 
-int cmd_ends_dir(char c)
-{
-    return c == '\\' || c == '/' || c == ':';
-}
-
-const char cmd_separator[] = "\\";
-
+// The roots are "\" and a drive's "B:\". So cmd_dir_of gives for
 // "CFG\APP.INI": "CFG"; "\APP.INI": "\"; "B:\APP.INI": "B:\"; "B:APP.INI":
 // "B:", B:'s current directory, where that name is; "APP.INI": "", the
 // current directory (no ".", which a root directory has no entry for).
-int cmd_dir_of(const char *file, char *dir, unsigned size)
+int cmd_is_root(const char *file, unsigned len)
 {
-    unsigned len = 0;
-    for (unsigned i = 0; file[i]; i++)
-        if (cmd_ends_dir(file[i]))
-            len = i + 1;
-    if (len > 0 && file[len - 1] != ':' &&
-        !(len == 1 || (len == 3 && file[1] == ':')))
-        len--; // the separator, but for the root's
-    if (len >= size)
-        return -1;
-    for (unsigned i = 0; i < len; i++)
-        dir[i] = file[i];
-    dir[len] = 0;
-    return 0;
+    return len == 1 || (len == 3 && file[1] == ':');
 }
 
 int cmd_stdin_copy(char *, unsigned)

@@ -1,10 +1,11 @@
 // The ini command on Windows: the console's handles, FormatMessage's
-// words, DOS names ('\', '/' and a drive's ':') and a private copy of
-// standard input. Every LF goes out as CR LF. To a console, text is
-// written as UTF-16, so that any name shows as it is whatever the
-// console's code page. To a file or a pipe, a value goes as the bytes the
-// INI file holds (so that "ini get ... > FILE" keeps them), and a message
-// in the console's code page, as the programs of the system write theirs.
+// words, the roots of DOS names (the rest of their rules in
+// cmd_names_dos.cpp) and a private copy of standard input. Every LF goes
+// out as CR LF. To a console, text is written as UTF-16, so that any name
+// shows as it is whatever the console's code page. To a file or a pipe, a
+// value goes as the bytes the INI file holds (so that "ini get ... > FILE"
+// keeps them), and a message in the console's code page, as the programs
+// of the system write theirs.
 #include "cmd.h"
 #include "cmd_out.h"
 #include "win.h"
@@ -117,31 +118,14 @@ int cmd_line_cut(void)
     return 0;
 }
 
-int cmd_ends_dir(char c)
+// The roots are "\" and any that ends in a drive's ":\", "\\?\C:\" as
+// well. So cmd_dir_of gives, as on DOS, for "cfg\app.ini": "cfg";
+// "\app.ini": "\"; "C:\app.ini" (and "\\?\C:\app.ini"): the root with its
+// separator; "C:app.ini": "C:", C:'s current directory, where that name
+// is; "app.ini": "", the current directory.
+int cmd_is_root(const char *file, unsigned len)
 {
-    return c == '\\' || c == '/' || c == ':';
-}
-
-const char cmd_separator[] = "\\";
-
-// As on DOS: "cfg\app.ini": "cfg"; "\app.ini": "\"; "C:\app.ini" (and
-// "\\?\C:\app.ini"): the root with its separator; "C:app.ini": "C:", C:'s
-// current directory, where that name is; "app.ini": "", the current
-// directory.
-int cmd_dir_of(const char *file, char *dir, unsigned size)
-{
-    unsigned len = 0;
-    for (unsigned i = 0; file[i]; i++)
-        if (cmd_ends_dir(file[i]))
-            len = i + 1;
-    if (len > 1 && file[len - 1] != ':' && file[len - 2] != ':')
-        len--; // the separator, but for the root's
-    if (len >= size)
-        return -1;
-    for (unsigned i = 0; i < len; i++)
-        dir[i] = file[i];
-    dir[len] = 0;
-    return 0;
+    return len == 1 || file[len - 2] == ':';
 }
 
 const char cmd_usage_note[] =
