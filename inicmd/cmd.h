@@ -69,4 +69,8 @@ void cmd_said(void);
 // "ini: WHAT NAME: REASON" as a whole line.
 void cmd_fail_name(const char *what, const char *name, long error);
 
+// The line that says the copy of standard input in the directory `dir`
+// could not be made.
+void cmd_fail_copy(const char *dir, long error);
+
 #endif

@@ -1,5 +1,5 @@
-// The ini command's calls of the module on the user's INI file, and its
-// output on standard output.
+// The ini command's calls of the module on the user's INI file, its
+// output on standard output and the filling of a copy of standard input.
 #include "cmd.h"
 #include "cmd_out.h"
 
@@ -16,6 +16,27 @@ int cmd_print(const char *text)
 {
     int status = cmd_show(text);
     return status != CMD_DONE ? status : cmd_show("\n");
+}
+
+int cmd_stdin_fill(const char *path, const char *dir,
+                   int (*put)(const char *buf, long len), long (*error)(void))
+{
+    char buf[65536];
+    for (;;) {
+        long got = cmd_in(buf, sizeof buf);
+        if (got == 0)
+            return 1;
+        if (got < 0) {
+            cmd_fail_name("cannot read standard input", "", error());
+            break;
+        }
+        if (put(buf, got) != 0) {
+            cmd_fail_copy(dir, error());
+            break;
+        }
+    }
+    cmd_stdin_done(path);
+    return -1;
 }
 
 int cmd_begin(struct cmd_call *c, const char *file, const char *section,

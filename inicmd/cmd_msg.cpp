@@ -101,6 +101,11 @@ void cmd_fail_name(const char *what, const char *name, long error)
     cmd_said();
 }
 
+void cmd_fail_copy(const char *dir, long error)
+{
+    cmd_fail_name("cannot copy standard input into ", dir, error);
+}
+
 // The INI file as the user named it; standard input for "-".
 static void cmd_say_file(const struct cmd_call *c)
 {

@@ -53,6 +53,14 @@ int cmd_stdin_copy(char *path, unsigned size);
 // Removes the copy that cmd_stdin_copy made.
 void cmd_stdin_done(const char *path);
 
+// For cmd_stdin_copy, once the copy `path` is open: copies the whole of
+// standard input into it, `put` writing each piece whole (0, or -1), and
+// `error` giving the system's code after a failed cmd_in or `put`. `dir`
+// names where the copy is in a message. Returns 1, or -1 after printing
+// why it failed, the copy removed.
+int cmd_stdin_fill(const char *path, const char *dir,
+                   int (*put)(const char *buf, long len), long (*error)(void));
+
 // 1 where options may also be written with '/' ("/I", "/?"), as DOS
 // programs take them.
 extern const int cmd_slash_options;

@@ -106,6 +106,16 @@ static int cmd_write_all(int fd, const char *buf, size_t len)
 static int cmd_stdin_fd = -1;
 static int cmd_stdin_named;
 
+static int cmd_stdin_put(const char *buf, long len)
+{
+    return cmd_write_all(cmd_stdin_fd, buf, (size_t)len);
+}
+
+static long cmd_errno(void)
+{
+    return errno;
+}
+
 int cmd_stdin_copy(char *path, unsigned size)
 {
     const char *dir = getenv("TMPDIR");
@@ -113,12 +123,12 @@ int cmd_stdin_copy(char *path, unsigned size)
         dir = "/tmp";
     int n = snprintf(path, size, "%s/ini-stdin-XXXXXX", dir);
     if (n < 0 || (unsigned)n >= size) {
-        cmd_fail_name("cannot copy standard input into ", dir, ENAMETOOLONG);
+        cmd_fail_copy(dir, ENAMETOOLONG);
         return -1;
     }
     int fd = mkstemp(path);
     if (fd < 0) {
-        cmd_fail_name("cannot copy standard input into ", dir, errno);
+        cmd_fail_copy(dir, errno);
         return -1;
     }
     char proc[32];
@@ -132,22 +142,7 @@ int cmd_stdin_copy(char *path, unsigned size)
         cmd_stdin_named = 0;
     }
     cmd_stdin_fd = fd;
-    char buf[65536];
-    for (;;) {
-        long got = cmd_in(buf, sizeof buf);
-        if (got == 0)
-            return 1;
-        if (got < 0) {
-            cmd_fail_name("cannot read standard input", "", errno);
-            break;
-        }
-        if (cmd_write_all(fd, buf, (size_t)got) != 0) {
-            cmd_fail_name("cannot copy standard input into ", dir, errno);
-            break;
-        }
-    }
-    cmd_stdin_done(path);
-    return -1;
+    return cmd_stdin_fill(path, dir, cmd_stdin_put, cmd_errno);
 }
 
 void cmd_stdin_done(const char *path)

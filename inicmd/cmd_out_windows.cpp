@@ -140,6 +140,16 @@ const int cmd_slash_options = 1;
 // when the command is killed.
 static HANDLE cmd_stdin_file = INVALID_HANDLE_VALUE;
 
+static int cmd_stdin_put(const char *buf, long len)
+{
+    return cmd_write(cmd_stdin_file, buf, (int)len);
+}
+
+static long cmd_last_error(void)
+{
+    return (long)GetLastError();
+}
+
 int cmd_stdin_copy(char *path, unsigned size)
 {
     wchar_t dir[MAX_PATH + 1], name[MAX_PATH + 64];
@@ -177,40 +187,16 @@ int cmd_stdin_copy(char *path, unsigned size)
             NULL);
         if (cmd_stdin_file == INVALID_HANDLE_VALUE &&
             (GetLastError() != ERROR_FILE_EXISTS || tries >= 10)) {
-            cmd_fail_name("cannot copy standard input into ", shown,
-                          (long)GetLastError());
+            cmd_fail_copy(shown, (long)GetLastError());
             return -1;
         }
     }
     if (win_utf8_of(name, path, (int)size) != 0) {
-        cmd_fail_name("cannot copy standard input into ", shown,
-                      ERROR_FILENAME_EXCED_RANGE);
+        cmd_fail_copy(shown, ERROR_FILENAME_EXCED_RANGE);
         cmd_stdin_done(path);
         return -1;
     }
-    char buf[65536];
-    for (;;) {
-        long got = cmd_in(buf, sizeof buf);
-        if (got == 0)
-            return 1;
-        if (got < 0) {
-            cmd_fail_name("cannot read standard input", "",
-                          (long)GetLastError());
-            break;
-        }
-        DWORD done = 0;
-        for (long at = 0; at < got; at += (long)done)
-            if (!WriteFile(cmd_stdin_file, buf + at, (DWORD)(got - at), &done,
-                           NULL) ||
-                done == 0) {
-                cmd_fail_name("cannot copy standard input into ", shown,
-                              (long)GetLastError());
-                cmd_stdin_done(path);
-                return -1;
-            }
-    }
-    cmd_stdin_done(path);
-    return -1;
+    return cmd_stdin_fill(path, shown, cmd_stdin_put, cmd_last_error);
 }
 
 void cmd_stdin_done(const char *)
