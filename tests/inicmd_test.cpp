@@ -185,6 +185,8 @@ std::vector<std::string> names_in(const std::string &dir)
     return names;
 }
 
+// The usage as a user sees it, written out here rather than taken from
+// the command's sources, so that a change to it shows.
 const std::string USAGE =
     "usage: ini get FILE SECTION KEY\n"
     "       ini set FILE SECTION KEY VALUE\n"
