@@ -218,27 +218,61 @@ struct Case {
     std::string input = ""; // standard input, a file
 };
 
-// Runs each case on a fresh app.ini holding APP; none leaves tmp.ini.
-template <size_t N> void run_cases(const Case (&cases)[N])
+// Runs `c` on a fresh app.ini holding APP; it leaves no tmp.ini.
+void run_case(const Case &c)
 {
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        write_file("app.ini", APP);
-        CmdRun run = run_ini(c.args, c.input, FILE_INPUT);
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_TRUE(same_output(run.out, c.out));
-        EXPECT_TRUE(same_output(run.err, c.err));
-        EXPECT_EQ(read_file("app.ini"), c.after) << shown(read_file("app.ini"));
-        EXPECT_FALSE(file_exists("tmp.ini"));
-    }
+    SCOPED_TRACE(c.what);
+    write_file("app.ini", APP);
+    CmdRun run = run_ini(c.args, c.input, FILE_INPUT);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_TRUE(same_output(run.out, c.out));
+    EXPECT_TRUE(same_output(run.err, c.err));
+    EXPECT_EQ(read_file("app.ini"), c.after) << shown(read_file("app.ini"));
+    EXPECT_FALSE(file_exists("tmp.ini"));
 }
 
-// Each usage, help and version, lookups and updates that work, set -i.
+template <size_t N> void run_cases(const Case (&cases)[N])
+{
+    for (const Case &c : cases)
+        run_case(c);
+}
+
+// A call that fails or finds nothing: nothing on standard output, `err`
+// on the error output, app.ini as it was.
+struct Failure {
+    const char *what;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    std::string input = "";
+};
+
+template <size_t N> void run_cases(const Failure (&cases)[N])
+{
+    for (const Failure &f : cases)
+        run_case({f.what, f.args, f.status, "", f.err, APP, f.input});
+}
+
+// Wrong usage: status 3, the usage on the error output, nothing on
+// standard output, app.ini as it was.
+struct Misuse {
+    const char *what;
+    std::vector<std::string> args;
+    std::string input = "";
+};
+
+template <size_t N> void run_cases(const Misuse (&cases)[N])
+{
+    for (const Misuse &m : cases)
+        run_case({m.what, m.args, 3, "", USAGE, APP, m.input});
+}
+
+// Lookups and updates that work, set -i, help and version; each wrong
+// usage.
 TEST_F(IniCommand, Table)
 {
-    const std::string long_value(97, 'v');
     const Case cases[] = {
-        // Lookups: the value on standard output; not found is silent.
+        // Lookups: the value on standard output.
         {"get prints the value upper-cased",
          {"get", "app.ini", "display", "mode"},
          0,
@@ -257,18 +291,6 @@ TEST_F(IniCommand, Table)
          "220\n",
          "",
          APP},
-        {"get, key absent",
-         {"get", "app.ini", "display", "port"},
-         1,
-         "",
-         "",
-         APP},
-        {"get, section absent",
-         {"get", "app.ini", "net", "mode"},
-         1,
-         "",
-         "",
-         APP},
         {"set replaces the line",
          {"set", "app.ini", "display", "mode", "ega"},
          0,
@@ -282,18 +304,6 @@ TEST_F(IniCommand, Table)
          "",
          "; app\r\n[display]\r\nmode = vga ; default\r\nempty =\r\n"
          "[sound]\r\nport=\r\n"},
-        {"set, key absent",
-         {"set", "app.ini", "display", "x", "1"},
-         1,
-         "",
-         "ini: no key x in section [display] of app.ini\n",
-         APP},
-        {"set, a key with control characters",
-         {"set", "app.ini", "display", "x\t\x7f", "1"},
-         1,
-         "",
-         "ini: no key x\\t\\x7f in section [display] of app.ini\n",
-         APP},
         {"set -i, a CR LF line",
          {"set", "-i", "app.ini", "display", "mode"},
          0,
@@ -316,94 +326,11 @@ TEST_F(IniCommand, Table)
          "; app\r\n[display]\r\nmode = vga ; default\r\nempty =\r\n"
          "[sound]\r\nport=\r\n",
          "\n"},
-        {"set -i, nothing on standard input",
-         {"set", "-i", "app.ini", "display", "mode"},
-         2,
-         "",
-         "ini: no value on standard input\n",
-         APP,
-         ""},
-        {"set -i, a zero byte in the line",
-         {"set", "-i", "app.ini", "display", "mode"},
-         2,
-         "",
-         "ini: a zero byte in the value\n",
-         APP,
-         std::string("e\0ga\n", 5)},
-        {"set -i, a line too long to keep whole",
-         {"set", "-i", "app.ini", "display", "mode"},
-         2,
-         "",
-         "ini: cannot update app.ini: the key and the value are over 97 "
-         "characters\n",
-         APP,
-         std::string(200, 'w') + "\n"},
 
-        // Help and version on standard output; wrong usage on the error
-        // output.
+        // Help and version on standard output.
         {"--help", {"--help"}, 0, USAGE, "", APP},
         {"-h", {"-h"}, 0, USAGE, "", APP},
         {"--version", {"--version"}, 0, "ini " INI_VERSION "\n", "", APP},
-        {"no arguments", {}, 3, "", USAGE, APP},
-        {"an unknown option", {"--frobnicate"}, 3, "", USAGE, APP},
-        {"--help with more", {"--help", "get"}, 3, "", USAGE, APP},
-        {"an unknown option after the verb",
-         {"set", "-x", "app.ini", "display", "mode", "ega"},
-         3,
-         "",
-         USAGE,
-         APP},
-        {"an option twice",
-         {"set", "-i", "-i", "app.ini", "display", "mode"},
-         3,
-         "",
-         USAGE,
-         APP,
-         "ega\n"},
-        {"an option the verb does not take",
-         {"get", "-i", "app.ini", "display", "mode"},
-         3,
-         "",
-         USAGE,
-         APP},
-        {"set -i with a value as well",
-         {"set", "-i", "app.ini", "display", "mode", "ega"},
-         3,
-         "",
-         USAGE,
-         APP,
-         "vga\n"},
-        {"set on standard input",
-         {"set", "-", "display", "mode", "ega"},
-         3,
-         "",
-         USAGE,
-         APP},
-        {"an unknown verb",
-         {"frob", "app.ini", "display", "mode"},
-         3,
-         "",
-         USAGE,
-         APP},
-        {"get with too few", {"get", "app.ini", "display"}, 3, "", USAGE, APP},
-        {"get with a value",
-         {"get", "app.ini", "display", "mode", "ega"},
-         3,
-         "",
-         USAGE,
-         APP},
-        {"set without a value",
-         {"set", "app.ini", "display", "mode"},
-         3,
-         "",
-         USAGE,
-         APP},
-        {"a verb that only begins right",
-         {"getx", "app.ini", "display", "mode"},
-         3,
-         "",
-         USAGE,
-         APP},
 #ifdef _WIN32
         // The options as DOS programs write them.
         {"/?", {"/?"}, 0, USAGE, "", APP},
@@ -417,69 +344,104 @@ TEST_F(IniCommand, Table)
 #endif
     };
     run_cases(cases);
+
+    const Misuse misuses[] = {
+        {"no arguments", {}},
+        {"an unknown option", {"--frobnicate"}},
+        {"--help with more", {"--help", "get"}},
+        {"an unknown option after the verb",
+         {"set", "-x", "app.ini", "display", "mode", "ega"}},
+        {"an option twice",
+         {"set", "-i", "-i", "app.ini", "display", "mode"},
+         "ega\n"},
+        {"an option the verb does not take",
+         {"get", "-i", "app.ini", "display", "mode"}},
+        {"set -i with a value as well",
+         {"set", "-i", "app.ini", "display", "mode", "ega"},
+         "vga\n"},
+        {"set on standard input", {"set", "-", "display", "mode", "ega"}},
+        {"an unknown verb", {"frob", "app.ini", "display", "mode"}},
+        {"get with too few", {"get", "app.ini", "display"}},
+        {"get with a value", {"get", "app.ini", "display", "mode", "ega"}},
+        {"set without a value", {"set", "app.ini", "display", "mode"}},
+        {"a verb that only begins right",
+         {"getx", "app.ini", "display", "mode"}},
+    };
+    run_cases(misuses);
 }
 
 // Each failure names the file, the step and the system's reason; not
-// found names the section or the key.
+// found names the section or the key, but for a lookup: a script asks.
 TEST_F(IniCommand, FailuresSayWhy)
 {
     const std::string long_value(97, 'v');
-    const Case cases[] = {
+    const Failure cases[] = {
+        // Lookups.
+        {"get, key absent", {"get", "app.ini", "display", "port"}, 1, ""},
+        {"get, section absent", {"get", "app.ini", "net", "mode"}, 1, ""},
         {"get, no file",
          {"get", "none.ini", "display", "mode"},
          2,
-         "",
-         "ini: cannot open none.ini: No such file or directory\n",
-         APP},
+         "ini: cannot open none.ini: No such file or directory\n"},
         {"get, a name with control characters",
          {"get", "a\nini: b\x1b[2J.ini", "s", "k"},
          2,
-         "",
          "ini: cannot open a\\nini: b\\x1b[2J.ini: No such file or "
-         "directory\n",
-         APP},
+         "directory\n"},
         {"-- ends the options",
          {"get", "--", "-x.ini", "s", "k"},
          2,
-         "",
-         "ini: cannot open -x.ini: No such file or directory\n",
-         APP},
+         "ini: cannot open -x.ini: No such file or directory\n"},
 
         // Updates.
+        {"set, key absent",
+         {"set", "app.ini", "display", "x", "1"},
+         1,
+         "ini: no key x in section [display] of app.ini\n"},
+        {"set, a key with control characters",
+         {"set", "app.ini", "display", "x\t\x7f", "1"},
+         1,
+         "ini: no key x\\t\\x7f in section [display] of app.ini\n"},
         {"set, section absent",
          {"set", "app.ini", "net", "mode", "1"},
          1,
-         "",
-         "ini: no section [net] in app.ini\n",
-         APP},
+         "ini: no section [net] in app.ini\n"},
         {"set, no file",
          {"set", "none.ini", "display", "mode", "ega"},
          2,
-         "",
-         "ini: cannot open none.ini: No such file or directory\n",
-         APP},
+         "ini: cannot open none.ini: No such file or directory\n"},
         {"set, a directory that is not there",
          {"set", "no/app.ini", "display", "mode", "ega"},
          2,
-         "",
-         "ini: cannot lock the directory no: No such file or directory\n",
-         APP},
+         "ini: cannot lock the directory no: No such file or directory\n"},
         {"set, a value that would split the line",
          {"set", "app.ini", "display", "mode", "a\nb=c"},
          2,
-         "",
          "ini: cannot update app.ini: a name or the value cannot be written "
-         "as given\n",
-         APP},
+         "as given\n"},
         {"set, a value too long for the line",
          {"set", "app.ini", "display", "mode", long_value},
          2,
-         "",
          "ini: cannot update app.ini: the key and the value are over 97 "
-         "characters\n",
-         APP},
+         "characters\n"},
 
         // set -i: the value is the first line of standard input.
+        {"set -i, nothing on standard input",
+         {"set", "-i", "app.ini", "display", "mode"},
+         2,
+         "ini: no value on standard input\n",
+         ""},
+        {"set -i, a zero byte in the line",
+         {"set", "-i", "app.ini", "display", "mode"},
+         2,
+         "ini: a zero byte in the value\n",
+         std::string("e\0ga\n", 5)},
+        {"set -i, a line too long to keep whole",
+         {"set", "-i", "app.ini", "display", "mode"},
+         2,
+         "ini: cannot update app.ini: the key and the value are over 97 "
+         "characters\n",
+         std::string(200, 'w') + "\n"},
     };
     run_cases(cases);
 }
@@ -503,50 +465,18 @@ TEST_F(IniCommand, EditVerbs)
          "; app\r\n[display]\r\nmode = vga ; default\r\nempty =\r\n"
          "depth=8\r\n[sound]\r\nport = 220\r\n"},
         {"set -c -i adds a section at the end",
-         {
-             "set",
-             "-c",
-             "-i",
-             "app.ini",
-             "net",
-             "host",
-         },
+         {"set", "-c", "-i", "app.ini", "net", "host"},
          0,
          "",
          "",
          APP + "[net]\r\nhost=a.b\r\n",
          "a.b\n"},
-        {"set -c, a section name that cannot be read back",
-         {"set", "-c", "app.ini", "a]b", "k", "v"},
-         2,
-         "",
-         "ini: cannot update app.ini: a name or the value cannot be written "
-         "as given\n",
-         APP},
         {"del removes the line",
          {"del", "app.ini", "display", "mode"},
          0,
          "",
          "",
          "; app\r\n[display]\r\nempty =\r\n[sound]\r\nport = 220\r\n"},
-        {"del, key absent",
-         {"del", "app.ini", "display", "depth"},
-         1,
-         "",
-         "ini: no key depth in section [display] of app.ini\n",
-         APP},
-        {"del, section absent",
-         {"DEL", "app.ini", "net", "host"},
-         1,
-         "",
-         "ini: no section [net] in app.ini\n",
-         APP},
-        {"del, no file",
-         {"del", "none.ini", "display", "mode"},
-         2,
-         "",
-         "ini: cannot open none.ini: No such file or directory\n",
-         APP},
         {"list prints the sections",
          {"list", "app.ini"},
          0,
@@ -566,33 +496,41 @@ TEST_F(IniCommand, EditVerbs)
          "",
          APP,
          APP},
-        {"list, section absent", {"list", "app.ini", "net"}, 1, "", "", APP},
+    };
+    run_cases(cases);
+
+    const Failure failures[] = {
+        {"set -c, a section name that cannot be read back",
+         {"set", "-c", "app.ini", "a]b", "k", "v"},
+         2,
+         "ini: cannot update app.ini: a name or the value cannot be written "
+         "as given\n"},
+        {"del, key absent",
+         {"del", "app.ini", "display", "depth"},
+         1,
+         "ini: no key depth in section [display] of app.ini\n"},
+        {"del, section absent",
+         {"DEL", "app.ini", "net", "host"},
+         1,
+         "ini: no section [net] in app.ini\n"},
+        {"del, no file",
+         {"del", "none.ini", "display", "mode"},
+         2,
+         "ini: cannot open none.ini: No such file or directory\n"},
+        {"list, section absent", {"list", "app.ini", "net"}, 1, ""},
         {"list, no file",
          {"list", "none.ini"},
          2,
-         "",
-         "ini: cannot read none.ini\n",
-         APP},
-        {"del on standard input",
-         {"del", "-", "display", "mode"},
-         3,
-         "",
-         USAGE,
-         APP},
-        {"list with too many",
-         {"list", "app.ini", "display", "mode"},
-         3,
-         "",
-         USAGE,
-         APP},
-        {"-c for another verb",
-         {"del", "-c", "app.ini", "display", "mode"},
-         3,
-         "",
-         USAGE,
-         APP},
+         "ini: cannot read none.ini\n"},
     };
-    run_cases(cases);
+    run_cases(failures);
+
+    const Misuse misuses[] = {
+        {"del on standard input", {"del", "-", "display", "mode"}},
+        {"list with too many", {"list", "app.ini", "display", "mode"}},
+        {"-c for another verb", {"del", "-c", "app.ini", "display", "mode"}},
+    };
+    run_cases(misuses);
 }
 #endif
 
