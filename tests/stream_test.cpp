@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ini_model.h"
 #include "plat.h"
 #include "plat_seam.h"
 #include "test_util.h"
@@ -35,24 +36,9 @@ class Stream : public ScratchDir
 {
 };
 
-// The text that text mode reads from `raw`: CR LF as LF, up to a Ctrl-Z.
-std::string decode(const std::string &raw)
-{
-    std::string text;
-    for (size_t i = 0; i < raw.size() && raw[i] != 0x1A; i++)
-        if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n'))
-            text += raw[i];
-    return text;
-}
-
-// What writing `text` in text mode puts in a file: each LF as CR LF.
-std::string encode(const std::string &text)
-{
-    std::string raw;
-    for (char c : text)
-        raw += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return raw;
-}
+// Text mode's reading and writing of whole strings, from the model.
+using model::decode;
+using model::encode;
 
 // What text mode should make of `raw`, in pieces of at most `max`
 // characters, cut one character at a time.
