@@ -13,24 +13,18 @@
 #include "ini_model.h"
 #include "plat.h"
 #include "plat_seam.h"
+#include "test_stream.h"
 #include "test_util.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
-// A stream with a buffer of the build's lookup size beside it.
-struct test_stream : plat_file {
-    unsigned char bytes[PLAT_BUF_SIZE];
-    test_stream()
-    {
-        plat_buffer(this, bytes, sizeof bytes);
-    }
-    test_stream(const test_stream &) = delete;
-};
-
 namespace
 {
+
+// A stream with a buffer of the build's lookup size beside it.
+using test_stream = buffered_stream<PLAT_BUF_SIZE>;
 
 class Stream : public ScratchDir
 {
