@@ -422,6 +422,40 @@ template <class F, class G> int held_at(long hold_at, F call, G meanwhile)
                                  : -1;
 }
 
+// Puts another file in place of test.ini, as another process may.
+void rename_over(pid_t)
+{
+    write_file("new.ini", "[s]\r\na=5\r\n");
+    rename("new.ini", "test.ini");
+}
+
+// A lookup of test.ini held right before its first call `op` on it while
+// another file is renamed over the name must read that file, and log
+// `again` calls of `again_op`, in which it took the lock again: `fault`
+// where it does not.
+void expect_lookup_over_rename(plat_op op, plat_op again_op, long again,
+                               const char *fault)
+{
+    write_file("test.ini", "[s]\r\na=1\r\n");
+    plat_seam_reset();
+    char value[INI_LINE_SIZE];
+    ASSERT_EQ(ini_get_value("test.ini", "s", "a", value), INI_FOUND);
+    const long hold_at = call_number(plat_seam, op, "test.ini", 1);
+    ASSERT_GT(hold_at, 0);
+    int got = held_at(
+        hold_at,
+        [again_op, again] {
+            char v[INI_LINE_SIZE];
+            int16_t r = ini_get_value("test.ini", "s", "a", v);
+            return r == INI_FOUND && v[0] == '5' &&
+                           plat_seam.calls[again_op] == again
+                       ? 0
+                       : 1;
+        },
+        rename_over);
+    EXPECT_EQ(got, 0) << fault;
+}
+
 // A file renamed over the name between the lock and the open is not the
 // file locked: a lookup takes the lock again (two locks logged) and reads
 // the new file; an update stops, with that file untouched. And a file
@@ -429,34 +463,15 @@ template <class F, class G> int held_at(long hold_at, F call, G meanwhile)
 // again, on the new file.
 TEST_F(DataSafety, OnlyTheLockedFileIsReadOrWritten)
 {
-    auto rename_over = [](pid_t) {
-        write_file("new.ini", "[s]\r\na=5\r\n");
-        rename("new.ini", "test.ini");
-    };
-    write_file("test.ini", "[s]\r\na=1\r\n");
-    plat_seam_reset();
-    char value[INI_LINE_SIZE];
-    ASSERT_EQ(ini_get_value("test.ini", "s", "a", value), INI_FOUND);
-    long open_at = call_number(plat_seam, PLAT_OP_OPEN, "test.ini", 1);
-    int got = held_at(
-        open_at,
-        [] {
-            char v[INI_LINE_SIZE];
-            int16_t r = ini_get_value("test.ini", "s", "a", v);
-            return r == INI_FOUND && v[0] == '5' &&
-                           plat_seam.calls[PLAT_OP_LOCK] == 2
-                       ? 0
-                       : 1;
-        },
-        rename_over);
-    EXPECT_EQ(got, 0) << "the lookup read a file it had not locked";
+    expect_lookup_over_rename(PLAT_OP_OPEN, PLAT_OP_LOCK, 2,
+                              "the lookup read a file it had not locked");
 
     write_file("test.ini", "[s]\r\na=1\r\n");
     plat_seam_reset();
     ASSERT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_UPDATED);
-    open_at = call_number(plat_seam, PLAT_OP_OPEN, "test.ini", 1);
+    long open_at = call_number(plat_seam, PLAT_OP_OPEN, "test.ini", 1);
     write_file("test.ini", "[s]\r\na=1\r\n");
-    got = held_at(
+    int got = held_at(
         open_at, [] { return ini_set_value("test.ini", "s", "a", "9"); },
         rename_over);
     EXPECT_EQ(got, INI_FILE_ERROR);
@@ -464,23 +479,9 @@ TEST_F(DataSafety, OnlyTheLockedFileIsReadOrWritten)
     EXPECT_FALSE(file_exists("tmp.ini"));
 
     // Between the lock's open and its flock: the lock is taken again.
-    write_file("test.ini", "[s]\r\na=1\r\n");
-    plat_seam_reset();
-    ASSERT_EQ(ini_get_value("test.ini", "s", "a", value), INI_FOUND);
-    long flock_at = call_number(plat_seam, PLAT_OP_LOCK_WAIT, "test.ini", 1);
-    ASSERT_GT(flock_at, 0);
-    got = held_at(
-        flock_at,
-        [] {
-            char v[INI_LINE_SIZE];
-            int16_t r = ini_get_value("test.ini", "s", "a", v);
-            return r == INI_FOUND && v[0] == '5' &&
-                           plat_seam.calls[PLAT_OP_RELOCK] == 1
-                       ? 0
-                       : 1;
-        },
-        rename_over);
-    EXPECT_EQ(got, 0) << "the lock stayed on a file the name no longer names";
+    expect_lookup_over_rename(
+        PLAT_OP_LOCK_WAIT, PLAT_OP_RELOCK, 1,
+        "the lock stayed on a file the name no longer names");
 }
 
 // The platform layer really asks the system to put each step on disk.

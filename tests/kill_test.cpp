@@ -8,8 +8,6 @@
 // system cannot reserve it (the seam's no_fallocate).
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,6 +17,7 @@
 #include "plat.h"
 #include "plat_seam.h"
 #include "test_util.h"
+#include "update_ops.h"
 
 namespace
 {
@@ -29,18 +28,14 @@ class Kill : public ScratchDir
 
 // A file of a few hundred lines, and over one stream buffer long, so that the
 // copy back reaches the disk in more than one write.
-// The other updates take a shorter one (`lines`): what they add to the set
-// is their scan, and their copy back is the set's.
-void make_texts(std::string *old_text, std::string *new_text, int lines = 300)
+std::string tail_of(int lines)
 {
-    std::string head = "; settings\r\n[header1]\r\nb = 2\r\n";
     std::string tail;
     for (int i = 0; i < lines || (lines == 300 && tail.size() <= PLAT_BUF_SIZE);
          i++)
         tail +=
             "key" + std::to_string(i) + " = " + std::string(160, 'v') + "\r\n";
-    *old_text = head + "a = 1\r\n" + tail;
-    *new_text = head + "a=9\r\n" + tail;
+    return tail;
 }
 
 // Other files in the same directory, updated after the kill: one that is
@@ -111,54 +106,6 @@ std::vector<int> steps_of(const plat_seam_state &s)
     return step;
 }
 
-// The updates that are killed: a set, a put that adds a key inside an
-// occurrence, a remove, and a put that creates a missing file (its old
-// text: none, or the empty file that a kill after the create leaves).
-struct Op {
-    const char *what;
-    int16_t (*call)();
-    bool missing; // test.ini does not exist before
-    std::string old_text, new_text;
-    int16_t again; // what the call gives on its new text
-};
-
-int16_t set_a()
-{
-    return ini_set_value("test.ini", "header1", "a", "9");
-}
-
-int16_t put_k()
-{
-    return ini_put_value("test.ini", "header1", "k", "v");
-}
-
-int16_t remove_a()
-{
-    return ini_remove_key("test.ini", "header1", "a");
-}
-
-std::vector<Op> make_ops()
-{
-    std::string old_text, new_text, short_old, short_new;
-    make_texts(&old_text, &new_text);
-    make_texts(&short_old, &short_new, 20);
-    // Behind "a", a blank line and a comment that ends the occurrence: the
-    // key goes in between, and the blank line is copied again behind it.
-    const size_t a = short_old.find("a = 1\r\n") + 7;
-    std::string put_old =
-        short_old.substr(0, a) + "\r\n; more\r\n" + short_old.substr(a);
-    std::string put_new =
-        short_old.substr(0, a) + "k=v\r\n\r\n; more\r\n" + short_old.substr(a);
-    std::string removed = short_old.substr(0, a - 7) + short_old.substr(a);
-    return {
-        {"set", set_a, false, old_text, new_text, INI_UPDATED},
-        {"put", put_k, false, put_old, put_new, INI_UPDATED},
-        {"remove", remove_a, false, short_old, removed, INI_NOT_FOUND},
-        {"put creating the file", put_k, true, "", "[header1]\r\nk=v\r\n",
-         INI_UPDATED},
-    };
-}
-
 // The old text as room reserved by writing leaves it, from step 7a until
 // the text is copied over it: a Ctrl-Z at its end and zero bytes up to the
 // new text's length. Every reader reads the old text; the next update of
@@ -179,48 +126,11 @@ const bool SYSTEM_MAY_WRITE = true;
 const bool SYSTEM_MAY_WRITE = false;
 #endif
 
-// Each update once as the system reserves room, and once more by writing
-// where that leaves another state (the update makes its file longer).
-struct KillRun {
-    size_t which; // into make_ops()
-    int by_writing;
-};
-
-std::vector<KillRun> runs_of(const std::vector<Op> &ops)
-{
-    std::vector<KillRun> runs;
-    for (size_t i = 0; i < ops.size(); i++) {
-        runs.push_back({i, 0});
-        if (reserved(ops[i].old_text, ops[i].new_text) != ops[i].old_text)
-            runs.push_back({i, 1});
-    }
-    return runs;
-}
-
-// A left-over of the module's own: a stale record.
-const std::string STALE = "[stale]\r\n";
-
-void set_up(const Op &op, bool left_over)
-{
-    unlink("tmp.ini");
-    if (op.missing)
-        unlink("test.ini");
-    else
-        write_file("test.ini", op.old_text);
-    // A record whose file is gone stops every update: where test.ini is
-    // missing, the stale record is another file's.
-    if (left_over && op.missing)
-        write_file("other.ini", "[other]\r\n");
-    if (left_over)
-        write_file("tmp.ini",
-                   journal_of(STALE, op.missing ? "other.ini" : "test.ini"));
-}
-
-// The update make_ops()[args[0]], killed right before its call number
-// args[1], with room reserved by writing where args[2] is 1.
+// The update make_update_ops()[args[0]], killed right before its call
+// number args[1], with room reserved by writing where args[2] is 1.
 CHILD_MAIN(killed_update)
 {
-    const std::vector<Op> ops = make_ops();
+    const std::vector<UpdateOp> ops = make_update_ops(tail_of);
     plat_seam_reset();
     plat_seam.kill_at = std::stol(args.at(1));
     plat_seam.no_fallocate = std::stoi(args.at(2));
@@ -230,17 +140,17 @@ CHILD_MAIN(killed_update)
 
 TEST_F(Kill, AtEveryStepNothingIsLostOrMixed)
 {
-    const std::vector<Op> ops = make_ops();
-    for (const KillRun &run : runs_of(ops)) {
+    const std::vector<UpdateOp> ops = make_update_ops(tail_of);
+    for (const UpdateRun &run : update_runs(ops)) {
         const size_t which = run.which;
         const int by_writing = run.by_writing;
-        const Op &op = ops[which];
+        const UpdateOp &op = ops[which];
         const std::string &old_text = op.old_text, &new_text = op.new_text;
         const std::string old_reserved = reserved(old_text, new_text);
         const std::string mode = by_writing ? ", reserved by writing" : "";
         for (bool left_over : {false, true}) {
             // A clean run counts the calls.
-            set_up(op, left_over);
+            set_up_update(op, left_over);
             plat_seam_reset();
             plat_seam.no_fallocate = by_writing;
             ASSERT_EQ(op.call(), INI_UPDATED) << op.what << mode;
@@ -251,7 +161,7 @@ TEST_F(Kill, AtEveryStepNothingIsLostOrMixed)
 
             int old_state = 0, new_state = 0, journal_state = 0, lost = 0;
             for (long n = 1; n <= calls; n++) {
-                set_up(op, left_over);
+                set_up_update(op, left_over);
                 int status = child_run(
                     "killed_update", {std::to_string(which), std::to_string(n),
                                       std::to_string(by_writing)});

@@ -10,49 +10,29 @@
 #include <string>
 #include <vector>
 
+#include "ini_model.h"
 #include "plat.h"
 #include "plat_seam.h"
+#include "test_stream.h"
 #include "test_util.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
-// A stream with a buffer of the build's lookup size beside it.
-struct test_stream : plat_file {
-    unsigned char bytes[PLAT_BUF_SIZE];
-    test_stream()
-    {
-        plat_buffer(this, bytes, sizeof bytes);
-    }
-    test_stream(const test_stream &) = delete;
-};
-
 namespace
 {
+
+// A stream with a buffer of the build's lookup size beside it.
+using test_stream = buffered_stream<PLAT_BUF_SIZE>;
 
 class Stream : public ScratchDir
 {
 };
 
-// The text that text mode reads from `raw`: CR LF as LF, up to a Ctrl-Z.
-std::string decode(const std::string &raw)
-{
-    std::string text;
-    for (size_t i = 0; i < raw.size() && raw[i] != 0x1A; i++)
-        if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n'))
-            text += raw[i];
-    return text;
-}
-
-// What writing `text` in text mode puts in a file: each LF as CR LF.
-std::string encode(const std::string &text)
-{
-    std::string raw;
-    for (char c : text)
-        raw += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return raw;
-}
+// Text mode's reading and writing of whole strings, from the model.
+using model::decode;
+using model::encode;
 
 // What text mode should make of `raw`, in pieces of at most `max`
 // characters, cut one character at a time.

@@ -14,20 +14,15 @@
 #include "child.h"
 #include "ini/ini.h"
 #include "plat_raw.h"
+#include "test_stream.h"
 #include "test_util.h"
 #include "win.h"
 
-struct test_stream : plat_file {
-    unsigned char bytes[PLAT_MIN_BUF_SIZE + 400];
-    test_stream()
-    {
-        plat_buffer(this, bytes, sizeof bytes);
-    }
-    test_stream(const test_stream &) = delete;
-};
-
 namespace
 {
+
+// A stream with a buffer of a few hundred bytes.
+using test_stream = buffered_stream<PLAT_MIN_BUF_SIZE + 400>;
 
 class Windows : public ScratchDir
 {

@@ -30,6 +30,7 @@ set(windows_test_sources
   line_rules_test.cpp stream_test.cpp header_filter_test.cpp get_value_test.cpp
   set_value_test.cpp
   fault_test.cpp kill_test.cpp update_safety_test.cpp concurrency_test.cpp
+  update_ops.cpp
   reason_test.cpp initest_test.cpp property_test.cpp
   ini_model.cpp journal_record.cpp windows/windows_test.cpp)
 
