@@ -69,24 +69,6 @@ static void ini_header_of(const char *section, struct ini_header *header)
     header->section = section;
 }
 
-// Copies the rest of `ini` into `tmp`: in bulk, piece by piece only where
-// a piece may be a header of `header`. Returns 0, or -1 on a failure.
-static int ini_copy_rest(struct plat_file *ini, struct plat_file *tmp,
-                         const struct ini_header *header)
-{
-    char line[INI_LINE_SIZE];
-    for (;;) {
-        int next = plat_pass_pieces(ini, tmp, &header->filter, INI_LINE_SIZE);
-        if (next <= 0)
-            return next;
-        int n = plat_read_piece(ini, line, INI_LINE_SIZE);
-        if (n <= 0)
-            return n;
-        if (plat_write(tmp, line, (size_t)n) != 0)
-            return -1;
-    }
-}
-
 // How the header piece that begins an occurrence ends.
 enum ini_header_end {
     INI_HEADER_ENDS_LINE, // with its newline
@@ -113,9 +95,10 @@ static enum ini_header_end ini_header_end_of(const char *line, int n)
 }
 
 // Copies `ini` into `tmp` up to and including the header piece that
-// begins the first occurrence of the section of `header`. Returns 1 with
-// that piece copied and *end telling how it ends, 0 when the text ended
-// first, -1 on a failure.
+// begins the next occurrence of the section of `header`: in bulk, piece by
+// piece only where a piece may be such a header. Returns 1 with that piece
+// copied and *end telling how it ends, 0 when the text ended first, -1 on
+// a failure.
 static int ini_copy_to_section(struct plat_file *ini, struct plat_file *tmp,
                                const struct ini_header *header,
                                enum ini_header_end *end)
@@ -136,6 +119,18 @@ static int ini_copy_to_section(struct plat_file *ini, struct plat_file *tmp,
             return 1;
         }
     }
+}
+
+// Copies the rest of `ini` into `tmp`, later occurrences' headers as they
+// are. Returns 0, or -1 on a failure.
+static int ini_copy_rest(struct plat_file *ini, struct plat_file *tmp,
+                         const struct ini_header *header)
+{
+    enum ini_header_end end;
+    int copied;
+    while ((copied = ini_copy_to_section(ini, tmp, header, &end)) > 0)
+        ;
+    return copied;
 }
 
 // Passes over the pieces that are left of a line whose piece just read
