@@ -13,14 +13,14 @@ int ini_open_shared(struct plat_file *file, struct plat_lock *lock,
     for (int tries = 0; tries < 10; tries++) {
         if (plat_lock(lock, file_name, PLAT_LOCK_SHARED) != 0)
             return -1;
-        if (plat_open(file, file_name, "rt") != 0) {
-            plat_unlock(lock);
-            return -1;
-        }
-        if (plat_lock_holds(lock, file))
+        const int same = ini_open_checked(file, file_name, "rt", lock, 0);
+        if (same > 0)
             return 0;
-        plat_close(file);
+        if (same == 0)
+            plat_close(file);
         plat_unlock(lock);
+        if (same < 0)
+            return -1;
     }
     return -1;
 }
