@@ -106,11 +106,7 @@ int16_t ini_get_value_ex(const char *file_name, const char *section,
                          const struct ini_options *options)
 {
     struct ini_reason *why = options ? options->reason : 0;
-    if (why) {
-        why->step = INI_STEP_NONE;
-        why->file = INI_FILE_NONE;
-        why->error = 0;
-    }
+    ini_no_failure(why);
     struct plat_lock lock;
     struct plat_file file, journal;
     unsigned char buf[PLAT_BUF_SIZE], small[PLAT_MIN_BUF_SIZE * 8];

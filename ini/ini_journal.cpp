@@ -67,6 +67,15 @@ int ini_open_checked(struct plat_file *f, const char *name, const char *mode,
     return id ? plat_is_file(f, name, id) == 1 : plat_lock_holds(lock, f) != 0;
 }
 
+void ini_no_failure(struct ini_reason *reason)
+{
+    if (!reason)
+        return;
+    reason->step = INI_STEP_NONE;
+    reason->file = INI_FILE_NONE;
+    reason->error = 0;
+}
+
 void ini_fail(struct ini_reason *reason, int16_t step, int16_t file)
 {
     if (!reason || reason->step != INI_STEP_NONE)

@@ -135,6 +135,9 @@ int ini_open_checked(struct plat_file *f, const char *name, const char *mode,
                      const struct plat_lock *lock,
                      const struct plat_file_id *id);
 
+// Clears `reason` (which may be NULL) as a call begins: no failure yet.
+void ini_no_failure(struct ini_reason *reason);
+
 // Records the first failure of a call in `reason` (which may be NULL):
 // the step, the file and the system's error code.
 void ini_fail(struct ini_reason *reason, int16_t step, int16_t file);

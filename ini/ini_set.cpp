@@ -287,11 +287,7 @@ int16_t ini_edit_file(const char *file_name, const struct ini_edit *edit,
 {
     static const struct ini_options plain = {0, 0, 0};
     const struct ini_options *o = options ? options : &plain;
-    if (o->reason) {
-        o->reason->step = INI_STEP_NONE;
-        o->reason->file = INI_FILE_NONE;
-        o->reason->error = 0;
-    }
+    ini_no_failure(o->reason);
     char tmp_name[PLAT_NAME_SIZE];
     struct ini_update_call c = {file_name, edit, tmp_name, o->hold_signals,
                                 o->reason};
