@@ -69,24 +69,6 @@ static void ini_header_of(const char *section, struct ini_header *header)
     header->section = section;
 }
 
-// Copies the rest of `ini` into `tmp`: in bulk, piece by piece only where
-// a piece may be a header of `header`. Returns 0, or -1 on a failure.
-static int ini_copy_rest(struct plat_file *ini, struct plat_file *tmp,
-                         const struct ini_header *header)
-{
-    char line[INI_LINE_SIZE];
-    for (;;) {
-        int next = plat_pass_pieces(ini, tmp, &header->filter, INI_LINE_SIZE);
-        if (next <= 0)
-            return next;
-        int n = plat_read_piece(ini, line, INI_LINE_SIZE);
-        if (n <= 0)
-            return n;
-        if (plat_write(tmp, line, (size_t)n) != 0)
-            return -1;
-    }
-}
-
 // How the header piece that begins an occurrence ends.
 enum ini_header_end {
     INI_HEADER_ENDS_LINE, // with its newline
@@ -113,9 +95,10 @@ static enum ini_header_end ini_header_end_of(const char *line, int n)
 }
 
 // Copies `ini` into `tmp` up to and including the header piece that
-// begins the first occurrence of the section of `header`. Returns 1 with
-// that piece copied and *end telling how it ends, 0 when the text ended
-// first, -1 on a failure.
+// begins the next occurrence of the section of `header`: in bulk, piece by
+// piece only where a piece may be such a header. Returns 1 with that piece
+// copied and *end telling how it ends, 0 when the text ended first, -1 on
+// a failure.
 static int ini_copy_to_section(struct plat_file *ini, struct plat_file *tmp,
                                const struct ini_header *header,
                                enum ini_header_end *end)
@@ -138,6 +121,18 @@ static int ini_copy_to_section(struct plat_file *ini, struct plat_file *tmp,
     }
 }
 
+// Copies the rest of `ini` into `tmp`, later occurrences' headers as they
+// are. Returns 0, or -1 on a failure.
+static int ini_copy_rest(struct plat_file *ini, struct plat_file *tmp,
+                         const struct ini_header *header)
+{
+    enum ini_header_end end;
+    int copied;
+    while ((copied = ini_copy_to_section(ini, tmp, header, &end)) > 0)
+        ;
+    return copied;
+}
+
 // Passes over the pieces that are left of a line whose piece just read
 // did not end it (`continues`). Returns 0, or -1 on a failed read.
 static int ini_skip_line(struct plat_file *ini, int continues)
@@ -150,19 +145,6 @@ static int ini_skip_line(struct plat_file *ini, int continues)
         continues = line[n - 1] != '\n';
     }
     return 0;
-}
-
-// The key line goes in place of the line just read, whose first piece a
-// lookup matched, and the rest of the text behind it.
-static int16_t ini_put_in_place(struct plat_file *ini, struct plat_file *tmp,
-                                const struct ini_header *header,
-                                const struct ini_edit *edit, int continues)
-{
-    if (ini_write_key_line(tmp, edit->key, edit->value) != 0 ||
-        ini_skip_line(ini, continues) != 0 ||
-        ini_copy_rest(ini, tmp, header) != 0)
-        return INI_FILE_ERROR;
-    return INI_UPDATED;
 }
 
 // A place between two lines, in both files: the byte of the INI file where
@@ -213,6 +195,74 @@ static int16_t ini_put_section(struct plat_file *ini, struct plat_file *tmp,
     return INI_UPDATED;
 }
 
+// The first occurrence of the section edited, read piece by piece behind
+// its header piece: the piece last read, and whether its line goes on.
+struct ini_occurrence {
+    struct ini_header header;
+    enum ini_header_end end; // how the header piece ends
+    int continues;           // the next piece goes on the line of the last
+    char line[INI_LINE_SIZE];
+};
+
+// What a piece of an occurrence was, beside the scans' results: copied,
+// or one of the ends that follow.
+enum {
+    INI_PIECE_COPIED = 16, // the header's, or of another key's line
+    INI_PIECE_NO_SECTION,  // no header: the text has no occurrence
+    INI_PIECE_TEXT_ENDS,   // none: the occurrence ends with the text
+    INI_PIECE_SECTION_ENDS // one that is no key line: it ends there
+};
+
+// Copies `ini` into `tmp` up to and including the header piece of the first
+// occurrence of the edit's section; *seen tells whether there is one.
+// Returns INI_PIECE_COPIED there, INI_PIECE_NO_SECTION when the text ended
+// first, INI_FILE_ERROR on a failure.
+static int16_t ini_enter_occurrence(struct plat_file *ini,
+                                    struct plat_file *tmp,
+                                    const struct ini_edit *edit,
+                                    struct ini_occurrence *occ, int *seen)
+{
+    ini_header_of(edit->section, &occ->header);
+    occ->end = INI_HEADER_ENDS_LINE;
+    int found = ini_copy_to_section(ini, tmp, &occ->header, &occ->end);
+    *seen = found > 0;
+    occ->continues = occ->end != INI_HEADER_ENDS_LINE;
+    return found > 0    ? INI_PIECE_COPIED
+           : found == 0 ? INI_PIECE_NO_SECTION
+                        : INI_FILE_ERROR;
+}
+
+// Reads the next piece of the occurrence into occ->line and copies it when
+// it is not the edited key's. The key's line, when a lookup finds it there,
+// gives way, all of it, to the edit's key line (none for a remove), and the
+// rest of the text is copied behind: INI_UPDATED. The key in a later piece
+// of a line (another key's, or the header's) is refused. Returns one of
+// those, an INI_PIECE_, or INI_FILE_ERROR.
+static int16_t ini_next_piece(struct plat_file *ini, struct plat_file *tmp,
+                              const struct ini_edit *edit,
+                              struct ini_occurrence *occ)
+{
+    int n = plat_read_piece(ini, occ->line, INI_LINE_SIZE);
+    if (n < 0)
+        return INI_FILE_ERROR;
+    if (n == 0)
+        return INI_PIECE_TEXT_ENDS;
+    int piece_continues = occ->continues;
+    occ->continues = occ->line[n - 1] != '\n';
+    if (ini_line_kind(occ->line) != LINE_KEY)
+        return INI_PIECE_SECTION_ENDS;
+    if (!ini_key_is(occ->line, edit->key))
+        return plat_write(tmp, occ->line, (size_t)n) != 0 ? INI_FILE_ERROR
+                                                          : INI_PIECE_COPIED;
+    if (piece_continues)
+        return INI_REFUSED;
+    if ((edit->value && ini_write_key_line(tmp, edit->key, edit->value) != 0) ||
+        ini_skip_line(ini, occ->continues) != 0 ||
+        ini_copy_rest(ini, tmp, &occ->header) != 0)
+        return INI_FILE_ERROR;
+    return INI_UPDATED;
+}
+
 // The put's scan. Inside the first occurrence it keeps, for the line L of
 // the last key piece that is not blank (the header's line until there is
 // one), where L begins and, once it has ended, where it ends; so when the
@@ -222,67 +272,53 @@ static int16_t ini_put_section(struct plat_file *ini, struct plat_file *tmp,
 static int16_t ini_put_scan(struct plat_file *ini, struct plat_file *tmp,
                             const struct ini_edit *edit, int *seen)
 {
-    struct ini_header header;
-    ini_header_of(edit->section, &header);
-    enum ini_header_end end = INI_HEADER_ENDS_LINE;
-    int found = ini_copy_to_section(ini, tmp, &header, &end);
-    *seen = found > 0;
-    if (found <= 0)
-        return found < 0 ? INI_FILE_ERROR : ini_put_section(ini, tmp, edit);
-    const int ends = end == INI_HEADER_ENDS_LINE;
+    struct ini_occurrence occ;
+    int16_t piece = ini_enter_occurrence(ini, tmp, edit, &occ, seen);
+    if (piece == INI_PIECE_NO_SECTION)
+        return ini_put_section(ini, tmp, edit);
+    if (piece != INI_PIECE_COPIED)
+        return piece;
+    const int ends = occ.end == INI_HEADER_ENDS_LINE;
 
     struct ini_place line_start = ini_here(ini, tmp); // of the line read
     struct ini_place l_start = line_start, l_end = line_start;
     int in_header_line = !ends; // the piece read goes on the header's line
     int l_is_header = 1;
     int l_ended = ends;
-    int continues = !ends;
-    char line[INI_LINE_SIZE];
     for (;;) {
-        if (!continues) {
+        if (!occ.continues) {
             line_start = ini_here(ini, tmp);
             in_header_line = 0;
         }
-        int n = plat_read_piece(ini, line, INI_LINE_SIZE);
-        if (n < 0)
-            return INI_FILE_ERROR;
-        if (n == 0)
-            break; // the occurrence ends with the text
-        int piece_continues = continues;
-        continues = line[n - 1] != '\n';
-        if (ini_line_kind(line) != LINE_KEY) {
+        piece = ini_next_piece(ini, tmp, edit, &occ);
+        if (piece == INI_PIECE_SECTION_ENDS) {
             if (l_ended)
-                return ini_put_at(ini, tmp, &header, edit, l_end);
+                return ini_put_at(ini, tmp, &occ.header, edit, l_end);
             // It ends inside L: before L, which the header's line cannot
             // have before it.
             if (l_is_header)
                 return INI_REFUSED;
-            return ini_put_at(ini, tmp, &header, edit, l_start);
+            return ini_put_at(ini, tmp, &occ.header, edit, l_start);
         }
-        if (ini_key_is(line, edit->key)) {
-            // The lookup's key: its line gives way, unless it belongs to
-            // another key or to the header.
-            if (piece_continues)
-                return INI_REFUSED;
-            return ini_put_in_place(ini, tmp, &header, edit, continues);
-        }
-        if (plat_write(tmp, line, (size_t)n) != 0)
-            return INI_FILE_ERROR;
-        if (!ini_is_blank(line)) {
+        if (piece != INI_PIECE_COPIED)
+            break;
+        if (!ini_is_blank(occ.line)) {
             l_start = line_start;
             l_is_header = in_header_line;
             l_ended = 0;
         }
-        if (!l_ended && !continues) {
+        if (!l_ended && !occ.continues) {
             l_end = ini_here(ini, tmp);
             l_ended = 1;
         }
     }
+    if (piece != INI_PIECE_TEXT_ENDS)
+        return piece;
     if (l_ended)
-        return ini_put_at(ini, tmp, &header, edit, l_end);
+        return ini_put_at(ini, tmp, &occ.header, edit, l_end);
     // L is the text's last line, and has no newline: it gains one, unless
     // it is a header that the newline would give another name.
-    if (end == INI_HEADER_OPEN)
+    if (occ.end == INI_HEADER_OPEN)
         return INI_REFUSED;
     if (plat_write(tmp, "\n", 1) != 0 ||
         ini_write_key_line(tmp, edit->key, edit->value) != 0)
@@ -294,35 +330,11 @@ static int16_t ini_put_scan(struct plat_file *ini, struct plat_file *tmp,
 static int16_t ini_remove_scan(struct plat_file *ini, struct plat_file *tmp,
                                const struct ini_edit *edit, int *seen)
 {
-    struct ini_header header;
-    ini_header_of(edit->section, &header);
-    enum ini_header_end end = INI_HEADER_ENDS_LINE;
-    int found = ini_copy_to_section(ini, tmp, &header, &end);
-    *seen = found > 0;
-    if (found <= 0)
-        return found < 0 ? INI_FILE_ERROR : INI_NOT_FOUND;
-    int continues = end != INI_HEADER_ENDS_LINE;
-    char line[INI_LINE_SIZE];
-    for (;;) {
-        int n = plat_read_piece(ini, line, INI_LINE_SIZE);
-        if (n < 0)
-            return INI_FILE_ERROR;
-        if (n == 0 || ini_line_kind(line) != LINE_KEY)
-            return INI_NOT_FOUND;
-        int piece_continues = continues;
-        continues = line[n - 1] != '\n';
-        if (ini_key_is(line, edit->key)) {
-            // Its line goes, all of it; not another key's or the header's.
-            if (piece_continues)
-                return INI_REFUSED;
-            if (ini_skip_line(ini, continues) != 0 ||
-                ini_copy_rest(ini, tmp, &header) != 0)
-                return INI_FILE_ERROR;
-            return INI_UPDATED;
-        }
-        if (plat_write(tmp, line, (size_t)n) != 0)
-            return INI_FILE_ERROR;
-    }
+    struct ini_occurrence occ;
+    int16_t piece = ini_enter_occurrence(ini, tmp, edit, &occ, seen);
+    while (piece == INI_PIECE_COPIED)
+        piece = ini_next_piece(ini, tmp, edit, &occ);
+    return piece > INI_PIECE_COPIED ? INI_NOT_FOUND : piece; // an end
 }
 
 // A refusal gets its reason here.

@@ -13,14 +13,14 @@ int ini_open_shared(struct plat_file *file, struct plat_lock *lock,
     for (int tries = 0; tries < 10; tries++) {
         if (plat_lock(lock, file_name, PLAT_LOCK_SHARED) != 0)
             return -1;
-        if (plat_open(file, file_name, "rt") != 0) {
-            plat_unlock(lock);
-            return -1;
-        }
-        if (plat_lock_holds(lock, file))
+        const int same = ini_open_checked(file, file_name, "rt", lock, 0);
+        if (same > 0)
             return 0;
-        plat_close(file);
+        if (same == 0)
+            plat_close(file);
         plat_unlock(lock);
+        if (same < 0)
+            return -1;
     }
     return -1;
 }
@@ -106,11 +106,7 @@ int16_t ini_get_value_ex(const char *file_name, const char *section,
                          const struct ini_options *options)
 {
     struct ini_reason *why = options ? options->reason : 0;
-    if (why) {
-        why->step = INI_STEP_NONE;
-        why->file = INI_FILE_NONE;
-        why->error = 0;
-    }
+    ini_no_failure(why);
     struct plat_lock lock;
     struct plat_file file, journal;
     unsigned char buf[PLAT_BUF_SIZE], small[PLAT_MIN_BUF_SIZE * 8];

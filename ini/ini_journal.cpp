@@ -58,6 +58,24 @@ static void ini_copy(char *to, const char *from, unsigned n)
         to[i] = from[i];
 }
 
+int ini_open_checked(struct plat_file *f, const char *name, const char *mode,
+                     const struct plat_lock *lock,
+                     const struct plat_file_id *id)
+{
+    if (plat_open(f, name, mode) != 0)
+        return -1;
+    return id ? plat_is_file(f, name, id) == 1 : plat_lock_holds(lock, f) != 0;
+}
+
+void ini_no_failure(struct ini_reason *reason)
+{
+    if (!reason)
+        return;
+    reason->step = INI_STEP_NONE;
+    reason->file = INI_FILE_NONE;
+    reason->error = 0;
+}
+
 void ini_fail(struct ini_reason *reason, int16_t step, int16_t file)
 {
     if (!reason || reason->step != INI_STEP_NONE)
@@ -449,8 +467,9 @@ static enum ini_finish ini_finish(struct plat_file *tmp, struct plat_file *ini,
     }
     enum ini_finish state = INI_FINISH_FAILED;
     int marked = -1;
-    if (plat_open(ini, rec->id.name, "rb") == 0) {
-        if (plat_is_file(ini, rec->id.name, &rec->id) == 1)
+    const int same = ini_open_checked(ini, rec->id.name, "rb", 0, &rec->id);
+    if (same >= 0) {
+        if (same)
             marked = ini_journal_marks(tmp, ini, rec);
         plat_close(ini); // only read: a failed close loses nothing
     }

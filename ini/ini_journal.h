@@ -126,6 +126,18 @@ int ini_journal_recover(const char *tmp_name, struct plat_file *a,
 int ini_journal_text(struct plat_file *ini, const char *file_name,
                      const char *tmp_name, struct plat_file *tmp);
 
+// Opens `name` in `mode` into `f` and checks that it is still the file
+// meant, which another process may have renamed over the name meanwhile:
+// the one `id` names or, with `id` NULL, the one `lock` locks. Returns 1
+// when it is; 0 when it is not, or that cannot be told, with `f` left open
+// for the caller to close; -1 when it did not open.
+int ini_open_checked(struct plat_file *f, const char *name, const char *mode,
+                     const struct plat_lock *lock,
+                     const struct plat_file_id *id);
+
+// Clears `reason` (which may be NULL) as a call begins: no failure yet.
+void ini_no_failure(struct ini_reason *reason);
+
 // Records the first failure of a call in `reason` (which may be NULL):
 // the step, the file and the system's error code.
 void ini_fail(struct ini_reason *reason, int16_t step, int16_t file);

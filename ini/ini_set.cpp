@@ -181,14 +181,14 @@ static int16_t ini_update(struct plat_file *ini, struct plat_file *tmp,
     struct ini_reason *why = c->reason;
     struct ini_record rec;
     struct ini_head old;
-    // step 3
-    if (plat_open(ini, c->file_name, "rt") != 0) {
+    // step 3: a file renamed over the name since the lock was taken is not
+    // the file locked.
+    const int locked = ini_open_checked(ini, c->file_name, "rt", lock, 0);
+    if (locked < 0) {
         ini_fail(why, INI_STEP_OPEN, INI_FILE_INI);
         return INI_FILE_ERROR;
     }
-    // A file renamed over the name since the lock was taken is not locked.
-    if (!plat_lock_holds(lock, ini) ||
-        plat_identify(ini, c->file_name, &rec.id) != 0 ||
+    if (!locked || plat_identify(ini, c->file_name, &rec.id) != 0 ||
         ini_head_of(ini, &old) != 0) {
         ini_fail(why, INI_STEP_CHANGED, INI_FILE_INI);
         plat_close(ini); // only read
@@ -243,22 +243,22 @@ static int16_t ini_update(struct plat_file *ini, struct plat_file *tmp,
     } else if (result == INI_NOT_FOUND) {
         ini_fail(why, INI_STEP_NO_KEY, INI_FILE_INI);
         keep = 1; // the partial copy, for the user
-    } else if (plat_open(ini, c->file_name, "r+b") != 0) {
-        // step 6
-        ini_fail(why, INI_STEP_REOPEN, INI_FILE_INI);
-        result = INI_FILE_ERROR;
-        keep = 1;
     } else {
+        // step 6
         keep = 1;
         enum ini_copy copied = INI_COPY_NOT_BEGUN;
-        if (plat_is_file(ini, c->file_name, &rec.id) != 1)
+        const int scanned =
+            ini_open_checked(ini, c->file_name, "r+b", 0, &rec.id);
+        if (scanned < 0)
+            ini_fail(why, INI_STEP_REOPEN, INI_FILE_INI);
+        else if (!scanned)
             ini_fail(why, INI_STEP_CHANGED, INI_FILE_INI);
         else if ((copied = ini_journal_copy_back(tmp, ini, &rec)) ==
                  INI_COPY_NOT_BEGUN)
             ini_fail(why, INI_STEP_NO_ROOM, INI_FILE_INI); // step 7a
         else if (copied == INI_COPY_CUT_OFF)
             ini_fail(why, INI_STEP_COPY_BACK, INI_FILE_INI);
-        if (plat_close(ini) != 0 && copied == INI_COPY_DONE) {
+        if (scanned >= 0 && plat_close(ini) != 0 && copied == INI_COPY_DONE) {
             ini_fail(why, INI_STEP_COPY_BACK, INI_FILE_INI);
             copied = INI_COPY_CUT_OFF;
         }
@@ -287,11 +287,7 @@ int16_t ini_edit_file(const char *file_name, const struct ini_edit *edit,
 {
     static const struct ini_options plain = {0, 0, 0};
     const struct ini_options *o = options ? options : &plain;
-    if (o->reason) {
-        o->reason->step = INI_STEP_NONE;
-        o->reason->file = INI_FILE_NONE;
-        o->reason->error = 0;
-    }
+    ini_no_failure(o->reason);
     char tmp_name[PLAT_NAME_SIZE];
     struct ini_update_call c = {file_name, edit, tmp_name, o->hold_signals,
                                 o->reason};
