@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "plat.h"
+#include "plat_os.h"
 #include "plat_seam.h"
 #include "test_util.h"
 
