@@ -3,7 +3,8 @@
  * their order, and makes a chosen one fail, or kills the process right
  * before it. The hooks below are the common layer's (plat_stream.cpp,
  * plat_os.cpp), compiled in only when PLAT_TEST_SEAM is defined (the test
- * builds); otherwise they cost nothing.
+ * builds; the state and plat_seam_fails are the tests', tests/seam/);
+ * otherwise they cost nothing.
  */
 #ifndef PLAT_SEAM_H
 #define PLAT_SEAM_H
