@@ -89,9 +89,7 @@ static int plat_lock_on(struct plat_lock *l, const char *name,
     return -1;
 }
 
-#endif
-
-#if PLAT_LOCKS && PLAT_LOCK_DIRECTORY_BY_NAME
+#if PLAT_LOCK_DIRECTORY_BY_NAME
 // Kept apart, so that a file's lock takes no name buffer on the stack.
 __attribute__((noinline)) static int plat_lock_dir(struct plat_lock *l,
                                                    const char *name)
@@ -101,6 +99,7 @@ __attribute__((noinline)) static int plat_lock_dir(struct plat_lock *l,
         return -1;
     return plat_lock_on(l, dir, PLAT_LOCK_DIRECTORY);
 }
+#endif
 #endif
 
 int plat_lock(struct plat_lock *l, const char *name, enum plat_lock_kind kind)
