@@ -1,7 +1,8 @@
 # The real-mode MS-DOS build: the module with the DOS platform layer as a
 # static library for the -m16 toolchain, INITEST.COM and INI.COM linked
-# against it, and the library installed as a CMake package with which DOS
-# programs of other projects get a .COM of their own.
+# against it (INITEST.COM with the console library too), and the library
+# installed as a CMake package with which DOS programs of other projects
+# get a .COM of their own.
 include(GNUInstallDirs)
 set(dos_dir ${PROJECT_SOURCE_DIR}/platform/dos)
 set(dos_ld_dir ${CMAKE_INSTALL_LIBDIR}/ini) # the installed linker script
@@ -10,6 +11,7 @@ add_library(ini_dos STATIC
   ${INI_MODULE_SOURCES}
   platform/plat_stream.cpp
   platform/plat_pass.cpp
+  platform/plat_os.cpp
   ${dos_dir}/dos_start.cpp
   ${dos_dir}/dos_mem.cpp
   ${dos_dir}/dos_call.cpp
@@ -18,8 +20,7 @@ add_library(ini_dos STATIC
   ${dos_dir}/dos_input.cpp
   ${dos_dir}/dos_tail.cpp
   ${dos_dir}/dos_print.cpp
-  ${dos_dir}/dos_format.cpp
-  ${dos_dir}/dos_scan.cpp)
+  ${dos_dir}/dos_format.cpp)
 add_library(ini::ini ALIAS ini_dos)
 set_target_properties(ini_dos PROPERTIES OUTPUT_NAME ini EXPORT_NAME ini)
 # Small over fast, GCC's smallest (-Oz): the last -O given wins over the
@@ -99,9 +100,18 @@ function(ini_add_com target name limit)
             -DIMAGE=${image} -P ${PROJECT_SOURCE_DIR}/cmake/print-size.cmake)
 endfunction()
 
+# The programs' console (plat_console.h) over the runtime's printing, and
+# its scanning, which the module does not use.
+add_library(ini_console STATIC ${dos_dir}/dos_plat_console.cpp
+  ${dos_dir}/dos_scan.cpp)
+target_compile_options(ini_console PRIVATE ${ini_dos_size_flags}
+  -flto -ffat-lto-objects)
+target_include_directories(ini_console PUBLIC ${PROJECT_SOURCE_DIR}/platform
+  PRIVATE ${dos_dir})
+target_link_libraries(ini_console PUBLIC ini::ini)
+
 ini_add_com(initest_com INITEST 10240 initest/initest.cpp)
-target_include_directories(initest_com PRIVATE
-  ${PROJECT_SOURCE_DIR}/platform ${dos_dir})
+target_link_libraries(initest_com PRIVATE ini_console)
 include(${PROJECT_SOURCE_DIR}/cmake/command.cmake)
 ini_add_com(ini_cmd INI 14336 inicmd/cmd_out_dos.cpp
   inicmd/cmd_names_dos.cpp)

@@ -1,15 +1,17 @@
 # The Windows build: the module with the Windows platform layer as a static
 # library (libini.a) and as a DLL (ini.dll, with its import library
-# libini.dll.a), initest.exe and ini.exe linked against the static one, and
-# the CMake package with both. The tests run under Wine.
+# libini.dll.a), initest.exe and ini.exe linked against the static one
+# (initest.exe with the console library too), and the CMake package with
+# both. The tests run under Wine.
 include(GNUInstallDirs)
 enable_language(C)
 set(win_dir ${PROJECT_SOURCE_DIR}/platform/windows)
 set(INI_WINDOWS_SOURCES
   ${PROJECT_SOURCE_DIR}/platform/plat_stream.cpp
   ${PROJECT_SOURCE_DIR}/platform/plat_pass.cpp
+  ${PROJECT_SOURCE_DIR}/platform/plat_os.cpp
   ${win_dir}/win_path.cpp ${win_dir}/win_file.cpp ${win_dir}/win_lock.cpp
-  ${win_dir}/win_console.cpp)
+  ${win_dir}/win_system.cpp)
 # Vista's calls (GetFinalPathNameByHandleW, ReOpenFile, ...) and
 # BCryptGenRandom's system generator: Windows 7 or later.
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE)
@@ -49,11 +51,15 @@ function(ini_windows_program target name main_args)
   target_link_libraries(${target} PRIVATE ini)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name})
 endfunction()
+# The programs' console (plat_console.h), which the module does not use:
+# mingw-w64's printing and scanning.
+add_library(ini_console STATIC ${PROJECT_SOURCE_DIR}/platform/plat_console.cpp)
+target_include_directories(ini_console PUBLIC ${PROJECT_SOURCE_DIR}/platform)
+target_compile_definitions(ini_console PRIVATE __USE_MINGW_ANSI_STDIO=1)
+
 # The test driver rewrites .\test.ini wherever it runs: never installed.
 ini_windows_program(ini_initest initest 0 initest/initest.cpp)
-target_include_directories(ini_initest PRIVATE
-  ${PROJECT_SOURCE_DIR}/platform ${win_dir})
-target_compile_definitions(ini_initest PRIVATE PLAT_BUF_SIZE=${INI_BUF_SIZE})
+target_link_libraries(ini_initest PRIVATE ini_console)
 include(${PROJECT_SOURCE_DIR}/cmake/command.cmake)
 ini_windows_program(ini_cmd ini 1 inicmd/cmd_out_windows.cpp
   inicmd/cmd_names_dos.cpp)

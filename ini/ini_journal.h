@@ -29,7 +29,7 @@
 #define INI_JOURNAL_H
 
 #include "ini/ini.h"
-#include "plat.h"
+#include "plat_os.h"
 
 // The temporary file of the update.
 extern const char INI_TMP_NAME[];

@@ -2,7 +2,7 @@
 #ifndef INI_READ_H
 #define INI_READ_H
 
-#include "plat.h"
+#include "plat_os.h"
 
 // Opens `file_name` for reading ("rt") under its shared lock, which waits
 // for an update that is rewriting it, so that the whole of one text is

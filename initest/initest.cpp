@@ -3,7 +3,7 @@
 #include <stdint.h>
 
 #include "ini/ini.h"
-#include "plat.h"
+#include "plat_console.h"
 
 static const char TEST_FILE[] = "test.ini";
 

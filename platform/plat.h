@@ -1,10 +1,8 @@
 /*
- * plat.h - what the module and the driver need from the system: buffered
- * text-mode file streams, console output and formatted scanning.
- *
- * The streams are the same on every build (plat_stream.cpp), over the raw
- * calls of plat_raw.h; what follows them here comes straight from the
- * backend.
+ * plat.h - the buffered text-mode file streams that the module reads and
+ * writes through. They are the same on every build (plat_stream.cpp),
+ * over the raw calls of plat_raw.h. What else the module asks of the
+ * system is in plat_os.h; the programs' console is in plat_console.h.
  *
  * Text mode: on reading, CR LF reads as LF, a CR not followed by LF is kept
  * and a Ctrl-Z byte (0x1A) ends the file; on writing, every LF is written
@@ -16,7 +14,31 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "plat_config.h" /* the backend's plat_handle and PLAT_BUF_SIZE */
+#include "plat_config.h" /* the backend's plat_handle and sizes */
+
+/* Unless the backend sets them: a lookup reads through one buffer of
+   PLAT_BUF_SIZE bytes: reads of 64 KiB make the system calls cost little
+   next to the scan. An update's two streams (the INI file and tmp.ini)
+   take PLAT_UPDATE_BUF_SIZE each: it waits for the disk far more than for
+   its calls, and small buffers keep both calls within a 128 KiB stack.
+   The build sets PLAT_BUF_SIZE from the CMake option INI_BUF_SIZE; the
+   tests build it once more with the smallest size that works, 100. */
+#ifndef PLAT_BUF_SIZE
+#define PLAT_BUF_SIZE 65536
+#endif
+#ifndef PLAT_UPDATE_BUF_SIZE
+#if PLAT_BUF_SIZE >= 65536
+#define PLAT_UPDATE_BUF_SIZE 32768
+#else
+#define PLAT_UPDATE_BUF_SIZE PLAT_BUF_SIZE
+#endif
+#endif
+
+/* 1: fast over small (the bulk pass tries its tests, a copy writes
+   straight from the input's buffer); 0: small over fast. */
+#ifndef PLAT_FAST
+#define PLAT_FAST 1
+#endif
 
 /* A stream. It lives in the caller's frame, and so does its buffer, which
    plat_buffer gives it once; plat_open fills the rest in. So each caller
@@ -171,117 +193,9 @@ int plat_sync(struct plat_file *f);
    the file is closed in any case. */
 int plat_close(struct plat_file *f);
 
-/* Removes the file `name`. Returns 0 or -1. */
-int plat_remove(const char *name);
-
 /* Closes `f`, a file that "w+tx" created by `name` and that is to go:
    removes it if it has a name by now, and only if `name` is still that
    file. Returns 0 or -1. */
 int plat_discard(struct plat_file *f, const char *name);
-
-/* Returns the length of the directory part of `name`, its last separator
-   included (on DOS a drive's ':' too): 0 for a name in the current
-   directory. */
-unsigned plat_dir_length(const char *name);
-
-/* Puts on disk the entry of `name` in its directory (that it exists, and
-   its size), where the system keeps it apart from the file. */
-int plat_sync_dir(const char *name);
-
-/* Returns 1 when something named `name` exists (a link counts, not what
-   it points to), 0 when nothing does, -1 when that cannot be told. */
-int plat_exists(const char *name);
-
-/* Returns 1 when `f` is a file of this user's own that no other name
-   shares: a regular file owned by the user with one link (where the
-   system has owners and links). */
-int plat_is_own(const struct plat_file *f);
-
-/*
- * What names a file: `name` its full name (from the root, links resolved),
- * `key` what tells it from a file that later takes the same name (device
- * and inode numbers; empty where names are all there is). Sizes come from
- * the backend.
- */
-struct plat_file_id {
-    char name[PLAT_NAME_SIZE];
-    char key[PLAT_KEY_SIZE];
-};
-
-/* Fills in `id` for the stream `f`, opened by the name `name`; both
-   strings are padded with zero bytes to the end of their fields. */
-int plat_identify(struct plat_file *f, const char *name,
-                  struct plat_file_id *id);
-
-/* Returns 1 when the stream `f`, opened by the name `name`, is the file
-   `id` names (the same key where there are keys, else the same full
-   name), 0 when it is not, -1 when that cannot be told. */
-int plat_is_file(struct plat_file *f, const char *name,
-                 const struct plat_file_id *id);
-
-/*
- * An advisory lock, held between the processes that take it through
- * plat_lock: a file's shared lock beside other shared ones, its exclusive
- * lock alone; PLAT_LOCK_DIRECTORY takes the exclusive lock of the
- * directory that holds `name`. plat_lock waits until it is given, and the
- * lock is on the file that `name` names once it is held. Returns 0, or -1
- * when the file cannot be opened (only regular files and directories are)
- * or the system takes no lock there. Where one program runs at a time,
- * nothing need be locked: it returns 0.
- */
-struct plat_lock {
-    plat_handle handle;
-};
-enum plat_lock_kind {
-    PLAT_LOCK_SHARED,
-    PLAT_LOCK_EXCLUSIVE,
-    PLAT_LOCK_DIRECTORY
-};
-int plat_lock(struct plat_lock *l, const char *name, enum plat_lock_kind kind);
-void plat_unlock(struct plat_lock *l);
-
-/* Returns 1 when the stream `f` is the file that `l` locks (where nothing
-   is locked: always). */
-int plat_lock_holds(const struct plat_lock *l, const struct plat_file *f);
-
-/*
- * A file that "w+tx" created has no name yet where the system can keep a
- * file unnamed (Linux: O_TMPFILE), and is hidden where it cannot be (DOS:
- * the hidden attribute), until plat_publish gives it `name` (the name it
- * was opened by) or clears the attribute; so a file cut off while it was
- * being written is never seen, or seen to be unfinished. Returns 0, or -1
- * when the name is taken or a call failed.
- */
-int plat_publish(struct plat_file *f, const char *name);
-
-/* Returns 1 when the open stream `f`, opened by `name`, is a file that
-   "w+tx" created and plat_publish never finished (DOS: it is still
-   hidden), 0 when it is not or that cannot be told. */
-int plat_is_unpublished(struct plat_file *f, const char *name);
-
-/* Holds off the signals that end a program from the command line (Linux:
-   SIGINT, SIGTERM, SIGHUP and SIGQUIT are blocked; DOS: Ctrl-Break and
-   Ctrl-C are ignored) until plat_release; `held` keeps what is to be put
-   back. Nothing is installed that outlives plat_release. */
-void plat_hold(plat_held *held);
-void plat_release(const plat_held *held);
-
-/* Returns the system's code for the last call that failed: errno on
-   Linux, the DOS error code on DOS (a critical error's own cause, not
-   DOS's "fail on INT 24"); 0 when there is none. */
-long plat_last_error(void);
-
-/* Fills `out` with 8 bytes that no other call is likely to give. */
-void plat_unique(unsigned char out[8]);
-
-/* Returns 1 when the names `a` and `b` both name one existing file. */
-int plat_same_file(const char *a, const char *b);
-
-/* Formatted printing to standard output: "%s", "%x" and "%u". */
-void plat_printf(const char *format, ...);
-
-/* Formatted scanning of `text`: "%x" and "%u" into unsigned int. Returns
-   the number of values stored. */
-int plat_sscanf(const char *text, const char *format, ...);
 
 #endif

@@ -1,8 +1,10 @@
 /*
  * plat_seam.h - a test seam in the platform layer: counts every call, logs
  * their order, and makes a chosen one fail, or kills the process right
- * before it. Compiled in only when PLAT_TEST_SEAM is defined (the test
- * builds); otherwise the hooks below cost nothing.
+ * before it. The hooks below are the common layer's (plat_stream.cpp,
+ * plat_os.cpp), compiled in only when PLAT_TEST_SEAM is defined (the test
+ * builds; the state and plat_seam_fails are the tests', tests/seam/);
+ * otherwise they cost nothing.
  */
 #ifndef PLAT_SEAM_H
 #define PLAT_SEAM_H
@@ -78,12 +80,19 @@ int plat_seam_fails(enum plat_op op, const char *name);
 #define PLAT_SEAM_OPENED(delta) (plat_seam.open_streams += (delta))
 /* Counts and logs a call that cannot fail. */
 #define PLAT_SEAM_COUNT(op, name) ((void)plat_seam_fails(op, name))
-#define PLAT_SEAM_CLOSE_FAILS(name) plat_seam_fails(PLAT_OP_CLOSE, name)
+/* Counts and logs a call; true when it is the one to fail. */
+#define PLAT_SEAM_FAILS(op, name) plat_seam_fails(op, name)
+/* What the test asked the streams to play: a drive that ignores a cut, a
+   file system without fallocate. */
+#define PLAT_SEAM_IGNORES_CUT (plat_seam.ignore_cut != 0)
+#define PLAT_SEAM_NO_FALLOCATE (plat_seam.no_fallocate != 0)
 #else
 #define PLAT_SEAM(op, name) ((void)0)
 #define PLAT_SEAM_OPENED(delta) ((void)0)
 #define PLAT_SEAM_COUNT(op, name) ((void)0)
-#define PLAT_SEAM_CLOSE_FAILS(name) 0
+#define PLAT_SEAM_FAILS(op, name) 0
+#define PLAT_SEAM_IGNORES_CUT 0
+#define PLAT_SEAM_NO_FALLOCATE 0
 #endif
 
 #endif

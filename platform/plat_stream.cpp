@@ -83,8 +83,7 @@ static int plat_write_all(struct plat_file *f, const unsigned char *p,
     return 0;
 }
 
-// Writes out what the buffer holds for writing.
-static int plat_flush(struct plat_file *f)
+int plat_flush(struct plat_file *f)
 {
     if (!(f->flags & PLAT_F_WRITING))
         return (f->flags & PLAT_F_ERROR) ? -1 : 0;
@@ -318,9 +317,9 @@ int plat_seek(struct plat_file *f, unsigned long offset)
     return 0;
 }
 
-int plat_size(struct plat_file *f, unsigned long *size)
+// Writes what is buffered and stores the file's size in *size.
+static int plat_size_of(struct plat_file *f, unsigned long *size)
 {
-    PLAT_SEAM(PLAT_OP_SIZE, PLAT_NAME_OF(f));
     if (plat_flush(f) != 0)
         return -1;
     // Back to where the buffer's bytes end, since that is the next read.
@@ -332,13 +331,21 @@ int plat_size(struct plat_file *f, unsigned long *size)
     return 0;
 }
 
+int plat_size(struct plat_file *f, unsigned long *size)
+{
+    PLAT_SEAM(PLAT_OP_SIZE, PLAT_NAME_OF(f));
+    return plat_size_of(f, size);
+}
+
 int plat_cut(struct plat_file *f)
 {
     PLAT_SEAM(PLAT_OP_CUT, PLAT_NAME_OF(f));
     unsigned long at = plat_tell(f);
     if (!(f->flags & PLAT_F_WRITE) || plat_flush(f) != 0)
         return -1;
-    if (plat_raw_cut(f->handle, at) != 0 || plat_raw_seek(f->handle, at) != 0) {
+    // The seam may play a drive that ignores the cut.
+    if ((!PLAT_SEAM_IGNORES_CUT && plat_raw_cut(f->handle, at) != 0) ||
+        plat_raw_seek(f->handle, at) != 0) {
         f->flags |= PLAT_F_ERROR;
         return -1;
     }
@@ -365,7 +372,7 @@ int plat_close(struct plat_file *f)
 {
     // A close that fails (in the test seam) loses what was buffered, as the
     // worst real failure would; the handle is released all the same.
-    int failed = PLAT_SEAM_CLOSE_FAILS(PLAT_NAME_OF(f));
+    int failed = PLAT_SEAM_FAILS(PLAT_OP_CLOSE, PLAT_NAME_OF(f));
     int flushed = failed ? -1 : plat_flush(f);
     int closed = plat_raw_close(f->handle);
     f->flags = 0;
@@ -373,8 +380,80 @@ int plat_close(struct plat_file *f)
     return (flushed == 0 && closed == 0) ? 0 : -1;
 }
 
-int plat_remove(const char *name)
+#if PLAT_RESERVE_BY_WRITING
+// Where the file system cannot reserve blocks (Linux: ext4 without
+// extents, vfat; Windows: FAT), real bytes do it: a Ctrl-Z at the old end,
+// so that every reader still stops there, put on disk before anything
+// lies behind it (after a power cut, such a file system may keep the new
+// size with the blocks' old contents), then zero bytes up to `size`, put
+// on disk; the copy back overwrites them. No room: the file is cut back
+// to its old size and is as it was.
+static int plat_reserve_by_writing(plat_handle h, unsigned long size,
+                                   unsigned long old_size)
 {
-    PLAT_SEAM(PLAT_OP_REMOVE, name);
-    return plat_raw_remove(name);
+    if (size <= old_size)
+        return 0;
+    static const unsigned char zeros[4096] = {0};
+    int failed = plat_raw_seek(h, old_size) != 0 ||
+                 plat_raw_write(h, &PLAT_CTRL_Z, 1) != 1 ||
+                 plat_raw_sync(h) != 0;
+    unsigned long at = old_size + 1;
+    while (at < size && !failed) {
+        unsigned long n = size - at < sizeof zeros ? size - at : sizeof zeros;
+        long w = plat_raw_write(h, zeros, (unsigned)n);
+        if (w <= 0)
+            failed = 1;
+        else
+            at += (unsigned long)w;
+    }
+    if (!failed && plat_raw_sync(h) == 0)
+        return 0;
+    long error = plat_last_error();
+    // Unchecked: a cut or sync that fails too leaves the Ctrl-Z at the old
+    // end, where every reader still stops.
+    plat_raw_cut(h, old_size);
+    plat_raw_sync(h);
+    plat_raw_set_error(error ? error : PLAT_ERROR_DISK_FULL);
+    return -1;
+}
+#endif
+
+// The seam may play a file system that reserves nothing.
+int plat_reserve(struct plat_file *f, unsigned long size)
+{
+    PLAT_SEAM(PLAT_OP_RESERVE, PLAT_NAME_OF(f));
+    unsigned long now;
+    if (plat_size_of(f, &now) != 0)
+        return -1;
+    int r = PLAT_SEAM_NO_FALLOCATE ? 1 : plat_raw_reserve(f->handle, size, now);
+#if PLAT_RESERVE_BY_WRITING
+    if (r > 0) {
+        // Back to where the stream stands afterwards.
+        r = plat_reserve_by_writing(f->handle, size, now);
+        if (plat_raw_seek(f->handle, f->off + f->len) != 0) {
+            f->flags |= PLAT_F_ERROR;
+            return -1;
+        }
+    }
+#endif
+    return r;
+}
+
+// Removed while the stream is open where the system can, so that the
+// handle tells which file it is; the error of a failed removal outlives
+// the close.
+int plat_discard(struct plat_file *f, const char *name)
+{
+    int removed = PLAT_SEAM_FAILS(PLAT_OP_REMOVE, name)
+                      ? -1
+                      : plat_raw_discard(f->handle, name);
+    if (removed > 0) { // the system removes no open file
+        plat_close(f);
+        return plat_raw_remove(name);
+    }
+    long error = plat_last_error();
+    plat_close(f);
+    if (removed != 0)
+        plat_raw_set_error(error);
+    return removed;
 }

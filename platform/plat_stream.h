@@ -1,6 +1,7 @@
 // plat_stream.h - what the buffered streams (plat_stream.cpp) share with
-// their bulk pass (plat_pass.cpp): the stream's state bits and the buffer
-// helpers. Only those two files include it.
+// their bulk pass (plat_pass.cpp) and with the OS services that take a
+// stream (plat_os.cpp): the stream's state bits and the buffer helpers.
+// Only those three files include it.
 #ifndef PLAT_PLAT_STREAM_H
 #define PLAT_PLAT_STREAM_H
 
@@ -52,6 +53,9 @@ void plat_cut_at(struct plat_file *f, const unsigned char *z);
 // Searches what the buffer holds past `checked` for a Ctrl-Z, and ends the
 // data at the first.
 void plat_check_ctrl_z(struct plat_file *f);
+
+// Writes out what the buffer holds for writing.
+int plat_flush(struct plat_file *f);
 
 // Appends bytes to the output buffer, writing it out whenever it is full.
 int plat_put(struct plat_file *f, const char *text, size_t len);

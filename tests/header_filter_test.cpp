@@ -12,6 +12,7 @@
 #include "ini_line.h"
 #include "ini_model.h"
 #include "plat.h"
+#include "plat_os.h"
 #include "test_util.h"
 
 // A stream with a buffer of the build's lookup size beside it.

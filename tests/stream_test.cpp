@@ -12,6 +12,7 @@
 
 #include "ini_model.h"
 #include "plat.h"
+#include "plat_os.h"
 #include "plat_seam.h"
 #include "test_stream.h"
 #include "test_util.h"

@@ -52,6 +52,17 @@ int dos_write_text(int handle, const char *text, size_t len);
 // bytes (size >= 1), cutting the text to fit; returns its length.
 size_t dos_format(char *out, size_t size, const char *format, va_list ap);
 
+// Formats into a bounded buffer and writes it to standard output (handle
+// 1): dos_printf and the driver's plat_printf, each a copy of its own, so
+// that a program takes in no call between its printing and this.
+__attribute__((always_inline)) static inline void
+dos_vprintf(const char *format, va_list ap)
+{
+    char text[256];
+    size_t len = dos_format(text, sizeof text, format, ap);
+    dos_write_text(1, text, len);
+}
+
 // Scans `text` with "%x" or "%u" conversions into unsigned int, as the C
 // library does: white space skipped, an optional sign, for "%x" an
 // optional 0x or 0X; a value past 64 bits gives all ones. Returns the

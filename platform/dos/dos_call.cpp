@@ -15,7 +15,7 @@
 // aborts the program instead; the opens, creates, writes, commits and
 // closes of the DOS tests were all let fail.
 #include "dos.h"
-#include "plat.h"
+#include "plat_os.h"
 
 extern "C" {
 uint8_t dos_critical;      // 19 + the cause of a critical error, or 0

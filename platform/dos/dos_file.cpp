@@ -1,4 +1,5 @@
-// DOS backend: the streams' raw file calls over DOS 2+ file handles.
+// DOS backend: the raw file calls over DOS 2+ file handles, and what an
+// update asks of a file beside its bytes.
 #include "dos.h"
 #include "plat_raw.h"
 
@@ -177,11 +178,10 @@ int plat_raw_remove(const char *name)
 // DOSBox's image drives ignore the cut. So the free clusters of the file's
 // drive are counted (int 21h 36h) against those it needs to grow to `size`
 // bytes; nothing is written.
-int plat_reserve(struct plat_file *f, unsigned long size)
+int plat_raw_reserve(plat_handle h, unsigned long size, unsigned long now)
 {
-    unsigned long now;
     uint16_t info;
-    if (plat_size(f, &now) != 0 || dos_handle_info(f->handle, &info) != 0)
+    if (dos_handle_info(h, &info) != 0)
         return -1;
     struct dos_regs r = dos_regs_for(DOS_FREE_SPACE);
     r.dx = (uint16_t)((info & DOS_DRIVE) + 1); // DL = 1 for A:
@@ -216,12 +216,12 @@ void plat_unique(unsigned char out[8])
 }
 
 // The commit call writes a file's directory entry along with its data.
-int plat_sync_dir(const char *)
+int plat_raw_sync_dir(const char *)
 {
     return 0;
 }
 
-int plat_exists(const char *name)
+int plat_raw_exists(const char *name)
 {
     if (dos_attributes(name, 0, 0) >= 0)
         return 1;
@@ -231,24 +231,19 @@ int plat_exists(const char *name)
                : -1;
 }
 
-// DOS runs one program at a time; where SHARE is loaded, the sharing
-// modes of the opens keep writers out instead.
-int plat_lock(struct plat_lock *, const char *, enum plat_lock_kind)
-{
-    return 0;
-}
-
+// DOS runs one program at a time (PLAT_LOCKS is 0); where SHARE is
+// loaded, the sharing modes of the opens keep writers out instead.
 void plat_unlock(struct plat_lock *)
 {
 }
 
-int plat_lock_holds(const struct plat_lock *, const struct plat_file *)
+int plat_raw_lock_holds(const struct plat_lock *, plat_handle)
 {
     return 1;
 }
 
 // DOS has neither links nor owners.
-int plat_is_own(const struct plat_file *)
+int plat_raw_is_own(plat_handle)
 {
     return 1;
 }
@@ -263,16 +258,15 @@ static int dos_truename(const char *name, char *out)
     return dos_call(&r) == 0 ? 0 : -1;
 }
 
-int plat_identify(struct plat_file *, const char *name, struct plat_file_id *id)
+int plat_raw_identify(plat_handle, const char *name, struct plat_file_id *id)
 {
     static_assert(PLAT_NAME_SIZE >= 128, "int 21h 60h fills 128 bytes");
-    __builtin_memset(id, 0, sizeof *id);
     return dos_truename(name, id->name);
 }
 
 // Names are all there is: the full name of `name` now, and the one kept.
-int plat_is_file(struct plat_file *, const char *name,
-                 const struct plat_file_id *id)
+int plat_raw_is_file(plat_handle, const char *name,
+                     const struct plat_file_id *id)
 {
     return plat_same_file(name, id->name);
 }
@@ -290,22 +284,19 @@ int plat_same_file(const char *a, const char *b)
 
 // A file that "w+tx" created is hidden until its text is complete. FreeDOS
 // writes an open file's directory entry again when it is closed, with the
-// attributes it had when opened: so the file is put on disk and closed,
-// its attribute cleared, and the file opened again where the stream
-// stands (after a flush, the buffer's bytes end there).
-int plat_publish(struct plat_file *f, const char *name)
+// attributes it had when opened: so the file is closed (which puts it on
+// disk, its buffer already written), its attribute cleared, and the file
+// opened again at `at`, where the stream stands.
+int plat_raw_publish(plat_handle *h, const char *name, unsigned long at)
 {
-    if (plat_sync(f) != 0)
-        return -1;
-    int cleared =
-        plat_raw_close(f->handle) == 0 && dos_attributes(name, 1, 0) >= 0;
-    if (plat_raw_open(&f->handle, name, PLAT_OPEN_UPDATE) != 0 ||
-        plat_raw_seek(f->handle, f->off + f->len) != 0)
+    int cleared = plat_raw_close(*h) == 0 && dos_attributes(name, 1, 0) >= 0;
+    if (plat_raw_open(h, name, PLAT_OPEN_UPDATE) != 0 ||
+        plat_raw_seek(*h, at) != 0)
         return -1;
     return cleared ? 0 : -1;
 }
 
-int plat_is_unpublished(struct plat_file *, const char *name)
+int plat_raw_is_unpublished(plat_handle, const char *name)
 {
     long attributes = dos_attributes(name, 0, 0);
     return attributes >= 0 && (attributes & DOS_HIDDEN) ? 1 : 0;
@@ -326,18 +317,14 @@ void plat_release(const plat_held *held)
     dos_swap_vector(0x23, held->offset, held->segment);
 }
 
-// One program runs at a time: the name is still the file created.
-int plat_discard(struct plat_file *f, const char *name)
+// DOS removes no open file; one program runs at a time, so the name is
+// still the file created when it is removed after the close.
+int plat_raw_discard(plat_handle, const char *)
 {
-    plat_close(f);
-    return plat_raw_remove(name);
+    return 1;
 }
 
-unsigned plat_dir_length(const char *name)
+void plat_raw_set_error(long code)
 {
-    unsigned len = 0;
-    for (unsigned i = 0; name[i]; i++)
-        if (name[i] == '\\' || name[i] == '/' || name[i] == ':')
-            len = i + 1;
-    return len;
+    dos_last_error = (uint16_t)code;
 }

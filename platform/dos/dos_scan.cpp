@@ -1,7 +1,6 @@
 // Formatted scanning for the DOS build: only the conversions the driver
 // uses, with the same results as the C library.
 #include "dos.h"
-#include "plat.h"
 
 static int dos_is_space(char c)
 {
@@ -89,13 +88,4 @@ int dos_scan(const char *text, const char *format, va_list ap)
         stored++;
     }
     return stored;
-}
-
-int plat_sscanf(const char *text, const char *format, ...)
-{
-    va_list ap;
-    va_start(ap, format);
-    int n = dos_scan(text, format, ap);
-    va_end(ap);
-    return n;
 }

@@ -20,6 +20,13 @@ typedef struct {
    through the output's buffer; the results are the same. */
 #define PLAT_FAST 0
 
+/* DOS reserves nothing: plat_reserve counts the drive's free clusters. */
+#define PLAT_RESERVE_BY_WRITING 0
+
+/* One program runs at a time: nothing is locked. */
+#define PLAT_LOCKS 0
+#define PLAT_LOCK_DIRECTORY_BY_NAME 0
+
 /* The journal's names of a file: its canonical name (int 21h 60h fills
    128 bytes) is all there is. */
 #define PLAT_NAME_SIZE 128

@@ -1,10 +1,9 @@
 // Linux backend: raw file calls over POSIX descriptors, the journal's
-// names of a file, console output and scanning through the C library.
+// names of a file, and what an update asks of a file beside its bytes.
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -15,7 +14,6 @@
 #include <unistd.h>
 
 #include "plat_raw.h"
-#include "plat_seam.h"
 
 // Calls `call` again for as long as a signal interrupts it; returns what
 // it returned last.
@@ -94,17 +92,8 @@ static int plat_open_regular(const char *name, int flags, int dir = 0)
 // dangling link included.
 static int plat_create_new(const char *name, int flags)
 {
-    char dir[PATH_MAX];
-    size_t len = 0, slash = 0;
-    for (; name[len]; len++)
-        if (name[len] == '/')
-            slash = len + 1;
-    if (slash < sizeof dir) {
-        for (size_t i = 0; i < slash; i++)
-            dir[i] = name[i];
-        if (slash == 0)
-            dir[slash++] = '.';
-        dir[slash] = 0;
+    char dir[PLAT_NAME_SIZE];
+    if (plat_dir_of(name, dir) == 0) {
         // A name that exists already is refused here too, as O_EXCL would.
         struct stat st;
         if (lstat(name, &st) == 0) {
@@ -181,10 +170,6 @@ int plat_raw_size(plat_handle h, unsigned long *size)
 
 int plat_raw_cut(plat_handle h, unsigned long offset)
 {
-#ifdef PLAT_TEST_SEAM
-    if (plat_seam.ignore_cut)
-        return 0; // as a drive that ignores a cut would
-#endif
     return plat_retry([&] { return ftruncate(h, (off_t)offset); }) == 0 ? 0
                                                                         : -1;
 }
@@ -208,106 +193,30 @@ int plat_raw_remove(const char *name)
 
 // Removed before the close, while the descriptor still tells which file
 // it is: the name is compared with it right before the unlink.
-int plat_discard(struct plat_file *f, const char *name)
+int plat_raw_discard(plat_handle h, const char *name)
 {
     struct stat held, named;
-    int removed = 0;
-#ifdef PLAT_TEST_SEAM
-    if (plat_seam_fails(PLAT_OP_REMOVE, name))
-        removed = -1;
-    else
-#endif
-        if (fstat(f->handle, &held) == 0 && held.st_nlink != 0 &&
-            lstat(name, &named) == 0 && named.st_dev == held.st_dev &&
-            named.st_ino == held.st_ino)
-        removed = unlink(name) == 0 ? 0 : -1;
-    plat_close(f);
-    return removed;
-}
-
-unsigned plat_dir_length(const char *name)
-{
-    unsigned len = 0;
-    for (unsigned i = 0; name[i]; i++)
-        if (name[i] == '/')
-            len = i + 1;
-    return len;
-}
-
-// Stores in `dir` the directory that holds `name`: its part up to the
-// last '/', or "." when it has none.
-static int plat_dir_of(const char *name, char dir[PATH_MAX])
-{
-    size_t len = 0, slash = 0;
-    for (; name[len]; len++)
-        if (name[len] == '/')
-            slash = len + 1;
-    if (slash >= PATH_MAX)
-        return -1;
-    for (size_t i = 0; i < slash; i++)
-        dir[i] = name[i];
-    if (slash == 0)
-        dir[slash++] = '.';
-    dir[slash] = 0;
+    if (fstat(h, &held) == 0 && held.st_nlink != 0 &&
+        lstat(name, &named) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino)
+        return unlink(name) == 0 ? 0 : -1;
     return 0;
 }
 
-// Where the file system cannot reserve blocks (fallocate unsupported:
-// ext4 without extents, vfat), real bytes do it: a Ctrl-Z at the old end,
-// so that every reader still stops there, put on disk before anything
-// lies behind it (after a power cut, a file system such as vfat may keep
-// the new size with the blocks' old contents), then zero bytes up to
-// `size`, put on disk; the copy back overwrites them. No room: the file is
-// cut back to its old size and is as it was.
-static int plat_reserve_by_writing(int fd, unsigned long size)
+void plat_raw_set_error(long code)
 {
-    struct stat st;
-    if (fstat(fd, &st) != 0)
-        return -1;
-    const unsigned long old_size = (unsigned long)st.st_size;
-    if (size <= old_size)
-        return 0;
-    static const char ctrl_z = 0x1A, zeros[4096] = {0};
-    int failed = plat_retry([&] {
-                     return pwrite(fd, &ctrl_z, 1, (off_t)old_size);
-                 }) != 1 ||
-                 fsync(fd) != 0;
-    unsigned long at = old_size + 1;
-    while (at < size && !failed) {
-        unsigned long n = size - at < sizeof zeros ? size - at : sizeof zeros;
-        ssize_t w = plat_retry([&] { return pwrite(fd, zeros, n, (off_t)at); });
-        if (w <= 0)
-            failed = 1;
-        else
-            at += (unsigned long)w;
-    }
-    if (!failed && fsync(fd) == 0)
-        return 0;
-    int saved = errno ? errno : ENOSPC;
-    // Unchecked: a cut or sync that fails too leaves the Ctrl-Z at the old
-    // end, where every reader still stops.
-    plat_retry([&] { return ftruncate(fd, (off_t)old_size); });
-    fsync(fd);
-    errno = saved;
-    return -1;
+    errno = (int)code;
 }
 
-int plat_reserve(struct plat_file *f, unsigned long size)
+// Blocks for the bytes, the size left as it is; where the file system
+// has no fallocate (ext4 without extents, vfat), plat_reserve writes them.
+int plat_raw_reserve(plat_handle h, unsigned long size, unsigned long)
 {
-#ifdef PLAT_TEST_SEAM
-    PLAT_SEAM(PLAT_OP_RESERVE, f->seam_name);
-    if (plat_seam.no_fallocate)
-        return plat_reserve_by_writing(f->handle, size);
-#endif
-    // Blocks for the bytes, the size left as it is.
-    int r = plat_retry([&] {
-        return fallocate(f->handle, FALLOC_FL_KEEP_SIZE, 0, (off_t)size);
-    });
+    int r = plat_retry(
+        [&] { return fallocate(h, FALLOC_FL_KEEP_SIZE, 0, (off_t)size); });
     if (r == 0)
         return 0;
-    if (errno == EOPNOTSUPP || errno == ENOSYS)
-        return plat_reserve_by_writing(f->handle, size);
-    return -1;
+    return errno == EOPNOTSUPP || errno == ENOSYS ? 1 : -1;
 }
 
 void plat_unique(unsigned char out[8])
@@ -323,10 +232,9 @@ void plat_unique(unsigned char out[8])
     memcpy(out, &v, 8);
 }
 
-int plat_sync_dir(const char *name)
+int plat_raw_sync_dir(const char *name)
 {
-    PLAT_SEAM(PLAT_OP_SYNC_DIR, name);
-    char dir[PATH_MAX];
+    char dir[PLAT_NAME_SIZE];
     if (plat_dir_of(name, dir) != 0)
         return -1;
     int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -337,60 +245,46 @@ int plat_sync_dir(const char *name)
     return synced == 0 ? 0 : -1;
 }
 
-// flock(2) locks an open file, not a name: when another process gives the
-// name to a new file between the open and the lock, the lock protects
-// nothing, so it is taken again on the new one. A device or FIFO is never
-// opened, not even to lock it.
-static int plat_lock_path(struct plat_lock *l, const char *name, int kind)
+// flock(2) locks an open file, not a name (plat_lock takes it again when
+// the name has moved). A device or FIFO is never opened, not even to lock
+// it.
+int plat_raw_lock_open(plat_handle *h, const char *name,
+                       enum plat_lock_kind kind)
 {
-    const int dir = kind == PLAT_LOCK_DIRECTORY;
-    for (int tries = 0; tries < 100; tries++) {
-        int fd = plat_open_regular(
-            name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, dir);
-        if (fd < 0)
-            return -1;
-        PLAT_SEAM_COUNT(PLAT_OP_LOCK_WAIT, name);
-        int r = plat_retry([&] {
-            return flock(fd, kind == PLAT_LOCK_SHARED ? LOCK_SH : LOCK_EX);
-        });
-        if (r != 0) {
-            close(fd); // no locks on this file system
-            return -1;
-        }
-        struct stat held, named;
-        if (fstat(fd, &held) == 0 && stat(name, &named) == 0 &&
-            named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
-            l->handle = fd;
-            return 0;
-        }
-        PLAT_SEAM_COUNT(PLAT_OP_RELOCK, name);
-        close(fd);
-    }
-    return -1;
-}
-
-// Kept apart, so that a file's lock takes no path buffer on the stack.
-__attribute__((noinline)) static int plat_lock_dir(struct plat_lock *l,
-                                                   const char *name)
-{
-    char dir[PATH_MAX];
-    if (plat_dir_of(name, dir) != 0)
+    int fd =
+        plat_open_regular(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
+                          kind == PLAT_LOCK_DIRECTORY);
+    if (fd < 0)
         return -1;
-    return plat_lock_path(l, dir, PLAT_LOCK_DIRECTORY);
+    *h = fd;
+    return 0;
 }
 
-int plat_lock(struct plat_lock *l, const char *name, enum plat_lock_kind kind)
+int plat_raw_lock_wait(plat_handle h, enum plat_lock_kind kind)
 {
-    PLAT_SEAM(PLAT_OP_LOCK, name);
-    if (kind == PLAT_LOCK_DIRECTORY)
-        return plat_lock_dir(l, name);
-    return plat_lock_path(l, name, kind);
+    int r = plat_retry(
+        [&] { return flock(h, kind == PLAT_LOCK_SHARED ? LOCK_SH : LOCK_EX); });
+    if (r != 0) {
+        close(h); // no locks on this file system
+        return -1;
+    }
+    return 0;
 }
 
-int plat_lock_holds(const struct plat_lock *l, const struct plat_file *f)
+int plat_raw_lock_check(plat_handle h, const char *name, enum plat_lock_kind)
+{
+    struct stat held, named;
+    if (fstat(h, &held) == 0 && stat(name, &named) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+        return 1;
+    close(h);
+    return 0;
+}
+
+int plat_raw_lock_holds(const struct plat_lock *l, plat_handle h)
 {
     struct stat a, b;
-    return fstat(l->handle, &a) == 0 && fstat(f->handle, &b) == 0 &&
+    return fstat(l->handle, &a) == 0 && fstat(h, &b) == 0 &&
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
@@ -399,19 +293,18 @@ void plat_unlock(struct plat_lock *l)
     close(l->handle); // releases the lock
 }
 
-int plat_exists(const char *name)
+int plat_raw_exists(const char *name)
 {
-    PLAT_SEAM(PLAT_OP_EXISTS, name);
     struct stat st;
     if (lstat(name, &st) == 0)
         return 1;
     return errno == ENOENT ? 0 : -1;
 }
 
-int plat_is_own(const struct plat_file *f)
+int plat_raw_is_own(plat_handle h)
 {
     struct stat st;
-    return fstat(f->handle, &st) == 0 && S_ISREG(st.st_mode) &&
+    return fstat(h, &st) == 0 && S_ISREG(st.st_mode) &&
            st.st_uid == geteuid() && st.st_nlink == 1;
 }
 
@@ -427,27 +320,21 @@ static int plat_key_of(int fd, char key[PLAT_KEY_SIZE])
     return n > 0 && n < PLAT_KEY_SIZE ? 0 : -1;
 }
 
-int plat_identify(struct plat_file *f, const char *name,
-                  struct plat_file_id *id)
+int plat_raw_identify(plat_handle h, const char *name, struct plat_file_id *id)
 {
-    PLAT_SEAM(PLAT_OP_IDENTIFY, name);
     // From the root, links resolved: the name still opens the file when
     // the current directory has changed, and "rb" (which follows no link)
     // can open it.
     static_assert(PLAT_NAME_SIZE >= PATH_MAX, "realpath fills PATH_MAX bytes");
-    memset(id, 0, sizeof *id);
     if (!realpath(name, id->name))
         return -1;
-    return plat_key_of(f->handle, id->key);
+    return plat_key_of(h, id->key);
 }
 
-int plat_is_file(struct plat_file *f, const char *name,
-                 const struct plat_file_id *id)
+int plat_raw_is_file(plat_handle h, const char *, const struct plat_file_id *id)
 {
-    PLAT_SEAM(PLAT_OP_IDENTIFY, name);
-    (void)name; // the key alone tells
-    char key[PLAT_KEY_SIZE];
-    if (plat_key_of(f->handle, key) != 0)
+    char key[PLAT_KEY_SIZE]; // the key alone tells
+    if (plat_key_of(h, key) != 0)
         return -1;
     return strcmp(key, id->key) == 0;
 }
@@ -460,46 +347,27 @@ int plat_same_file(const char *a, const char *b)
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-void plat_printf(const char *format, ...)
-{
-    va_list ap;
-    va_start(ap, format);
-    vprintf(format, ap);
-    va_end(ap);
-}
-
-int plat_sscanf(const char *text, const char *format, ...)
-{
-    va_list ap;
-    va_start(ap, format);
-    int n = vsscanf(text, format, ap);
-    va_end(ap);
-    return n;
-}
-
 // An unnamed file (O_TMPFILE) has no link; linkat through /proc gives it
 // `name`, and fails if that name exists. A file created with its name
 // needs nothing.
-int plat_publish(struct plat_file *f, const char *name)
+int plat_raw_publish(plat_handle *h, const char *name, unsigned long)
 {
-    PLAT_SEAM(PLAT_OP_PUBLISH, name);
     struct stat st;
-    if (fstat(f->handle, &st) != 0)
+    if (fstat(*h, &st) != 0)
         return -1;
     if (st.st_nlink != 0)
         return 0;
     char proc[32];
-    snprintf(proc, sizeof proc, "/proc/self/fd/%d", f->handle);
+    snprintf(proc, sizeof proc, "/proc/self/fd/%d", *h);
     if (linkat(AT_FDCWD, proc, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0)
         return 0;
     if (errno == ENOENT && access("/proc/self/fd", F_OK) != 0)
-        return linkat(f->handle, "", AT_FDCWD, name, AT_EMPTY_PATH) == 0 ? 0
-                                                                         : -1;
+        return linkat(*h, "", AT_FDCWD, name, AT_EMPTY_PATH) == 0 ? 0 : -1;
     return -1;
 }
 
 // Every file that has a name here was published or made by someone else.
-int plat_is_unpublished(struct plat_file *, const char *)
+int plat_raw_is_unpublished(plat_handle, const char *)
 {
     return 0;
 }

@@ -11,23 +11,15 @@ typedef struct {
     int installed;
 } plat_held;
 
-/* The same sizes as on Linux: a lookup reads through one buffer of
-   PLAT_BUF_SIZE bytes, an update's two streams take PLAT_UPDATE_BUF_SIZE
-   each (see platform/linux/plat_config.h). */
-#ifndef PLAT_BUF_SIZE
-#define PLAT_BUF_SIZE 65536
-#endif
-#ifndef PLAT_UPDATE_BUF_SIZE
-#if PLAT_BUF_SIZE >= 65536
-#define PLAT_UPDATE_BUF_SIZE 32768
-#else
-#define PLAT_UPDATE_BUF_SIZE PLAT_BUF_SIZE
-#endif
-#endif
+/* Where the file system cannot reserve clusters, plat_reserve writes
+   them; a disk found full there is ERROR_DISK_FULL. */
+#define PLAT_RESERVE_BY_WRITING 1
+#define PLAT_ERROR_DISK_FULL 112L
 
-#ifndef PLAT_FAST
-#define PLAT_FAST 1
-#endif
+/* Locks are taken, a directory's being a mutex that the backend finds
+   from the name of a file in it (win_lock.cpp). */
+#define PLAT_LOCKS 1
+#define PLAT_LOCK_DIRECTORY_BY_NAME 0
 
 /* The journal's names of a file: its final path ("\\?\C:\dir\app.ini", in
    UTF-8), and "volume:index" in hex, the volume's serial number and the

@@ -12,7 +12,7 @@
 #endif
 #include <windows.h>
 
-#include "plat.h"
+#include "plat_os.h"
 
 // A path as the API takes it: "\\?\" and the full path, in UTF-16, so that
 // neither MAX_PATH nor the Win32 layer's name rules apply to it again.

@@ -8,7 +8,6 @@
 // processes. Offsets are an unsigned long, 32 bits here: a file of 4 GiB
 // or more is never read to its end and never written past 4 GiB - 1.
 #include "plat_raw.h"
-#include "plat_seam.h"
 #include "win.h"
 
 #include <bcrypt.h>
@@ -235,10 +234,6 @@ int plat_raw_size(plat_handle h, unsigned long *size)
 // file system may keep a different one.
 int plat_raw_cut(plat_handle h, unsigned long offset)
 {
-#ifdef PLAT_TEST_SEAM
-    if (plat_seam.ignore_cut)
-        return 0; // as a drive that ignores a cut would
-#endif
     unsigned long size = 0;
     if (plat_raw_seek(h, offset) != 0 || !SetEndOfFile(h) ||
         plat_raw_size(h, &size) != 0)
@@ -265,65 +260,26 @@ int plat_raw_remove(const char *name)
     return DeleteFileW(path.s) ? 0 : -1;
 }
 
-// Where the file system cannot reserve clusters, real bytes do it: a
-// Ctrl-Z at the old end, so that every reader still stops there, flushed
-// before anything lies behind it (after a power cut, FAT may keep the new
-// size with the clusters' old contents), then zero bytes up to `size`,
-// flushed; the copy back overwrites them. No room: the file is cut back to
-// its old size and is as it was.
-static int win_reserve_by_writing(HANDLE h, unsigned long size)
+// Clusters for the bytes, the end of the file left where it is; never
+// fewer than the file has, since that would cut it. Where the file system
+// cannot reserve clusters (FAT), plat_reserve writes them.
+int plat_raw_reserve(plat_handle h, unsigned long size, unsigned long now)
 {
-    unsigned long old_size = 0;
-    if (plat_raw_size(h, &old_size) != 0)
-        return -1;
-    if (size <= old_size)
-        return 0;
-    static const char ctrl_z = 0x1A, zeros[4096] = {0};
-    int failed = plat_raw_seek(h, old_size) != 0 ||
-                 plat_raw_write(h, &ctrl_z, 1) != 1 || !FlushFileBuffers(h);
-    unsigned long at = old_size + 1;
-    while (at < size && !failed) {
-        unsigned long n = size - at < sizeof zeros ? size - at : sizeof zeros;
-        long w = plat_raw_write(h, zeros, (unsigned)n);
-        if (w <= 0)
-            failed = 1;
-        else
-            at += (unsigned long)w;
-    }
-    if (!failed && FlushFileBuffers(h))
-        return 0;
-    DWORD error = GetLastError() ? GetLastError() : ERROR_DISK_FULL;
-    LARGE_INTEGER to;
-    to.QuadPart = (LONGLONG)old_size;
-    if (SetFilePointerEx(h, to, NULL, FILE_BEGIN))
-        SetEndOfFile(h);
-    FlushFileBuffers(h);
-    return win_fail(error);
-}
-
-int plat_reserve(struct plat_file *f, unsigned long size)
-{
-#ifdef PLAT_TEST_SEAM
-    PLAT_SEAM(PLAT_OP_RESERVE, f->seam_name);
-    if (plat_seam.no_fallocate)
-        return win_reserve_by_writing(f->handle, size);
-#endif
-    // Clusters for the bytes, the end of the file left where it is; never
-    // fewer than the file has, since that would cut it.
-    LARGE_INTEGER now;
-    if (!GetFileSizeEx(f->handle, &now))
-        return -1;
     FILE_ALLOCATION_INFO room;
-    room.AllocationSize.QuadPart =
-        (LONGLONG)size > now.QuadPart ? (LONGLONG)size : now.QuadPart;
-    if (SetFileInformationByHandle(f->handle, FileAllocationInfo, &room,
-                                   sizeof room))
+    room.AllocationSize.QuadPart = (LONGLONG)(size > now ? size : now);
+    if (SetFileInformationByHandle(h, FileAllocationInfo, &room, sizeof room))
         return 0;
     DWORD error = GetLastError();
-    if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED ||
-        error == ERROR_CALL_NOT_IMPLEMENTED || error == ERROR_INVALID_PARAMETER)
-        return win_reserve_by_writing(f->handle, size);
-    return -1;
+    return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED ||
+                   error == ERROR_CALL_NOT_IMPLEMENTED ||
+                   error == ERROR_INVALID_PARAMETER
+               ? 1
+               : -1;
+}
+
+void plat_raw_set_error(long code)
+{
+    SetLastError((DWORD)code);
 }
 
 void plat_unique(unsigned char out[8])
@@ -343,9 +299,8 @@ void plat_unique(unsigned char out[8])
 // FlushFileBuffers on the directory's handle writes its entries. A file
 // system that cannot flush a directory (FAT) writes a file's entry with
 // the file's own flush.
-int plat_sync_dir(const char *name)
+int plat_raw_sync_dir(const char *name)
 {
-    PLAT_SEAM(PLAT_OP_SYNC_DIR, name);
     struct win_path dir;
     if (win_dir_path_of(name, &dir) != 0)
         return -1;
@@ -364,9 +319,8 @@ int plat_sync_dir(const char *name)
 }
 
 // A link counts, not what it points to: the attributes are the name's own.
-int plat_exists(const char *name)
+int plat_raw_exists(const char *name)
 {
-    PLAT_SEAM(PLAT_OP_EXISTS, name);
     struct win_path path;
     if (win_path_of(name, &path) != 0)
         return -1;
@@ -383,11 +337,11 @@ int plat_exists(const char *name)
 
 // A regular file with one name, owned by the user (or by the owner the
 // user's token gives new objects).
-int plat_is_own(const struct plat_file *f)
+int plat_raw_is_own(plat_handle h)
 {
     BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileType(f->handle) != FILE_TYPE_DISK ||
-        !GetFileInformationByHandle(f->handle, &info) ||
+    if (GetFileType(h) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(h, &info) ||
         (info.dwFileAttributes &
          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
         info.nNumberOfLinks != 1)
@@ -399,8 +353,8 @@ int plat_is_own(const struct plat_file *f)
     DWORD size;
     PSID owner;
     BOOL defaulted;
-    if (!GetKernelObjectSecurity(f->handle, OWNER_SECURITY_INFORMATION, &sd,
-                                 sizeof sd, &size) ||
+    if (!GetKernelObjectSecurity(h, OWNER_SECURITY_INFORMATION, &sd, sizeof sd,
+                                 &size) ||
         !GetSecurityDescriptorOwner(&sd, &owner, &defaulted) || !owner)
         return 0;
     union {
@@ -436,17 +390,14 @@ static int win_key_of(HANDLE h, char key[PLAT_KEY_SIZE])
     return 0;
 }
 
-int plat_identify(struct plat_file *f, const char *name,
-                  struct plat_file_id *id)
+int plat_raw_identify(plat_handle h, const char *name, struct plat_file_id *id)
 {
-    PLAT_SEAM(PLAT_OP_IDENTIFY, name);
     // The final path, links resolved: the name still opens the file when
     // the current directory has changed, and "rb" (which follows no link)
     // can open it.
     static_assert(PLAT_KEY_SIZE >= 34, "16 hex digits, ':', 16 more, 0");
     struct win_path final_path;
-    __builtin_memset(id, 0, sizeof *id);
-    DWORD n = GetFinalPathNameByHandleW(f->handle, final_path.s, PLAT_NAME_SIZE,
+    DWORD n = GetFinalPathNameByHandleW(h, final_path.s, PLAT_NAME_SIZE,
                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     // Wine gives no final path longer than MAX_PATH (ERROR_MORE_DATA with
     // room for it): then the full path of the name it was opened by, which
@@ -459,16 +410,13 @@ int plat_identify(struct plat_file *f, const char *name,
     if (n >= PLAT_NAME_SIZE ||
         win_utf8_of(final_path.s, id->name, PLAT_NAME_SIZE - 1) != 0)
         return win_fail(ERROR_FILENAME_EXCED_RANGE);
-    return win_key_of(f->handle, id->key);
+    return win_key_of(h, id->key);
 }
 
-int plat_is_file(struct plat_file *f, const char *name,
-                 const struct plat_file_id *id)
+int plat_raw_is_file(plat_handle h, const char *, const struct plat_file_id *id)
 {
-    PLAT_SEAM(PLAT_OP_IDENTIFY, name);
-    (void)name; // the key alone tells
-    char key[PLAT_KEY_SIZE];
-    if (win_key_of(f->handle, key) != 0)
+    char key[PLAT_KEY_SIZE]; // the key alone tells
+    if (win_key_of(h, key) != 0)
         return -1;
     for (int i = 0; i < PLAT_KEY_SIZE; i++)
         if (key[i] != id->key[i])
@@ -540,20 +488,15 @@ static int win_set_hidden(HANDLE h, int hidden)
 
 // The file was created hidden; publishing shows it, as on DOS, and puts
 // the attribute on disk with the file's entry.
-int plat_publish(struct plat_file *f, const char *name)
+int plat_raw_publish(plat_handle *h, const char *, unsigned long)
 {
-    (void)name;
-    PLAT_SEAM(PLAT_OP_PUBLISH, name);
-    return win_set_hidden(f->handle, 0) == 0 && FlushFileBuffers(f->handle)
-               ? 0
-               : -1;
+    return win_set_hidden(*h, 0) == 0 && FlushFileBuffers(*h) ? 0 : -1;
 }
 
-int plat_is_unpublished(struct plat_file *f, const char *name)
+int plat_raw_is_unpublished(plat_handle h, const char *)
 {
-    (void)name;
     BY_HANDLE_FILE_INFORMATION info;
-    return GetFileInformationByHandle(f->handle, &info) &&
+    return GetFileInformationByHandle(h, &info) &&
            (info.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN);
 }
 
@@ -624,38 +567,12 @@ static int win_gone_name(const char *name, struct win_path *gone)
 
 // Removed through the stream's own file, after checking that the name
 // still names it: a file put under the name meanwhile is somebody's.
-int plat_discard(struct plat_file *f, const char *name)
+int plat_raw_discard(plat_handle h, const char *name)
 {
-    int removed = 0;
-#ifdef PLAT_TEST_SEAM
-    if (plat_seam_fails(PLAT_OP_REMOVE, name))
-        removed = -1;
-    else
-#endif
-    {
-        struct win_id held, named;
-        if (win_id_of(f->handle, &held, NULL) == 0 &&
-            win_id_of_name(name, &named) == 0 && held.serial == named.serial &&
-            held.index == named.index) {
-            struct win_path gone;
-            removed = win_delete_open(
-                f->handle, win_gone_name(name, &gone) == 0 ? &gone : NULL);
-        }
-    }
-    DWORD error = GetLastError();
-    plat_close(f);
-    if (removed != 0)
-        SetLastError(error);
-    return removed;
-}
-
-// A name's directory ends at its last '\', '/' or a drive's ':'
-// ("C:app.ini" is app.ini in C:'s current directory).
-unsigned plat_dir_length(const char *name)
-{
-    unsigned len = 0;
-    for (unsigned i = 0; name[i]; i++)
-        if (name[i] == '\\' || name[i] == '/' || name[i] == ':')
-            len = i + 1;
-    return len;
+    struct win_id held, named;
+    if (win_id_of(h, &held, NULL) != 0 || win_id_of_name(name, &named) != 0 ||
+        held.serial != named.serial || held.index != named.index)
+        return 0;
+    struct win_path gone;
+    return win_delete_open(h, win_gone_name(name, &gone) == 0 ? &gone : NULL);
 }

@@ -17,7 +17,7 @@
 // what tells what a cut-off update left). The mutex keeps the security
 // that the system gives new objects, so another user who cannot open it
 // gets no lock, and no update, while it exists.
-#include "plat_seam.h"
+#include "plat_raw.h"
 #include "win.h"
 
 // The locks held in this process, and by which thread: a thread's streams
@@ -134,34 +134,32 @@ static int win_still_names(const struct win_path *path, const struct win_id *id)
     return same;
 }
 
-// A lock is on an open file, not a name: when another process gives the
-// name to a new file between the open and the lock, the lock protects
-// nothing, so it is taken again on the new one.
-static int win_lock_file(struct plat_lock *l, const char *name, int exclusive)
+// A lock is on an open file, not a name: plat_lock takes it again when
+// another process gives the name to a new file between the open and the
+// lock.
+static int win_lock_file_open(HANDLE *h, const char *name, int exclusive)
 {
     struct win_path path;
     if (win_path_of(name, &path) != 0)
         return -1;
-    for (int tries = 0; tries < 100; tries++) {
-        struct win_id id;
-        HANDLE h = win_open_for_lock(&path, exclusive, &id);
-        if (h == NULL)
-            return -1;
-        PLAT_SEAM_COUNT(PLAT_OP_LOCK_WAIT, name);
-        OVERLAPPED at = {};
-        if (!LockFileEx(h, exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0, 0, MAXDWORD,
-                        MAXDWORD, &at))
-            return win_close_failing(h); // no locks on this file system
-        if (win_still_names(&path, &id)) {
-            if (win_hold(h, 0, &id) != 0)
-                return win_close_failing(h);
-            l->handle = h;
-            return 0;
-        }
-        PLAT_SEAM_COUNT(PLAT_OP_RELOCK, name);
-        CloseHandle(h); // gives up the lock
+    struct win_id id;
+    *h = win_open_for_lock(&path, exclusive, &id);
+    return *h == NULL ? -1 : 0;
+}
+
+// Held when the name still names the file locked, and kept in the table.
+static int win_lock_file_check(HANDLE h, const char *name)
+{
+    struct win_path path;
+    struct win_id id;
+    if (win_path_of(name, &path) != 0 || win_id_of(h, &id, NULL) != 0)
+        return win_close_failing(h);
+    if (!win_still_names(&path, &id)) {
+        CloseHandle(h);                    // gives up the lock
+        win_fail(ERROR_SHARING_VIOLATION); // what the last try leaves
+        return 0;
     }
-    return win_fail(ERROR_SHARING_VIOLATION);
+    return win_hold(h, 0, &id) == 0 ? 1 : win_close_failing(h);
 }
 
 // Writes `v` in hex into `out` at `at`; returns where it ends.
@@ -176,8 +174,8 @@ static unsigned win_hex(wchar_t *out, unsigned at, unsigned long long v)
 }
 
 // Kept apart, so that a file's lock takes no second path on the stack.
-__attribute__((noinline)) static int win_lock_dir(struct plat_lock *l,
-                                                  const char *name)
+__attribute__((noinline)) static int win_lock_dir_open(HANDLE *h,
+                                                       const char *name)
 {
     struct win_path path;
     if (win_dir_path_of(name, &path) != 0)
@@ -200,35 +198,54 @@ __attribute__((noinline)) static int win_lock_dir(struct plat_lock *l,
     at = win_hex(mutex_name, at, id.serial);
     mutex_name[at++] = L'-';
     mutex_name[win_hex(mutex_name, at, id.index)] = 0;
-    HANDLE m = CreateMutexW(NULL, FALSE, mutex_name);
-    if (m == NULL)
-        return -1;
-    PLAT_SEAM_COUNT(PLAT_OP_LOCK_WAIT, name);
-    DWORD waited = WaitForSingleObject(m, INFINITE);
-    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED)
-        return win_close_failing(m);
-    if (win_hold(m, 1, &id) != 0) {
-        ReleaseMutex(m);
-        return win_close_failing(m);
+    *h = CreateMutexW(NULL, FALSE, mutex_name);
+    return *h == NULL ? -1 : 0;
+}
+
+int plat_raw_lock_open(plat_handle *h, const char *name,
+                       enum plat_lock_kind kind)
+{
+    if (kind == PLAT_LOCK_DIRECTORY)
+        return win_lock_dir_open(h, name);
+    return win_lock_file_open(h, name, kind == PLAT_LOCK_EXCLUSIVE);
+}
+
+int plat_raw_lock_wait(plat_handle h, enum plat_lock_kind kind)
+{
+    if (kind == PLAT_LOCK_DIRECTORY) {
+        DWORD waited = WaitForSingleObject(h, INFINITE);
+        return waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED
+                   ? 0
+                   : win_close_failing(h);
     }
-    l->handle = m;
+    OVERLAPPED at = {};
+    if (!LockFileEx(h,
+                    kind == PLAT_LOCK_EXCLUSIVE ? LOCKFILE_EXCLUSIVE_LOCK : 0,
+                    0, MAXDWORD, MAXDWORD, &at))
+        return win_close_failing(h); // no locks on this file system
     return 0;
 }
 
-int plat_lock(struct plat_lock *l, const char *name, enum plat_lock_kind kind)
+// A directory's mutex is named after the directory itself: it is held
+// whatever the name names now.
+int plat_raw_lock_check(plat_handle h, const char *name,
+                        enum plat_lock_kind kind)
 {
-    PLAT_SEAM(PLAT_OP_LOCK, name);
-    if (kind == PLAT_LOCK_DIRECTORY)
-        return win_lock_dir(l, name);
-    return win_lock_file(l, name, kind == PLAT_LOCK_EXCLUSIVE);
+    if (kind != PLAT_LOCK_DIRECTORY)
+        return win_lock_file_check(h, name);
+    struct win_id none = {};
+    if (win_hold(h, 1, &none) != 0) {
+        ReleaseMutex(h);
+        return win_close_failing(h);
+    }
+    return 1;
 }
 
-int plat_lock_holds(const struct plat_lock *l, const struct plat_file *f)
+int plat_raw_lock_holds(const struct plat_lock *l, plat_handle h)
 {
     struct win_id a, b;
-    return win_id_of(l->handle, &a, NULL) == 0 &&
-           win_id_of(f->handle, &b, NULL) == 0 && a.serial == b.serial &&
-           a.index == b.index;
+    return win_id_of(l->handle, &a, NULL) == 0 && win_id_of(h, &b, NULL) == 0 &&
+           a.serial == b.serial && a.index == b.index;
 }
 
 void plat_unlock(struct plat_lock *l)

@@ -18,6 +18,7 @@
 #include "dos.h"
 #include "ini/dosrt.h"
 #include "plat.h"
+#include "plat_os.h"
 
 static const char NAME[] = "T.INI";
 static unsigned char buf[PLAT_MIN_BUF_SIZE];

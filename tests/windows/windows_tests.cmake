@@ -22,8 +22,9 @@ endif()
 set(CMAKE_CROSSCOMPILING_EMULATOR sh
   ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine.sh ${PROJECT_BINARY_DIR}/wine)
 
-# The module and the platform layer with the test seam, and the unit
-# tests over them, with the streams' own buffer and with the smallest.
+# The module and the platform layer with the test seam (its counting in
+# seam/), and the unit tests over them, with the streams' own buffer and
+# with the smallest.
 list(TRANSFORM INI_MODULE_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/
   OUTPUT_VARIABLE module_sources)
 set(windows_test_sources
@@ -52,7 +53,7 @@ set(INI_WINE_EXCLUDED_SMALL Kill.AtEveryStepNothingIsLostOrMixed)
 
 function(add_windows_unit_tests name buffer_size)
   add_library(${name}_seam STATIC ${module_sources} ${INI_WINDOWS_SOURCES}
-    ${PROJECT_SOURCE_DIR}/platform/windows/win_seam.cpp)
+    seam/seam.cpp seam/seam_windows.cpp)
   target_compile_definitions(${name}_seam PUBLIC PLAT_TEST_SEAM
     PLAT_BUF_SIZE=${buffer_size})
   target_include_directories(${name}_seam PUBLIC

@@ -1,29 +1,10 @@
-// Windows backend: formatted printing and scanning (mingw-w64's own, the
-// same code on every Windows, with the C library's results elsewhere),
-// the console's Ctrl-C held off, and the system's error codes and texts.
+// Windows backend: the console's Ctrl-C held off during an update, and the
+// system's error codes and texts (formatted by mingw-w64's own printing,
+// as the console's is).
 #define __USE_MINGW_ANSI_STDIO 1
-#include <stdarg.h>
 #include <stdio.h>
 
 #include "win.h"
-
-// Standard output is in text mode: every LF goes out as CR LF, as on DOS.
-void plat_printf(const char *format, ...)
-{
-    va_list ap;
-    va_start(ap, format);
-    vprintf(format, ap);
-    va_end(ap);
-}
-
-int plat_sscanf(const char *text, const char *format, ...)
-{
-    va_list ap;
-    va_start(ap, format);
-    int n = vsscanf(text, format, ap);
-    va_end(ap);
-    return n;
-}
 
 // While any call holds them off, a Ctrl-C, Ctrl-Break or closed console
 // waits in the handler, on the system's thread for it, until the last

@@ -1,9 +1,11 @@
-// The test seam's counters: which call fails, and where the process dies.
-#include <signal.h>
-#include <string.h>
-#include <unistd.h>
-
+// The test seam's counters: which call fails, and where the process dies
+// or waits. The common layer of the platform calls plat_seam_fails before
+// each call it counts (plat_seam.h).
 #include "plat_seam.h"
+
+#include <string.h>
+
+#include "seam.h"
 
 struct plat_seam_state plat_seam;
 
@@ -16,13 +18,10 @@ int plat_seam_fails(enum plat_op op, const char *name)
 {
     plat_seam.total++;
     if (plat_seam.kill_at != 0 && plat_seam.total == plat_seam.kill_at)
-        raise(SIGKILL);
-    if (plat_seam.hold_at != 0 && plat_seam.total == plat_seam.hold_at) {
-        char c = 'h';
-        if (write(plat_seam.hold_signal, &c, 1) != 1 ||
-            read(plat_seam.hold_release, &c, 1) != 1)
-            raise(SIGKILL);
-    }
+        seam_kill();
+    if (plat_seam.hold_at != 0 && plat_seam.total == plat_seam.hold_at &&
+        seam_hold(plat_seam.hold_signal, plat_seam.hold_release) != 0)
+        seam_kill();
     plat_seam.calls[op]++;
     if (plat_seam.logged < PLAT_SEAM_LOG_SIZE) {
         struct plat_seam_call *c = &plat_seam.log[plat_seam.logged++];

@@ -1,0 +1,117 @@
+/*
+ * plat_os.h - what the module asks of the system beside a stream's bytes:
+ * names and directories, what a file is and whose, the locks between
+ * processes, the publishing of a new file, the signals held off during an
+ * update, and the system's error code.
+ *
+ * The functions that take a stream or can fail in the test seam are the
+ * common layer's (plat_os.cpp), over the backend's calls of plat_raw.h;
+ * the rest come straight from the backend.
+ */
+#ifndef PLAT_PLAT_OS_H
+#define PLAT_PLAT_OS_H
+
+#include "plat.h"
+
+/* Removes the file `name`. Returns 0 or -1. */
+int plat_remove(const char *name);
+
+/* Returns the length of the directory part of `name`, its last separator
+   included (on DOS a drive's ':' too): 0 for a name in the current
+   directory. */
+unsigned plat_dir_length(const char *name);
+
+/* Puts on disk the entry of `name` in its directory (that it exists, and
+   its size), where the system keeps it apart from the file. */
+int plat_sync_dir(const char *name);
+
+/* Returns 1 when something named `name` exists (a link counts, not what
+   it points to), 0 when nothing does, -1 when that cannot be told. */
+int plat_exists(const char *name);
+
+/* Returns 1 when `f` is a file of this user's own that no other name
+   shares: a regular file owned by the user with one link (where the
+   system has owners and links). */
+int plat_is_own(const struct plat_file *f);
+
+/*
+ * What names a file: `name` its full name (from the root, links resolved),
+ * `key` what tells it from a file that later takes the same name (device
+ * and inode numbers; empty where names are all there is). Sizes come from
+ * the backend.
+ */
+struct plat_file_id {
+    char name[PLAT_NAME_SIZE];
+    char key[PLAT_KEY_SIZE];
+};
+
+/* Fills in `id` for the stream `f`, opened by the name `name`; both
+   strings are padded with zero bytes to the end of their fields. */
+int plat_identify(struct plat_file *f, const char *name,
+                  struct plat_file_id *id);
+
+/* Returns 1 when the stream `f`, opened by the name `name`, is the file
+   `id` names (the same key where there are keys, else the same full
+   name), 0 when it is not, -1 when that cannot be told. */
+int plat_is_file(struct plat_file *f, const char *name,
+                 const struct plat_file_id *id);
+
+/*
+ * An advisory lock, held between the processes that take it through
+ * plat_lock: a file's shared lock beside other shared ones, its exclusive
+ * lock alone; PLAT_LOCK_DIRECTORY takes the exclusive lock of the
+ * directory that holds `name`. plat_lock waits until it is given, and the
+ * lock is on the file that `name` names once it is held. Returns 0, or -1
+ * when the file cannot be opened (only regular files and directories are)
+ * or the system takes no lock there. Where one program runs at a time,
+ * nothing need be locked: it returns 0.
+ */
+struct plat_lock {
+    plat_handle handle;
+};
+enum plat_lock_kind {
+    PLAT_LOCK_SHARED,
+    PLAT_LOCK_EXCLUSIVE,
+    PLAT_LOCK_DIRECTORY
+};
+int plat_lock(struct plat_lock *l, const char *name, enum plat_lock_kind kind);
+void plat_unlock(struct plat_lock *l);
+
+/* Returns 1 when the stream `f` is the file that `l` locks (where nothing
+   is locked: always). */
+int plat_lock_holds(const struct plat_lock *l, const struct plat_file *f);
+
+/*
+ * A file that "w+tx" created has no name yet where the system can keep a
+ * file unnamed (Linux: O_TMPFILE), and is hidden where it cannot be (DOS:
+ * the hidden attribute), until plat_publish gives it `name` (the name it
+ * was opened by) or clears the attribute; so a file cut off while it was
+ * being written is never seen, or seen to be unfinished. Returns 0, or -1
+ * when the name is taken or a call failed.
+ */
+int plat_publish(struct plat_file *f, const char *name);
+
+/* Returns 1 when the open stream `f`, opened by `name`, is a file that
+   "w+tx" created and plat_publish never finished (DOS: it is still
+   hidden), 0 when it is not or that cannot be told. */
+int plat_is_unpublished(struct plat_file *f, const char *name);
+
+/* Holds off the signals that end a program from the command line (Linux:
+   SIGINT, SIGTERM, SIGHUP and SIGQUIT are blocked; DOS: Ctrl-Break and
+   Ctrl-C are ignored) until plat_release; `held` keeps what is to be put
+   back. Nothing is installed that outlives plat_release. */
+void plat_hold(plat_held *held);
+void plat_release(const plat_held *held);
+
+/* Returns the system's code for the last call that failed: errno on
+   Linux, the DOS error code on DOS (a critical error's own cause, not
+   DOS's "fail on INT 24"); 0 when there is none. */
+long plat_last_error(void);
+
+/* Fills `out` with 8 bytes that no other call is likely to give. */
+void plat_unique(unsigned char out[8]);
+
+/* Returns 1 when the names `a` and `b` both name one existing file. */
+int plat_same_file(const char *a, const char *b);
+
+#endif
