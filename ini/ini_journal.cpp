@@ -33,7 +33,7 @@ enum {
     J_OLD_AT = J_MARK_AT + INI_MARK_SIZE - 1 + J_LINE_SIZE, // old head
     J_SIZE_AT = J_OLD_AT + 1 + INI_MARK_SIZE + J_LINE_SIZE, // old size
     J_SUM_AT = J_SIZE_AT + J_DIGITS,                        // its sums
-    J_ID_SIZE = PLAT_NAME_SIZE + PLAT_KEY_SIZE,
+    J_ID_SIZE = PLAT_NAME_SIZE + PLAT_SERIAL_SIZE,
     // Everything before the name, in each version.
     J_FIXED_1 = J_MARK_AT + INI_MARK_SIZE - 1 + 2,
     J_FIXED_2 = J_SUM_AT + 2 * J_SUM_DIGITS + 2
@@ -197,7 +197,7 @@ int ini_journal_write(struct plat_file *tmp, unsigned long text_len,
     rec->id = *id;
     ini_choose_mark(rec->mark, old, &now);
     // The form with its fields filled in (the old head zero-padded); then
-    // the name and the key as their fields hold them, zero-padded.
+    // the name and the serial as their fields hold them, zero-padded.
     char fixed[J_FIXED_2];
     ini_copy(fixed, J_FORM, J_FIXED_2);
     fixed[J_VERSION_AT] = '2';
@@ -211,7 +211,7 @@ int ini_journal_write(struct plat_file *tmp, unsigned long text_len,
     if (plat_write_bytes(tmp, fixed, sizeof fixed) != 0 ||
         plat_write_bytes(tmp, id->name, PLAT_NAME_SIZE) != 0)
         return -1;
-    return plat_write_bytes(tmp, id->key, PLAT_KEY_SIZE);
+    return plat_write_bytes(tmp, id->serial, PLAT_SERIAL_SIZE);
 }
 
 // Returns 1 when the `n` bytes at `got` fit the form from its start: the
@@ -273,10 +273,10 @@ static int ini_record_read(struct plat_file *tmp, unsigned long size,
                                               J_SUM_DIGITS);
     }
     if (ini_read_exact(tmp, rec->id.name, PLAT_NAME_SIZE) != 0 ||
-        ini_read_exact(tmp, rec->id.key, PLAT_KEY_SIZE) != 0)
+        ini_read_exact(tmp, rec->id.serial, PLAT_SERIAL_SIZE) != 0)
         return -1;
     return rec->id.name[0] != 0 && rec->id.name[PLAT_NAME_SIZE - 1] == 0 &&
-           rec->id.key[PLAT_KEY_SIZE - 1] == 0;
+           rec->id.serial[PLAT_SERIAL_SIZE - 1] == 0;
 }
 
 int ini_journal_read(struct plat_file *tmp, struct ini_record *rec)

@@ -17,13 +17,13 @@
 //            text's length> <two sums of its bytes from the mark's end
 //            on, 8 hex digits each> CR LF
 //   <the file's full name, zero-padded to PLAT_NAME_SIZE bytes (4096, 128)>
-//   <the file's key: "device:inode" in hex on Linux, nothing on DOS;
-//    zero-padded to PLAT_KEY_SIZE bytes (40, 1)>
+//   <the file's serial: "device:inode" in hex on Linux, nothing on DOS;
+//    zero-padded to PLAT_SERIAL_SIZE bytes (40, 1)>
 //
 // Version 1, which earlier builds wrote, has no "head" line; it is still
 // read, so that a journal they left is finished. A record is trusted only
 // when every part checks out: the first line, hex digits whose value (not
-// 0) is the file's size less the record's, the fixed lines, and a key and
+// 0) is the file's size less the record's, the fixed lines, and a serial and
 // a name that end within their fields.
 #ifndef INI_JOURNAL_H
 #define INI_JOURNAL_H

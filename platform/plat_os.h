@@ -36,13 +36,13 @@ int plat_is_own(const struct plat_file *f);
 
 /*
  * What names a file: `name` its full name (from the root, links resolved),
- * `key` what tells it from a file that later takes the same name (device
+ * `serial` what tells it from a file that later takes the same name (device
  * and inode numbers; empty where names are all there is). Sizes come from
  * the backend.
  */
 struct plat_file_id {
     char name[PLAT_NAME_SIZE];
-    char key[PLAT_KEY_SIZE];
+    char serial[PLAT_SERIAL_SIZE];
 };
 
 /* Fills in `id` for the stream `f`, opened by the name `name`; both
@@ -51,7 +51,7 @@ int plat_identify(struct plat_file *f, const char *name,
                   struct plat_file_id *id);
 
 /* Returns 1 when the stream `f`, opened by the name `name`, is the file
-   `id` names (the same key where there are keys, else the same full
+   `id` names (the same serial where there are serials, else the same full
    name), 0 when it is not, -1 when that cannot be told. */
 int plat_is_file(struct plat_file *f, const char *name,
                  const struct plat_file_id *id);

@@ -593,7 +593,7 @@ TEST_F(Stream, NamesAFileForTheJournal)
         EXPECT_EQ(plat_close(&f), 0);
         EXPECT_EQ(std::string(id.name), std::string(cwd) + "/sub/a.ini")
             << name;
-        EXPECT_STREQ(id.key, key) << name;
+        EXPECT_STREQ(id.serial, key) << name;
     }
     EXPECT_EQ(plat_exists("link.ini"), 1);
     ASSERT_EQ(unlink("sub/a.ini"), 0);

@@ -30,7 +30,7 @@ typedef struct {
 /* The journal's names of a file: its canonical name (int 21h 60h fills
    128 bytes) is all there is. */
 #define PLAT_NAME_SIZE 128
-#define PLAT_KEY_SIZE 1
+#define PLAT_SERIAL_SIZE 1
 
 /* What joins a directory and a name. */
 #define PLAT_PATH_SEPARATOR '\\'

@@ -22,7 +22,7 @@ typedef sigset_t plat_held;
 
 /* The journal's names of a file: a full path, and "device:inode" in hex. */
 #define PLAT_NAME_SIZE 4096
-#define PLAT_KEY_SIZE 40
+#define PLAT_SERIAL_SIZE 40
 
 /* What joins a directory and a name. */
 #define PLAT_PATH_SEPARATOR '/'

@@ -308,16 +308,16 @@ int plat_raw_is_own(plat_handle h)
            st.st_uid == geteuid() && st.st_nlink == 1;
 }
 
-// Writes the device and inode numbers of `fd` into `key`.
-static int plat_key_of(int fd, char key[PLAT_KEY_SIZE])
+// Writes the device and inode numbers of `fd` into `serial`.
+static int plat_serial_of(int fd, char serial[PLAT_SERIAL_SIZE])
 {
     struct stat st;
     if (fstat(fd, &st) != 0)
         return -1;
     int n =
-        snprintf(key, PLAT_KEY_SIZE, "%llx:%llx", (unsigned long long)st.st_dev,
-                 (unsigned long long)st.st_ino);
-    return n > 0 && n < PLAT_KEY_SIZE ? 0 : -1;
+        snprintf(serial, PLAT_SERIAL_SIZE, "%llx:%llx",
+                 (unsigned long long)st.st_dev, (unsigned long long)st.st_ino);
+    return n > 0 && n < PLAT_SERIAL_SIZE ? 0 : -1;
 }
 
 int plat_raw_identify(plat_handle h, const char *name, struct plat_file_id *id)
@@ -328,15 +328,15 @@ int plat_raw_identify(plat_handle h, const char *name, struct plat_file_id *id)
     static_assert(PLAT_NAME_SIZE >= PATH_MAX, "realpath fills PATH_MAX bytes");
     if (!realpath(name, id->name))
         return -1;
-    return plat_key_of(h, id->key);
+    return plat_serial_of(h, id->serial);
 }
 
 int plat_raw_is_file(plat_handle h, const char *, const struct plat_file_id *id)
 {
-    char key[PLAT_KEY_SIZE]; // the key alone tells
-    if (plat_key_of(h, key) != 0)
+    char serial[PLAT_SERIAL_SIZE]; // the serial alone tells
+    if (plat_serial_of(h, serial) != 0)
         return -1;
-    return strcmp(key, id->key) == 0;
+    return strcmp(serial, id->serial) == 0;
 }
 
 int plat_same_file(const char *a, const char *b)

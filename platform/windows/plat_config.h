@@ -26,7 +26,7 @@ typedef struct {
    file's index on it. A path that does not fit PLAT_NAME_SIZE bytes, the
    terminating zero included, is not opened. */
 #define PLAT_NAME_SIZE 4096
-#define PLAT_KEY_SIZE 40
+#define PLAT_SERIAL_SIZE 40
 
 /* What joins a directory and a name. */
 #define PLAT_PATH_SEPARATOR '\\'

@@ -366,14 +366,14 @@ int plat_raw_is_own(plat_handle h)
     return EqualSid(owner, &user) || EqualSid(owner, &token_owner);
 }
 
-// Writes the volume serial number and the file index of `h` into `key`.
-static int win_key_of(HANDLE h, char key[PLAT_KEY_SIZE])
+// Writes the volume serial number and the file index of `h` into `serial`.
+static int win_serial_of(HANDLE h, char serial[PLAT_SERIAL_SIZE])
 {
     struct win_id id;
     if (win_id_of(h, &id, NULL) != 0)
         return -1;
     static const char digits[] = "0123456789abcdef";
-    char text[PLAT_KEY_SIZE];
+    char text[PLAT_SERIAL_SIZE];
     int n = 0;
     for (int pass = 0; pass < 2; pass++) {
         unsigned long long v = pass ? id.index : id.serial;
@@ -385,8 +385,8 @@ static int win_key_of(HANDLE h, char key[PLAT_KEY_SIZE])
         if (pass == 0)
             text[n++] = ':';
     }
-    for (int i = 0; i < PLAT_KEY_SIZE; i++)
-        key[i] = i < n ? text[i] : 0;
+    for (int i = 0; i < PLAT_SERIAL_SIZE; i++)
+        serial[i] = i < n ? text[i] : 0;
     return 0;
 }
 
@@ -395,13 +395,13 @@ int plat_raw_identify(plat_handle h, const char *name, struct plat_file_id *id)
     // The final path, links resolved: the name still opens the file when
     // the current directory has changed, and "rb" (which follows no link)
     // can open it.
-    static_assert(PLAT_KEY_SIZE >= 34, "16 hex digits, ':', 16 more, 0");
+    static_assert(PLAT_SERIAL_SIZE >= 34, "16 hex digits, ':', 16 more, 0");
     struct win_path final_path;
     DWORD n = GetFinalPathNameByHandleW(h, final_path.s, PLAT_NAME_SIZE,
                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     // Wine gives no final path longer than MAX_PATH (ERROR_MORE_DATA with
     // room for it): then the full path of the name it was opened by, which
-    // names it too while the key is checked.
+    // names it too while the serial is checked.
     if (n == 0 && GetLastError() == ERROR_MORE_DATA &&
         win_path_of(name, &final_path) == 0)
         n = (DWORD)lstrlenW(final_path.s);
@@ -410,16 +410,16 @@ int plat_raw_identify(plat_handle h, const char *name, struct plat_file_id *id)
     if (n >= PLAT_NAME_SIZE ||
         win_utf8_of(final_path.s, id->name, PLAT_NAME_SIZE - 1) != 0)
         return win_fail(ERROR_FILENAME_EXCED_RANGE);
-    return win_key_of(h, id->key);
+    return win_serial_of(h, id->serial);
 }
 
 int plat_raw_is_file(plat_handle h, const char *, const struct plat_file_id *id)
 {
-    char key[PLAT_KEY_SIZE]; // the key alone tells
-    if (win_key_of(h, key) != 0)
+    char serial[PLAT_SERIAL_SIZE]; // the serial alone tells
+    if (win_serial_of(h, serial) != 0)
         return -1;
-    for (int i = 0; i < PLAT_KEY_SIZE; i++)
-        if (key[i] != id->key[i])
+    for (int i = 0; i < PLAT_SERIAL_SIZE; i++)
+        if (serial[i] != id->serial[i])
             return 0;
     return 1;
 }

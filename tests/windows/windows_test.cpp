@@ -94,8 +94,8 @@ TEST_F(Windows, NamesAFileForTheJournal)
             EXPECT_STRCASEEQ(id.name, want.c_str()) << name;
         }
         if (key.empty())
-            key = id.key;
-        EXPECT_EQ(std::string(id.key), key) << name;
+            key = id.serial;
+        EXPECT_EQ(std::string(id.serial), key) << name;
         EXPECT_EQ(key.find(':'), key.find_last_of(':')) << key;
     }
     write_file("c.ini", "x\n");
@@ -103,7 +103,7 @@ TEST_F(Windows, NamesAFileForTheJournal)
     struct plat_file_id id;
     ASSERT_EQ(plat_open(&f, "c.ini", "rt"), 0);
     EXPECT_EQ(plat_identify(&f, "c.ini", &id), 0);
-    EXPECT_NE(std::string(id.key), key);
+    EXPECT_NE(std::string(id.serial), key);
     EXPECT_EQ(plat_close(&f), 0);
 
     EXPECT_EQ(plat_exists("sub/a.ini"), 1);
