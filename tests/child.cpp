@@ -78,6 +78,22 @@ void append_quoted(std::wstring *line, const std::string &arg)
     *line += L'"';
 }
 
+// Wine's process creation fails now and then under load
+// (ERROR_INTERNAL_ERROR): a few tries, a moment apart. A failed try starts
+// nothing, so trying again is safe.
+BOOL create_process(const wchar_t *program, wchar_t *line, const wchar_t *dir,
+                    STARTUPINFOW *si, PROCESS_INFORMATION *pi)
+{
+    BOOL started = FALSE;
+    for (int tries = 0; !started && tries < 5; tries++) {
+        if (tries)
+            Sleep(200);
+        started = CreateProcessW(program, line, nullptr, nullptr, TRUE, 0,
+                                 nullptr, dir, si, pi);
+    }
+    return started;
+}
+
 } // namespace
 
 bool child_start(child_process *c, const char *name,
@@ -95,16 +111,7 @@ bool child_start(child_process *c, const char *name,
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi;
-    // Wine's process creation fails now and then under load
-    // (ERROR_INTERNAL_ERROR): a few tries, a moment apart.
-    BOOL started = FALSE;
-    for (int tries = 0; !started && tries < 5; tries++) {
-        if (tries)
-            Sleep(200);
-        started = CreateProcessW(self, &line[0], nullptr, nullptr, TRUE, 0,
-                                 nullptr, nullptr, &si, &pi);
-    }
-    if (!started) {
+    if (!create_process(self, &line[0], nullptr, &si, &pi)) {
         fprintf(stderr, "child %s: not started, error %lu\n", name,
                 GetLastError());
         return false;
@@ -192,11 +199,11 @@ int program_run(const char *program, const std::vector<std::string> &args,
             old = value;
         SetEnvironmentVariableA(name.c_str(), strchr(env, '=') + 1);
     }
-    BOOL started =
-        files[0] != INVALID_HANDLE_VALUE && files[1] != INVALID_HANDLE_VALUE &&
-        files[2] != INVALID_HANDLE_VALUE &&
-        CreateProcessW(wide_program.c_str(), &line[1], nullptr, nullptr, TRUE,
-                       0, nullptr, dir ? wide_dir.c_str() : nullptr, &si, &pi);
+    BOOL started = files[0] != INVALID_HANDLE_VALUE &&
+                   files[1] != INVALID_HANDLE_VALUE &&
+                   files[2] != INVALID_HANDLE_VALUE &&
+                   create_process(wide_program.c_str(), &line[1],
+                                  dir ? wide_dir.c_str() : nullptr, &si, &pi);
     if (env)
         SetEnvironmentVariableA(name.c_str(), had ? old.c_str() : nullptr);
     for (HANDLE h : files)
