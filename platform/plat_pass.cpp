@@ -10,11 +10,13 @@
 // a multiple of `max`.
 //
 // The fast pass (PLAT_FAST) looks at every byte once, for `first` and for
-// a Ctrl-Z together; with AVX2 64 bytes at a time. At each `first`, the
+// a Ctrl-Z together; with AVX2 128 bytes at a time. At each `first`, the
 // filter's tests are tried at once as two 8-byte words; only a piece that
 // passes them is checked for where its line begins, by searching back for
-// the last LF. The small pass (DOS) reads piece by piece and stops at each
-// piece that begins with `first`.
+// the last LF. Where `first` bytes are dense, one or two of the tests go
+// into the vector registers too, chosen by how few of the first such
+// pieces pass them. The small pass (DOS) reads piece by piece and stops at
+// each piece that begins with `first`.
 #include "plat_stream.h"
 
 #if PLAT_FAST
@@ -98,12 +100,25 @@ static enum plat_verdict plat_way_says(const struct plat_pass_way *way,
     return v;
 }
 
-// The filter, ready to be tried: its ways, also as words.
+// How the vector scan tries text dense with `first` bytes, chosen at the
+// pass's first such buffer: with the first way's test test[0] alone, or
+// with test[0] and test[1]; or not at all, where the way has no tests.
+enum plat_dense {
+    PLAT_DENSE_UNKNOWN,
+    PLAT_DENSE_ONE,
+    PLAT_DENSE_TWO,
+    PLAT_DENSE_NONE
+};
+
+// The filter, ready to be tried: its ways, also as words, and how the
+// vector scan tries it.
 struct plat_sieve {
     unsigned char first;
     unsigned ways;
     const struct plat_pass_way *way[2];
     struct plat_words words[2];
+    enum plat_dense dense;
+    unsigned char test[2];
 };
 
 static void plat_sieve_of(const struct plat_pass_filter *filter,
@@ -111,6 +126,8 @@ static void plat_sieve_of(const struct plat_pass_filter *filter,
 {
     static const struct plat_pass_way every = {0, {}};
     s->first = filter->first;
+    s->dense = PLAT_DENSE_UNKNOWN;
+    s->test[0] = s->test[1] = 0;
     s->ways = filter->ways > 2 ? 2 : filter->ways;
     for (unsigned i = 0; i < s->ways; i++)
         s->way[i] = &filter->way[i];
@@ -242,8 +259,8 @@ static enum plat_found plat_scan_bytes(struct plat_file *f,
     return PLAT_FOUND_NONE;
 }
 
-// On x86-64 with AVX2 the scan looks for `first` and a Ctrl-Z at once, 64
-// bytes at a time; elsewhere, or with PLAT_NO_FOLD (a test build), it
+// On x86-64 with AVX2 the scan looks for `first` and a Ctrl-Z at once,
+// many bytes at a time; elsewhere, or with PLAT_NO_FOLD (a test build), it
 // searches the buffer for a Ctrl-Z first and then for `first`.
 #if defined(__x86_64__) && !defined(PLAT_NO_FOLD)
 #include <immintrin.h>
@@ -253,21 +270,22 @@ static int plat_can_fold(void)
     return __builtin_cpu_supports("avx2");
 }
 
-// The vector scans below go 64 bytes at a time from *p while the block and
+// The vector scans below go a block at a time from *p while the block and
 // the bytes its tests reach lie before `limit`. Each returns 1 when the
 // scan is over (its outcome in *found, the piece in *at), or 0 with *p
 // where it stopped. A block that holds a Ctrl-Z is left to
 // plat_scan_bytes, which ends the scan.
 
-// Each `first` of a block is tried on both ways' words, without a branch;
-// only a hit leaves the loop. `far` says whether the words reach past
-// their first 8 bytes.
+// Where `first` bytes are few: 128 bytes at a time, one test for both
+// bytes, and only a block that holds a `first` tries each of them on both
+// ways' words, without a branch; only a hit leaves the loop. `far` says
+// whether the words reach past their first 8 bytes.
 template <bool far>
 __attribute__((target("avx2"))) static int
 plat_scan_firsts(struct plat_file *f, struct plat_scan *sc,
                  const struct plat_sieve *s, const unsigned char **p,
-                 const unsigned char *limit, unsigned *firsts,
-                 const unsigned char **at, enum plat_found *found)
+                 const unsigned char *limit, const unsigned char **at,
+                 enum plat_found *found)
 {
     const __m256i vf = _mm256_set1_epi8((char)s->first);
     const __m256i vz = _mm256_set1_epi8((char)PLAT_CTRL_Z);
@@ -282,41 +300,56 @@ plat_scan_firsts(struct plat_file *f, struct plat_scan *sc,
     const unsigned at0 = w0->at, at1 = w1->at;
     const unsigned reach = w0->reach > w1->reach ? w0->reach : w1->reach;
     const unsigned char *b = *p;
-    unsigned count = 0;
-    for (; limit - b >= (long)(64 + reach); b += 64) {
-        __m256i x = _mm256_loadu_si256((const __m256i *)b);
-        __m256i y = _mm256_loadu_si256((const __m256i *)(b + 32));
-        __m256i z =
-            _mm256_or_si256(_mm256_cmpeq_epi8(x, vz), _mm256_cmpeq_epi8(y, vz));
+    for (; limit - b >= (long)(128 + reach); b += 128) {
+        __m256i x[4], hit[4];
+        for (int i = 0; i < 4; i++) {
+            x[i] = _mm256_loadu_si256((const __m256i *)(b + 32 * i));
+            hit[i] = _mm256_cmpeq_epi8(x[i], vf);
+        }
+        __m256i z = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(x[0], vz),
+                            _mm256_cmpeq_epi8(x[1], vz)),
+            _mm256_or_si256(_mm256_cmpeq_epi8(x[2], vz),
+                            _mm256_cmpeq_epi8(x[3], vz)));
+        __m256i any = _mm256_or_si256(
+            z, _mm256_or_si256(_mm256_or_si256(hit[0], hit[1]),
+                               _mm256_or_si256(hit[2], hit[3])));
+        if (__builtin_expect(_mm256_testz_si256(any, any), 1))
+            continue;
         if (!_mm256_testz_si256(z, z))
             break;
-        uint64_t m =
-            (uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, vf)) |
-            (uint64_t)(uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(y, vf))
-                << 32;
-        count += (unsigned)__builtin_popcountll(m);
-        for (; m; m &= m - 1) {
-            const unsigned char *q = b + __builtin_ctzll(m);
-            const uint64_t head = plat_load8(q);
-            // Each test as 0 or 1, combined without a branch.
-            const unsigned h0 = (head & m00) == v00, h1 = (head & m10) == v10;
-            unsigned hit;
-            if (far)
-                hit = (h0 & ((plat_load8(q + at0) & m01) == v01)) |
-                      (h1 & ((plat_load8(q + at1) & m11) == v11));
-            else
-                hit = h0 | h1;
-            if (__builtin_expect(hit, 0) && plat_try(f, sc, s, q, found)) {
-                f->checked = (unsigned)(b + 64 - f->buf);
-                *at = q;
-                return 1;
+        // The `first` bytes of the block, the first 64 in the low bits.
+        uint64_t m[2] = {
+            (uint32_t)_mm256_movemask_epi8(hit[0]) |
+                (uint64_t)(uint32_t)_mm256_movemask_epi8(hit[1]) << 32,
+            (uint32_t)_mm256_movemask_epi8(hit[2]) |
+                (uint64_t)(uint32_t)_mm256_movemask_epi8(hit[3]) << 32};
+        for (int half = 0; half < 2; half++) {
+            for (; m[half]; m[half] &= m[half] - 1) {
+                const unsigned char *q =
+                    b + 64 * half + __builtin_ctzll(m[half]);
+                const uint64_t head = plat_load8(q);
+                // Each test as 0 or 1, combined without a branch.
+                const unsigned h0 = (head & m00) == v00,
+                               h1 = (head & m10) == v10;
+                unsigned pass;
+                if (far)
+                    pass = (h0 & ((plat_load8(q + at0) & m01) == v01)) |
+                           (h1 & ((plat_load8(q + at1) & m11) == v11));
+                else
+                    pass = h0 | h1;
+                if (__builtin_expect(pass, 0) &&
+                    plat_try(f, sc, s, q, found)) {
+                    f->checked = (unsigned)(b + 128 - f->buf);
+                    *at = q;
+                    return 1;
+                }
             }
         }
     }
-    *firsts += count;
     *p = b;
     f->checked = (unsigned)(b - f->buf);
-    if (limit - b >= (long)(64 + reach)) { // stopped at a Ctrl-Z
+    if (limit - b >= (long)(128 + reach)) { // stopped at a Ctrl-Z
         *found = plat_scan_bytes(f, sc, s, b, at);
         return 1;
     }
@@ -330,12 +363,16 @@ struct plat_vtest {
     unsigned offset;
 };
 
-// Test `i` of `way`, or one that every byte passes.
+// Test `i` of `way`; one that every byte passes where the test never
+// passes at all (its words take it so too); one that no byte passes where
+// there is no way.
 __attribute__((target("avx2"))) static void
 plat_vtest_of(const struct plat_pass_way *way, unsigned i, struct plat_vtest *v)
 {
     struct plat_pass_test t = {0, 0, 0};
-    if (i < way->count && (way->test[i].value & ~way->test[i].mask) == 0)
+    if (!way)
+        t.value = 1;
+    else if (i < way->count && (way->test[i].value & ~way->test[i].mask) == 0)
         t = way->test[i];
     v->mask = _mm256_set1_epi8((char)t.mask);
     v->value = _mm256_set1_epi8((char)t.value);
@@ -349,104 +386,192 @@ plat_vtest_at(const struct plat_vtest *v, const unsigned char *p)
     return _mm256_cmpeq_epi8(_mm256_and_si256(b, v->mask), v->value);
 }
 
-// Of the 32 bytes at `p`: each `first` whose piece passes the first two
-// tests of the first way or the first test of the second, and each Ctrl-Z.
+// Of the 32 bytes at `p`: each `first` whose piece passes `tests` (1 or 2)
+// tests of the first way, t[0] and t[1], or the first test of the second,
+// t[2]; and each Ctrl-Z.
+template <int tests>
 __attribute__((target("avx2"))) static inline __m256i
 plat_vflags(const unsigned char *p, __m256i vf, __m256i vz,
             const struct plat_vtest *t)
 {
     __m256i a = _mm256_loadu_si256((const __m256i *)p);
-    __m256i pass = _mm256_or_si256(
-        _mm256_and_si256(plat_vtest_at(&t[0], p), plat_vtest_at(&t[1], p)),
-        plat_vtest_at(&t[2], p));
+    __m256i named = plat_vtest_at(&t[0], p);
+    if (tests == 2)
+        named = _mm256_and_si256(named, plat_vtest_at(&t[1], p));
+    __m256i pass = _mm256_or_si256(named, plat_vtest_at(&t[2], p));
     return _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(a, vf), pass),
                            _mm256_cmpeq_epi8(a, vz));
 }
 
-// For text dense with `first` bytes: the first tests too go 32 bytes at a
-// time, and only a byte that passes them, or a Ctrl-Z, leaves the loop.
+// How many pieces that begin with `first` one test may let through, of
+// those the sample saw, for the scan to try that test alone; and how many
+// tries, each a piece that passes it but not the whole filter, it may make
+// in one buffer before the scan takes two tests for the rest of the pass.
+#ifndef PLAT_MISSES
+#define PLAT_MISSES 16
+#endif
+
+// For text dense with `first` bytes: the tests too go 32 bytes at a time,
+// `tests` of the first way (those the sieve chose) and the first of the
+// second, so that only a byte that passes them, or a Ctrl-Z, leaves the
+// loop. With one test, a loop that leaves too often gives the rest of
+// the pass to two: it returns 2, with *p where it stopped.
+template <int tests>
 __attribute__((target("avx2"))) static int
 plat_scan_tests(struct plat_file *f, struct plat_scan *sc,
-                const struct plat_sieve *s, const unsigned char **p,
+                struct plat_sieve *s, const unsigned char **p,
                 const unsigned char *limit, const unsigned char **at,
                 enum plat_found *found)
 {
     const __m256i vf = _mm256_set1_epi8((char)s->first);
     const __m256i vz = _mm256_set1_epi8((char)PLAT_CTRL_Z);
     struct plat_vtest t[3];
-    plat_vtest_of(s->way[0], 0, &t[0]);
-    plat_vtest_of(s->way[0], 1, &t[1]);
-    plat_vtest_of(s->way[s->ways - 1], 0, &t[2]);
-    if (s->ways == 1)
-        t[2] = t[0]; // no second way: the first again
+    plat_vtest_of(s->way[0], s->test[0], &t[0]);
+    plat_vtest_of(s->way[0], s->test[1], &t[1]);
+    plat_vtest_of(s->ways > 1 ? s->way[1] : 0, 0, &t[2]);
     unsigned reach = 0;
     for (const struct plat_vtest &v : t)
         reach = v.offset > reach ? v.offset : reach;
+    unsigned misses = 0;
     const unsigned char *b = *p;
-    for (; limit - b >= (long)(64 + reach); b += 64) {
-        __m256i fx = plat_vflags(b, vf, vz, t);
-        __m256i fy = plat_vflags(b + 32, vf, vz, t);
-        __m256i any = _mm256_or_si256(fx, fy);
+    for (; limit - b >= (long)(128 + reach); b += 128) {
+        __m256i flags[4];
+        for (int i = 0; i < 4; i++)
+            flags[i] = plat_vflags<tests>(b + 32 * i, vf, vz, t);
+        __m256i any = _mm256_or_si256(_mm256_or_si256(flags[0], flags[1]),
+                                      _mm256_or_si256(flags[2], flags[3]));
         if (__builtin_expect(_mm256_testz_si256(any, any), 1))
             continue;
-        uint64_t m = (uint32_t)_mm256_movemask_epi8(fx) |
-                     (uint64_t)(uint32_t)_mm256_movemask_epi8(fy) << 32;
-        for (; m; m &= m - 1) {
-            const unsigned char *q = b + __builtin_ctzll(m);
-            if (*q == PLAT_CTRL_Z) {
-                f->checked = (unsigned)(q - f->buf);
-                *found = plat_scan_bytes(f, sc, s, q, at);
-                return 1;
+        uint64_t m[2] = {
+            (uint32_t)_mm256_movemask_epi8(flags[0]) |
+                (uint64_t)(uint32_t)_mm256_movemask_epi8(flags[1]) << 32,
+            (uint32_t)_mm256_movemask_epi8(flags[2]) |
+                (uint64_t)(uint32_t)_mm256_movemask_epi8(flags[3]) << 32};
+        for (int half = 0; half < 2; half++) {
+            for (; m[half]; m[half] &= m[half] - 1) {
+                const unsigned char *q =
+                    b + 64 * half + __builtin_ctzll(m[half]);
+                if (*q == PLAT_CTRL_Z) {
+                    f->checked = (unsigned)(q - f->buf);
+                    *found = plat_scan_bytes(f, sc, s, q, at);
+                    return 1;
+                }
+                if (plat_try(f, sc, s, q, found)) {
+                    // A Ctrl-Z may follow.
+                    f->checked = (unsigned)(q - f->buf);
+                    *at = q;
+                    return 1;
+                }
+                misses++;
             }
-            if (plat_try(f, sc, s, q, found)) {
-                f->checked = (unsigned)(q - f->buf); // a Ctrl-Z may follow
-                *at = q;
-                return 1;
-            }
+        }
+        if (tests == 1 && misses > PLAT_MISSES) {
+            s->dense = PLAT_DENSE_TWO;
+            b += 128;
+            break;
         }
     }
     *p = b;
     f->checked = (unsigned)(b - f->buf);
-    return 0;
+    return tests == 1 && s->dense == PLAT_DENSE_TWO ? 2 : 0;
 }
 
 // A buffer with more than PLAT_DENSE `first` bytes in its first
-// PLAT_PROBE bytes gets the vector tests for the rest: there the tries one
-// by one would cost more than the tests. (The fuzz build probes less, so
-// that its small inputs take both ways.)
+// PLAT_PROBE bytes gets the vector tests: there the tries one by one
+// would cost more than the tests. (The fuzz build probes less, so that
+// its small inputs take both ways.) Which tests, the pass's first such
+// buffer tells: its first PLAT_SAMPLE `first` bytes, tried on each test
+// of the first way.
 #ifndef PLAT_PROBE
 #define PLAT_PROBE 4096
 #endif
 #ifndef PLAT_DENSE
 #define PLAT_DENSE 48
 #endif
+#define PLAT_SAMPLE 64
+
+// How many `first` bytes lie in [p, end).
+__attribute__((target("avx2,popcnt"))) static unsigned
+plat_count_firsts(unsigned char first, const unsigned char *p,
+                  const unsigned char *end)
+{
+    const __m256i vf = _mm256_set1_epi8((char)first);
+    unsigned n = 0;
+    for (; end - p >= 32; p += 32)
+        n += (unsigned)__builtin_popcount((uint32_t)_mm256_movemask_epi8(
+            _mm256_cmpeq_epi8(_mm256_loadu_si256((const __m256i *)p), vf)));
+    for (; p < end; p++)
+        n += *p == first;
+    return n;
+}
+
+// Chooses the vector tests from the `first` bytes in [p, end): the one or
+// two tests of the first way that the fewest of them pass. A test counts
+// as passed where its byte lies past `end`, or where it never passes (the
+// scans take such a test as one that every byte passes).
+static void plat_plan_dense(struct plat_sieve *s, const unsigned char *p,
+                            const unsigned char *end)
+{
+    const struct plat_pass_way *way = s->way[0];
+    if (way->count == 0) {
+        s->dense = PLAT_DENSE_NONE; // every `first` passes: nothing to test
+        return;
+    }
+    unsigned passed[PLAT_PASS_TESTS] = {0};
+    for (unsigned seen = 0; seen < PLAT_SAMPLE; seen++, p++) {
+        p = (const unsigned char *)__builtin_memchr(p, s->first,
+                                                    (size_t)(end - p));
+        if (!p)
+            break;
+        for (unsigned i = 0; i < way->count; i++) {
+            const struct plat_pass_test *t = &way->test[i];
+            passed[i] += (t->value & ~t->mask) != 0 ||
+                         t->offset >= end - p ||
+                         (p[t->offset] & t->mask) == t->value;
+        }
+    }
+    unsigned best = 0, next = way->count > 1 ? 1 : 0;
+    for (unsigned i = 1; i < way->count; i++) {
+        if (passed[i] < passed[best]) {
+            next = best;
+            best = i;
+        } else if (i != best && (next == best || passed[i] < passed[next])) {
+            next = i;
+        }
+    }
+    s->test[0] = (unsigned char)best;
+    s->test[1] = (unsigned char)next;
+    s->dense = passed[best] <= 1 ? PLAT_DENSE_ONE : PLAT_DENSE_TWO;
+}
 
 static enum plat_found plat_scan_folded(struct plat_file *f,
                                         struct plat_scan *sc,
-                                        const struct plat_sieve *s,
+                                        struct plat_sieve *s,
                                         const unsigned char *p,
                                         const unsigned char **at)
 {
     const unsigned char *end = f->buf + f->len;
     const int far = s->words[0].at || s->words[0].mask[1] ||
                     (s->ways > 1 && (s->words[1].at || s->words[1].mask[1]));
-    enum plat_found found;
-    unsigned firsts = 0;
     const unsigned char *probe = end - p > PLAT_PROBE ? p + PLAT_PROBE : end;
-    const unsigned char *limit = probe;
-    for (int round = 0; round < 2; round++, limit = end) {
-        int done;
-        if (round == 1 && firsts > PLAT_DENSE)
-            done = plat_scan_tests(f, sc, s, &p, limit, at, &found);
+    int dense = s->dense != PLAT_DENSE_NONE &&
+                plat_count_firsts(s->first, p, probe) > PLAT_DENSE;
+    if (dense && s->dense == PLAT_DENSE_UNKNOWN)
+        plat_plan_dense(s, p, end);
+    enum plat_found found;
+    int done;
+    do {
+        if (dense && s->dense == PLAT_DENSE_ONE)
+            done = plat_scan_tests<1>(f, sc, s, &p, end, at, &found);
+        else if (dense && s->dense == PLAT_DENSE_TWO)
+            done = plat_scan_tests<2>(f, sc, s, &p, end, at, &found);
         else if (far)
-            done = plat_scan_firsts<true>(f, sc, s, &p, limit, &firsts, at,
-                                          &found);
+            done = plat_scan_firsts<true>(f, sc, s, &p, end, at, &found);
         else
-            done = plat_scan_firsts<false>(f, sc, s, &p, limit, &firsts, at,
-                                           &found);
-        if (done)
-            return found;
-    }
+            done = plat_scan_firsts<false>(f, sc, s, &p, end, at, &found);
+    } while (done == 2);
+    if (done)
+        return found;
     return plat_scan_bytes(f, sc, s, p, at);
 }
 #else
@@ -457,7 +582,7 @@ static int plat_can_fold(void)
 
 static enum plat_found plat_scan_folded(struct plat_file *f,
                                         struct plat_scan *sc,
-                                        const struct plat_sieve *s,
+                                        struct plat_sieve *s,
                                         const unsigned char *p,
                                         const unsigned char **at)
 {
@@ -468,7 +593,7 @@ static enum plat_found plat_scan_folded(struct plat_file *f,
 // Scans the buffer from `p` on for a `first` byte that may begin a piece
 // that passes.
 static enum plat_found plat_scan(struct plat_file *f, struct plat_scan *sc,
-                                 const struct plat_sieve *s,
+                                 struct plat_sieve *s,
                                  const unsigned char *p,
                                  const unsigned char **at)
 {

@@ -131,8 +131,8 @@ TEST_F(HeaderFilter, StopsAtEveryHeaderThatNamesTheSection)
 // header in each form that names it or nearly does (a bracket run, a
 // Ctrl-Z inside it or right after the name, a zero byte, the end of the
 // file, the end of a piece of 99 characters, CR LF or a lone CR), placed
-// on each side of the vector scan's 64-byte blocks and, in a text dense
-// with headers, of the buffer's refills.
+// on each side of the vector scan's 64- and 128-byte blocks and, in a text
+// dense with headers, of the buffer's refills.
 TEST_F(HeaderFilter, StopsWhereNamesShareTheirFirstLetters)
 {
     const char *const names[] = {
@@ -160,10 +160,11 @@ TEST_F(HeaderFilter, StopsWhereNamesShareTheirFirstLetters)
     };
     for (const char *name : names) {
         for (const std::string &form : forms(name)) {
-            for (size_t k : {0, 1, 7, 8, 9, 56, 62, 63, 64, 65}) {
+            for (size_t k : {0, 1, 7, 8, 9, 56, 62, 63, 64, 65, 126, 127,
+                             128, 129}) {
                 std::string raw = std::string(k, '\n') + others + form;
                 expect_stops(raw + others, name);
-                expect_stops(std::string(64 - k % 64, ';') + raw, name);
+                expect_stops(std::string(128 - k % 128, ';') + raw, name);
             }
             // Across the first refill, after a text dense with headers; and
             // with a CR LF pair split by it.
@@ -179,6 +180,25 @@ TEST_F(HeaderFilter, StopsWhereNamesShareTheirFirstLetters)
                 return;
         }
     }
+}
+
+// Text dense with headers, where the first ones fail every test of the
+// name and later ones pass the one test that the pass chose from them but
+// not the rest: the scan that tried that test alone goes on with two, and
+// every header that names the section is still stopped at, in either case
+// and across the refills.
+TEST_F(HeaderFilter, StopsWhereTheChosenTestStopsSufficing)
+{
+    std::string early, late;
+    for (int i = 0; early.size() < 6000; i++)
+        early += "[zzzz" + std::to_string(i % 10) + "]\r\nk = v\r\n";
+    for (int i = 0; late.size() < 3 * PLAT_BUF_SIZE; i++)
+        late += "[lxxx" + std::to_string(i % 10) + "]\r\nk = v\r\n" +
+                (i % 997 == 996 ? "[LAST]\r\n" : "");
+    for (const std::string &tail : {std::string("[last]\r\n"),
+                                     std::string("[[last]]\r\n"),
+                                     std::string("[last\x1a]\r\n")})
+        expect_stops(early + late + tail + late.substr(0, 999), "last");
 }
 
 } // namespace
