@@ -486,7 +486,7 @@ plat_scan_tests(struct plat_file *f, struct plat_scan *sc,
 #define PLAT_PROBE 4096
 #endif
 #ifndef PLAT_DENSE
-#define PLAT_DENSE 48
+#define PLAT_DENSE 8
 #endif
 #define PLAT_SAMPLE 64
 

@@ -2,7 +2,8 @@
 //
 // Reading keeps at least one piece and one byte more (100 bytes) in the
 // buffer whenever the file has them, so a CR LF pair or a piece never
-// straddles a refill: the unread rest is moved to the front first.
+// straddles a refill: the unread rest is moved to the front first (behind
+// a gap, in a large buffer: plat_gap).
 #include "plat_stream.h"
 
 // Returns 1 when the zero-terminated `a` and `b` are equal.
@@ -95,18 +96,48 @@ int plat_flush(struct plat_file *f)
     return 0;
 }
 
+// Where the unread rest goes when a refill moves it. The kernel copies a
+// read from the file's pages, and on some processors (seen on AMD's) the
+// copy runs several times slower where the buffer lies up to 31 bytes past
+// the file's offset within a page (modulo 4096), and fastest where it lies
+// about half a page away. So a large buffer of the fast build keeps a gap
+// before its data that puts the next read half a page from the file's
+// offset: at most 4095 bytes of the buffer, and none where the rest is
+// large or the gap would come before the file's start. The seam's builds
+// take the buffer as lying on a page, so that the calls of a run do not
+// depend on where the stack lies: the kill and fault tests count them.
+static unsigned plat_gap(const struct plat_file *f, unsigned rest)
+{
+    if (!PLAT_FAST || f->cap < 16384 || rest > f->cap - 8192)
+        return 0;
+#ifdef PLAT_TEST_SEAM
+    const uintptr_t to = rest;
+#else
+    const uintptr_t to = (uintptr_t)(f->buf + rest);
+#endif
+    const unsigned long next = f->off + f->len; // where the read begins
+    const unsigned d = (unsigned)((to - next) & 4095);
+    const unsigned gap = (2048 - d) & 4095;
+    return f->off + f->pos >= gap ? gap : 0;
+}
+
 int plat_fill(struct plat_file *f, unsigned want)
 {
     unsigned rest = f->len - f->pos;
     // A stream's first fill after an open or a rewind finds it empty.
-    f->checked = rest != 0 && f->checked > f->pos ? f->checked - f->pos : 0;
+    unsigned checked =
+        rest != 0 && f->checked > f->pos ? f->checked - f->pos : 0;
     if (f->pos != 0) {
-        __builtin_memmove(f->buf, f->buf + f->pos, rest);
-        f->off += f->pos;
-        f->pos = 0;
-        f->len = rest;
+        unsigned gap = plat_gap(f, rest);
+        __builtin_memmove(f->buf + gap, f->buf + f->pos, rest);
+        f->off = f->off + f->pos - gap;
+        f->pos = gap;
+        f->len = gap + rest;
     }
-    while (f->len < want && !(f->flags & PLAT_F_EOF)) {
+    f->checked = f->pos + checked;
+    if (want > f->cap - f->pos)
+        want = f->cap - f->pos;
+    while (f->len - f->pos < want && !(f->flags & PLAT_F_EOF)) {
         long n = plat_raw_read(f->handle, f->buf + f->len, f->cap - f->len);
         if (n < 0) {
             f->flags |= PLAT_F_ERROR;

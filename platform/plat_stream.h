@@ -42,9 +42,11 @@ static inline int plat_can_read(const struct plat_file *f)
            !(f->flags & (PLAT_F_ERROR | PLAT_F_WRITING));
 }
 
-// Moves the unread rest to the front and reads until the buffer holds
-// `want` bytes or the file ends. The bytes read are not yet searched for a
-// Ctrl-Z: plat_check_ctrl_z does that, or the pass as it searches them.
+// Moves the unread rest to the front (a large buffer keeps a gap before
+// it, so that `pos` need not be 0 afterwards) and reads until the buffer
+// holds `want` bytes from `pos` on, as many as fit, or the file ends. The
+// bytes read are not yet searched for a Ctrl-Z: plat_check_ctrl_z does
+// that, or the pass as it searches them.
 int plat_fill(struct plat_file *f, unsigned want);
 
 // Ends the data at `z`, a Ctrl-Z in the buffer, for good.
