@@ -127,17 +127,18 @@ int plat_fill(struct plat_file *f, unsigned want)
     // A stream's first fill after an open or a rewind finds it empty.
     unsigned checked =
         rest != 0 && f->checked > f->pos ? f->checked - f->pos : 0;
-    if (f->pos != 0) {
-        unsigned gap = plat_gap(f, rest);
-        __builtin_memmove(f->buf + gap, f->buf + f->pos, rest);
-        f->off = f->off + f->pos - gap;
-        f->pos = gap;
-        f->len = gap + rest;
+    unsigned start = f->pos; // where the rest lies after the move
+    if (start != 0) {
+        start = plat_gap(f, rest);
+        __builtin_memmove(f->buf + start, f->buf + f->pos, rest);
+        f->off = f->off + f->pos - start;
+        f->pos = start;
+        f->len = start + rest;
     }
-    f->checked = f->pos + checked;
-    if (want > f->cap - f->pos)
-        want = f->cap - f->pos;
-    while (f->len - f->pos < want && !(f->flags & PLAT_F_EOF)) {
+    f->checked = start + checked;
+    if (PLAT_FAST && want > f->cap - start)
+        want = f->cap - start;
+    while (f->len - start < want && !(f->flags & PLAT_F_EOF)) {
         long n = plat_raw_read(f->handle, f->buf + f->len, f->cap - f->len);
         if (n < 0) {
             f->flags |= PLAT_F_ERROR;
