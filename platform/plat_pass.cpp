@@ -180,10 +180,36 @@ struct plat_scan {
     unsigned max;
 };
 
-// Returns the last LF in [from, p), or NULL; 8 bytes at a time.
+#if defined(__x86_64__) && !defined(PLAT_NO_FOLD)
+#include <immintrin.h>
+
+// Returns the last LF in [from, p), or NULL; 32 bytes at a time.
+__attribute__((target("avx2"))) static const unsigned char *
+plat_last_lf_avx2(const unsigned char *from, const unsigned char *p)
+{
+    const __m256i lf = _mm256_set1_epi8('\n');
+    for (; p - from >= 32; p -= 32) {
+        uint32_t m = (uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(
+            _mm256_loadu_si256((const __m256i *)(p - 32)), lf));
+        if (m)
+            return p - 1 - __builtin_clz(m);
+    }
+    for (; p > from; p--)
+        if (p[-1] == '\n')
+            return p - 1;
+    return 0;
+}
+#endif
+
+// Returns the last LF in [from, p), or NULL; 8 bytes at a time, or 32
+// with AVX2.
 static const unsigned char *plat_last_lf(const unsigned char *from,
                                          const unsigned char *p)
 {
+#if defined(__x86_64__) && !defined(PLAT_NO_FOLD)
+    if (__builtin_cpu_supports("avx2"))
+        return plat_last_lf_avx2(from, p);
+#endif
     const uint64_t ones = 0x0101010101010101ULL, lfs = ones * '\n';
     for (; p - from >= 8; p -= 8) {
         uint64_t w = plat_load8(p - 8) ^ lfs; // a zero byte at each LF
@@ -263,8 +289,6 @@ static enum plat_found plat_scan_bytes(struct plat_file *f,
 // many bytes at a time; elsewhere, or with PLAT_NO_FOLD (a test build), it
 // searches the buffer for a Ctrl-Z first and then for `first`.
 #if defined(__x86_64__) && !defined(PLAT_NO_FOLD)
-#include <immintrin.h>
-
 static int plat_can_fold(void)
 {
     return __builtin_cpu_supports("avx2");
