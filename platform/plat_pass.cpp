@@ -330,11 +330,11 @@ plat_scan_firsts(struct plat_file *f, struct plat_scan *sc,
             x[i] = _mm256_loadu_si256((const __m256i *)(b + 32 * i));
             hit[i] = _mm256_cmpeq_epi8(x[i], vf);
         }
-        __m256i z = _mm256_or_si256(
-            _mm256_or_si256(_mm256_cmpeq_epi8(x[0], vz),
-                            _mm256_cmpeq_epi8(x[1], vz)),
-            _mm256_or_si256(_mm256_cmpeq_epi8(x[2], vz),
-                            _mm256_cmpeq_epi8(x[3], vz)));
+        __m256i z =
+            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(x[0], vz),
+                                            _mm256_cmpeq_epi8(x[1], vz)),
+                            _mm256_or_si256(_mm256_cmpeq_epi8(x[2], vz),
+                                            _mm256_cmpeq_epi8(x[3], vz)));
         __m256i any = _mm256_or_si256(
             z, _mm256_or_si256(_mm256_or_si256(hit[0], hit[1]),
                                _mm256_or_si256(hit[2], hit[3])));
@@ -362,8 +362,7 @@ plat_scan_firsts(struct plat_file *f, struct plat_scan *sc,
                            (h1 & ((plat_load8(q + at1) & m11) == v11));
                 else
                     pass = h0 | h1;
-                if (__builtin_expect(pass, 0) &&
-                    plat_try(f, sc, s, q, found)) {
+                if (__builtin_expect(pass, 0) && plat_try(f, sc, s, q, found)) {
                     f->checked = (unsigned)(b + 128 - f->buf);
                     *at = q;
                     return 1;
@@ -442,10 +441,9 @@ plat_vflags(const unsigned char *p, __m256i vf, __m256i vz,
 // the pass to two: it returns 2, with *p where it stopped.
 template <int tests>
 __attribute__((target("avx2"))) static int
-plat_scan_tests(struct plat_file *f, struct plat_scan *sc,
-                struct plat_sieve *s, const unsigned char **p,
-                const unsigned char *limit, const unsigned char **at,
-                enum plat_found *found)
+plat_scan_tests(struct plat_file *f, struct plat_scan *sc, struct plat_sieve *s,
+                const unsigned char **p, const unsigned char *limit,
+                const unsigned char **at, enum plat_found *found)
 {
     const __m256i vf = _mm256_set1_epi8((char)s->first);
     const __m256i vz = _mm256_set1_epi8((char)PLAT_CTRL_Z);
@@ -549,8 +547,7 @@ static void plat_plan_dense(struct plat_sieve *s, const unsigned char *p,
             break;
         for (unsigned i = 0; i < way->count; i++) {
             const struct plat_pass_test *t = &way->test[i];
-            passed[i] += (t->value & ~t->mask) != 0 ||
-                         t->offset >= end - p ||
+            passed[i] += (t->value & ~t->mask) != 0 || t->offset >= end - p ||
                          (p[t->offset] & t->mask) == t->value;
         }
     }
@@ -617,8 +614,7 @@ static enum plat_found plat_scan_folded(struct plat_file *f,
 // Scans the buffer from `p` on for a `first` byte that may begin a piece
 // that passes.
 static enum plat_found plat_scan(struct plat_file *f, struct plat_scan *sc,
-                                 struct plat_sieve *s,
-                                 const unsigned char *p,
+                                 struct plat_sieve *s, const unsigned char *p,
                                  const unsigned char **at)
 {
     if (plat_can_fold())

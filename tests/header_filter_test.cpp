@@ -160,8 +160,8 @@ TEST_F(HeaderFilter, StopsWhereNamesShareTheirFirstLetters)
     };
     for (const char *name : names) {
         for (const std::string &form : forms(name)) {
-            for (size_t k : {0, 1, 7, 8, 9, 56, 62, 63, 64, 65, 126, 127,
-                             128, 129}) {
+            for (size_t k :
+                 {0, 1, 7, 8, 9, 56, 62, 63, 64, 65, 126, 127, 128, 129}) {
                 std::string raw = std::string(k, '\n') + others + form;
                 expect_stops(raw + others, name);
                 expect_stops(std::string(128 - k % 128, ';') + raw, name);
@@ -195,9 +195,9 @@ TEST_F(HeaderFilter, StopsWhereTheChosenTestStopsSufficing)
     for (int i = 0; late.size() < 3 * PLAT_BUF_SIZE; i++)
         late += "[lxxx" + std::to_string(i % 10) + "]\r\nk = v\r\n" +
                 (i % 997 == 996 ? "[LAST]\r\n" : "");
-    for (const std::string &tail : {std::string("[last]\r\n"),
-                                     std::string("[[last]]\r\n"),
-                                     std::string("[last\x1a]\r\n")})
+    for (const std::string &tail :
+         {std::string("[last]\r\n"), std::string("[[last]]\r\n"),
+          std::string("[last\x1a]\r\n")})
         expect_stops(early + late + tail + late.substr(0, 999), "last");
 }
 
