@@ -102,8 +102,10 @@ int plat_read_piece(struct plat_file *f, char *piece, int size);
  * stands in the file (CR, LF and Ctrl-Z bytes are bytes like any other
  * here, pieces and lines do not end a test's reach) and passes when that
  * byte ANDed with `mask` equals `value`. A test of a byte that the pass has
- * not read, past the end of the file or of the text, passes. Tests come
- * in the order the caller would have them tried.
+ * not read or past the end of the file passes; one of a byte past the end
+ * of the text (a Ctrl-Z) passes, or takes the byte as the file holds it
+ * where the pass has it in its buffer. Tests come in the order the caller
+ * would have them tried.
  */
 #define PLAT_PASS_TESTS 8
 struct plat_pass_test {
