@@ -426,10 +426,9 @@ plat_vflags(const unsigned char *p, __m256i vf, __m256i vz,
                            _mm256_cmpeq_epi8(a, vz));
 }
 
-// How many pieces that begin with `first` one test may let through, of
-// those the sample saw, for the scan to try that test alone; and how many
-// tries, each a piece that passes it but not the whole filter, it may make
-// in one buffer before the scan takes two tests for the rest of the pass.
+// How many tries a scan with one test may make in one buffer, each a
+// piece that passes that test but not the whole filter, before it takes
+// two tests for the rest of the pass.
 #ifndef PLAT_MISSES
 #define PLAT_MISSES 16
 #endif
@@ -527,10 +526,12 @@ plat_count_firsts(unsigned char first, const unsigned char *p,
     return n;
 }
 
-// Chooses the vector tests from the `first` bytes in [p, end): the one or
-// two tests of the first way that the fewest of them pass. A test counts
-// as passed where its byte lies past `end`, or where it never passes (the
-// scans take such a test as one that every byte passes).
+// Chooses the vector tests from the first PLAT_SAMPLE `first` bytes in
+// [p, end): the test of the first way that the fewest of them pass, alone
+// where at most one passes it, else with the one that the next fewest
+// pass. A test counts as passed where its byte lies past `end`, or where
+// it never passes (the scans take such a test as one that every byte
+// passes).
 static void plat_plan_dense(struct plat_sieve *s, const unsigned char *p,
                             const unsigned char *end)
 {
