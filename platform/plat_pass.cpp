@@ -182,6 +182,15 @@ struct plat_scan {
 
 #if defined(__x86_64__) && !defined(PLAT_NO_FOLD)
 #include <immintrin.h>
+#endif
+
+// The search back for an LF goes 32 bytes at a time with AVX2, but not on
+// Windows: it runs from within the vector scans, and a function that uses
+// the vector registers clears their upper halves as it returns, where the
+// mingw-w64 compiler keeps the scans' constants in registers that it takes
+// to be saved across the call.
+#if defined(__x86_64__) && !defined(PLAT_NO_FOLD) && !defined(_WIN32)
+#define PLAT_LAST_LF_AVX2 1
 
 // Returns the last LF in [from, p), or NULL; 32 bytes at a time.
 __attribute__((target("avx2"))) static const unsigned char *
@@ -206,7 +215,7 @@ plat_last_lf_avx2(const unsigned char *from, const unsigned char *p)
 static const unsigned char *plat_last_lf(const unsigned char *from,
                                          const unsigned char *p)
 {
-#if defined(__x86_64__) && !defined(PLAT_NO_FOLD)
+#ifdef PLAT_LAST_LF_AVX2
     if (__builtin_cpu_supports("avx2"))
         return plat_last_lf_avx2(from, p);
 #endif
