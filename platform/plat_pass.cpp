@@ -309,6 +309,14 @@ static int plat_can_fold(void)
 // where it stopped. A block that holds a Ctrl-Z is left to
 // plat_scan_bytes, which ends the scan.
 
+// The top bits of the 64 bytes in v[0] and v[1], v[0]'s in the low half.
+__attribute__((target("avx2"))) static inline uint64_t
+plat_bits64(const __m256i *v)
+{
+    return (uint32_t)_mm256_movemask_epi8(v[0]) |
+           (uint64_t)(uint32_t)_mm256_movemask_epi8(v[1]) << 32;
+}
+
 // Where `first` bytes are few: 128 bytes at a time, one test for both
 // bytes, and only a block that holds a `first` tries each of them on both
 // ways' words, without a branch; only a hit leaves the loop. `far` says
@@ -352,11 +360,7 @@ plat_scan_firsts(struct plat_file *f, struct plat_scan *sc,
         if (!_mm256_testz_si256(z, z))
             break;
         // The `first` bytes of the block, the first 64 in the low bits.
-        uint64_t m[2] = {
-            (uint32_t)_mm256_movemask_epi8(hit[0]) |
-                (uint64_t)(uint32_t)_mm256_movemask_epi8(hit[1]) << 32,
-            (uint32_t)_mm256_movemask_epi8(hit[2]) |
-                (uint64_t)(uint32_t)_mm256_movemask_epi8(hit[3]) << 32};
+        uint64_t m[2] = {plat_bits64(hit), plat_bits64(hit + 2)};
         for (int half = 0; half < 2; half++) {
             for (; m[half]; m[half] &= m[half] - 1) {
                 const unsigned char *q =
@@ -472,11 +476,7 @@ plat_scan_tests(struct plat_file *f, struct plat_scan *sc, struct plat_sieve *s,
                                       _mm256_or_si256(flags[2], flags[3]));
         if (__builtin_expect(_mm256_testz_si256(any, any), 1))
             continue;
-        uint64_t m[2] = {
-            (uint32_t)_mm256_movemask_epi8(flags[0]) |
-                (uint64_t)(uint32_t)_mm256_movemask_epi8(flags[1]) << 32,
-            (uint32_t)_mm256_movemask_epi8(flags[2]) |
-                (uint64_t)(uint32_t)_mm256_movemask_epi8(flags[3]) << 32};
+        uint64_t m[2] = {plat_bits64(flags), plat_bits64(flags + 2)};
         for (int half = 0; half < 2; half++) {
             for (; m[half]; m[half] &= m[half] - 1) {
                 const unsigned char *q =
