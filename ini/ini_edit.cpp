@@ -10,6 +10,7 @@
 #include "ini/ini.h"
 #include "ini_journal.h"
 #include "ini_line.h"
+#include "ini_scan.h"
 #include "ini_str.h"
 #include "plat.h"
 
@@ -47,28 +48,6 @@ static int ini_is_put(const char *section, const char *key, const char *value)
            ini_length(key) + ini_length(value) + 2 <= INI_LINE_SIZE - 1;
 }
 
-// Returns 1 when the key piece `line` is blank: it holds no token over
-// "= \n\t", so its key field is the whole piece and no key names it.
-static int ini_is_blank(const char *line)
-{
-    size_t len;
-    return ini_token(line, KEY_DELIMITERS, 1, &len) == 0;
-}
-
-// The header of the section edited: the stream's pass stops at the pieces
-// its filter lets through, of which the scan takes the header that names
-// `section`.
-struct ini_header {
-    struct plat_pass_filter filter;
-    const char *section;
-};
-
-static void ini_header_of(const char *section, struct ini_header *header)
-{
-    ini_header_filter(section, INI_LINE_SIZE, &header->filter);
-    header->section = section;
-}
-
 // How the header piece that begins an occurrence ends.
 enum ini_header_end {
     INI_HEADER_ENDS_LINE, // with its newline
@@ -94,59 +73,6 @@ static enum ini_header_end ini_header_end_of(const char *line, int n)
                : INI_HEADER_GOES_ON;
 }
 
-// Copies `ini` into `tmp` up to and including the header piece that
-// begins the next occurrence of the section of `header`: in bulk, piece by
-// piece only where a piece may be such a header. Returns 1 with that piece
-// copied and *end telling how it ends, 0 when the text ended first, -1 on
-// a failure.
-static int ini_copy_to_section(struct plat_file *ini, struct plat_file *tmp,
-                               const struct ini_header *header,
-                               enum ini_header_end *end)
-{
-    char line[INI_LINE_SIZE];
-    for (;;) {
-        int next = plat_pass_pieces(ini, tmp, &header->filter, INI_LINE_SIZE);
-        if (next <= 0)
-            return next;
-        int n = plat_read_piece(ini, line, INI_LINE_SIZE);
-        if (n <= 0)
-            return n;
-        if (plat_write(tmp, line, (size_t)n) != 0)
-            return -1;
-        if (ini_line_kind(line) == LINE_SECTION &&
-            ini_section_is(line, header->section)) {
-            *end = ini_header_end_of(line, n);
-            return 1;
-        }
-    }
-}
-
-// Copies the rest of `ini` into `tmp`, later occurrences' headers as they
-// are. Returns 0, or -1 on a failure.
-static int ini_copy_rest(struct plat_file *ini, struct plat_file *tmp,
-                         const struct ini_header *header)
-{
-    enum ini_header_end end;
-    int copied;
-    while ((copied = ini_copy_to_section(ini, tmp, header, &end)) > 0)
-        ;
-    return copied;
-}
-
-// Passes over the pieces that are left of a line whose piece just read
-// did not end it (`continues`). Returns 0, or -1 on a failed read.
-static int ini_skip_line(struct plat_file *ini, int continues)
-{
-    char line[INI_LINE_SIZE];
-    while (continues) {
-        int n = plat_read_piece(ini, line, INI_LINE_SIZE);
-        if (n <= 0)
-            return n;
-        continues = line[n - 1] != '\n';
-    }
-    return 0;
-}
-
 // A place between two lines, in both files: the byte of the INI file where
 // the second begins, and the byte of "tmp.ini" it was copied to.
 struct ini_place {
@@ -164,13 +90,14 @@ static struct ini_place ini_here(const struct plat_file *ini,
 // holds from there on, which is copied again from the INI file behind it,
 // with the rest of the text. What is copied again is what lay between the
 // place and the end of the occurrence: blank lines, or the line it ends in.
-static int16_t ini_put_at(struct plat_file *ini, struct plat_file *tmp,
-                          const struct ini_header *header,
-                          const struct ini_edit *edit, struct ini_place at)
+static int16_t ini_put_at(struct ini_scan *s, const struct ini_edit *edit,
+                          struct ini_place at)
 {
-    if (plat_seek(tmp, at.tmp) != 0 ||
-        ini_write_key_line(tmp, edit->key, edit->value) != 0 ||
-        plat_seek(ini, at.ini) != 0 || ini_copy_rest(ini, tmp, header) != 0)
+    s->held = 0;
+    s->unit.continues = 0;
+    if (plat_seek(s->out, at.tmp) != 0 ||
+        s->rules->key_line(s, edit->value) != 0 ||
+        plat_seek(s->in, at.ini) != 0 || ini_copy_rest(s) != 0)
         return INI_FILE_ERROR;
     return INI_UPDATED;
 }
@@ -178,9 +105,9 @@ static int16_t ini_put_at(struct plat_file *ini, struct plat_file *tmp,
 // No occurrence: the section and the key line go behind the text, which
 // first gains a newline if it does not end in one (its last byte, read
 // again, tells: the text ends where the INI file's stream stopped).
-static int16_t ini_put_section(struct plat_file *ini, struct plat_file *tmp,
-                               const struct ini_edit *edit)
+static int16_t ini_put_section(struct ini_scan *s, const struct ini_edit *edit)
 {
+    struct plat_file *ini = s->in, *tmp = s->out;
     unsigned long end = plat_tell(ini);
     char last = '\n';
     if (end > 0 &&
@@ -190,21 +117,12 @@ static int16_t ini_put_section(struct plat_file *ini, struct plat_file *tmp,
         plat_write(tmp, "[", 1) != 0 ||
         plat_write(tmp, edit->section, ini_length(edit->section)) != 0 ||
         plat_write(tmp, "]\n", 2) != 0 ||
-        ini_write_key_line(tmp, edit->key, edit->value) != 0)
+        s->rules->key_line(s, edit->value) != 0)
         return INI_FILE_ERROR;
     return INI_UPDATED;
 }
 
-// The first occurrence of the section edited, read piece by piece behind
-// its header piece: the piece last read, and whether its line goes on.
-struct ini_occurrence {
-    struct ini_header header;
-    enum ini_header_end end; // how the header piece ends
-    int continues;           // the next piece goes on the line of the last
-    char line[INI_LINE_SIZE];
-};
-
-// What a piece of an occurrence was, beside the scans' results: copied,
+// What a unit of an occurrence was, beside the scans' results: copied,
 // or one of the ends that follow.
 enum {
     INI_PIECE_COPIED = 16, // the header's, or of another key's line
@@ -213,52 +131,44 @@ enum {
     INI_PIECE_SECTION_ENDS // one that is no key line: it ends there
 };
 
-// Copies `ini` into `tmp` up to and including the header piece of the first
-// occurrence of the edit's section; *seen tells whether there is one.
-// Returns INI_PIECE_COPIED there, INI_PIECE_NO_SECTION when the text ended
-// first, INI_FILE_ERROR on a failure.
-static int16_t ini_enter_occurrence(struct plat_file *ini,
-                                    struct plat_file *tmp,
-                                    const struct ini_edit *edit,
-                                    struct ini_occurrence *occ, int *seen)
+// Copies the text up to and including the header of the first occurrence
+// of the edit's section; *seen tells whether there is one, *end how its
+// header piece ends. Returns INI_PIECE_COPIED there, INI_PIECE_NO_SECTION
+// when the text ended first, INI_FILE_ERROR on a failure.
+static int16_t ini_enter_occurrence(struct ini_scan *s,
+                                    enum ini_header_end *end, int *seen)
 {
-    ini_header_of(edit->section, &occ->header);
-    occ->end = INI_HEADER_ENDS_LINE;
-    int found = ini_copy_to_section(ini, tmp, &occ->header, &occ->end);
+    int found = ini_seek_section(s);
     *seen = found > 0;
-    occ->continues = occ->end != INI_HEADER_ENDS_LINE;
+    *end = found > 0 ? ini_header_end_of(s->unit.text, s->unit.n)
+                     : INI_HEADER_ENDS_LINE;
     return found > 0    ? INI_PIECE_COPIED
            : found == 0 ? INI_PIECE_NO_SECTION
                         : INI_FILE_ERROR;
 }
 
-// Reads the next piece of the occurrence into occ->line and copies it when
-// it is not the edited key's. The key's line, when a lookup finds it there,
-// gives way, all of it, to the edit's key line (none for a remove), and the
-// rest of the text is copied behind: INI_UPDATED. The key in a later piece
-// of a line (another key's, or the header's) is refused. Returns one of
-// those, an INI_PIECE_, or INI_FILE_ERROR.
-static int16_t ini_next_piece(struct plat_file *ini, struct plat_file *tmp,
-                              const struct ini_edit *edit,
-                              struct ini_occurrence *occ)
+// Reads the next unit of the occurrence and copies it when it is not the
+// edited key's. The key's line, when a lookup finds it there, gives way,
+// all of it, to the edit's key line (none for a remove), and the rest of
+// the text is copied behind: INI_UPDATED. The key in a later piece of a
+// line (another key's, or the header's) is refused. Returns one of those,
+// an INI_PIECE_, or INI_FILE_ERROR.
+static int16_t ini_next_piece(struct ini_scan *s, const struct ini_edit *edit)
 {
-    int n = plat_read_piece(ini, occ->line, INI_LINE_SIZE);
-    if (n < 0)
+    int got = ini_next_unit(s);
+    if (got < 0)
         return INI_FILE_ERROR;
-    if (n == 0)
+    if (got == 0)
         return INI_PIECE_TEXT_ENDS;
-    int piece_continues = occ->continues;
-    occ->continues = occ->line[n - 1] != '\n';
-    if (ini_line_kind(occ->line) != LINE_KEY)
+    if (s->unit.kind != INI_UNIT_KEY)
         return INI_PIECE_SECTION_ENDS;
-    if (!ini_key_is(occ->line, edit->key))
-        return plat_write(tmp, occ->line, (size_t)n) != 0 ? INI_FILE_ERROR
-                                                          : INI_PIECE_COPIED;
-    if (piece_continues)
+    if (!s->unit.matches)
+        return ini_copy_unit(s) != 0 ? INI_FILE_ERROR : INI_PIECE_COPIED;
+    if (s->unit.continued)
         return INI_REFUSED;
-    if ((edit->value && ini_write_key_line(tmp, edit->key, edit->value) != 0) ||
-        ini_skip_line(ini, occ->continues) != 0 ||
-        ini_copy_rest(ini, tmp, &occ->header) != 0)
+    if ((edit->value ? s->rules->replace(s, edit->value) : ini_drop_line(s)) !=
+            0 ||
+        ini_copy_rest(s) != 0)
         return INI_FILE_ERROR;
     return INI_UPDATED;
 }
@@ -269,71 +179,71 @@ static int16_t ini_next_piece(struct plat_file *ini, struct plat_file *tmp,
 // occurrence ends, the key line goes right after L, or right before it
 // when the occurrence ends inside L. The pieces between that place and the
 // end are copied again behind the key line (see ini_put_at).
-static int16_t ini_put_scan(struct plat_file *ini, struct plat_file *tmp,
-                            const struct ini_edit *edit, int *seen)
+static int16_t ini_put_scan(struct ini_scan *s, const struct ini_edit *edit,
+                            int *seen)
 {
-    struct ini_occurrence occ;
-    int16_t piece = ini_enter_occurrence(ini, tmp, edit, &occ, seen);
+    enum ini_header_end end;
+    int16_t piece = ini_enter_occurrence(s, &end, seen);
     if (piece == INI_PIECE_NO_SECTION)
-        return ini_put_section(ini, tmp, edit);
+        return ini_put_section(s, edit);
     if (piece != INI_PIECE_COPIED)
         return piece;
-    const int ends = occ.end == INI_HEADER_ENDS_LINE;
+    const int ends = end == INI_HEADER_ENDS_LINE;
 
-    struct ini_place line_start = ini_here(ini, tmp); // of the line read
+    struct ini_place line_start = ini_here(s->in, s->out); // of the line read
     struct ini_place l_start = line_start, l_end = line_start;
     int in_header_line = !ends; // the piece read goes on the header's line
     int l_is_header = 1;
     int l_ended = ends;
     for (;;) {
-        if (!occ.continues) {
-            line_start = ini_here(ini, tmp);
+        if (!s->unit.continues) {
+            line_start = ini_here(s->in, s->out);
             in_header_line = 0;
         }
-        piece = ini_next_piece(ini, tmp, edit, &occ);
+        piece = ini_next_piece(s, edit);
         if (piece == INI_PIECE_SECTION_ENDS) {
             if (l_ended)
-                return ini_put_at(ini, tmp, &occ.header, edit, l_end);
+                return ini_put_at(s, edit, l_end);
             // It ends inside L: before L, which the header's line cannot
             // have before it.
             if (l_is_header)
                 return INI_REFUSED;
-            return ini_put_at(ini, tmp, &occ.header, edit, l_start);
+            return ini_put_at(s, edit, l_start);
         }
         if (piece != INI_PIECE_COPIED)
             break;
-        if (!ini_is_blank(occ.line)) {
+        if (!s->unit.blank) {
             l_start = line_start;
             l_is_header = in_header_line;
             l_ended = 0;
         }
-        if (!l_ended && !occ.continues) {
-            l_end = ini_here(ini, tmp);
+        if (!l_ended && !s->unit.continues) {
+            l_end = ini_here(s->in, s->out);
             l_ended = 1;
         }
     }
     if (piece != INI_PIECE_TEXT_ENDS)
         return piece;
     if (l_ended)
-        return ini_put_at(ini, tmp, &occ.header, edit, l_end);
+        return ini_put_at(s, edit, l_end);
     // L is the text's last line, and has no newline: it gains one, unless
     // it is a header that the newline would give another name.
-    if (occ.end == INI_HEADER_OPEN)
+    if (end == INI_HEADER_OPEN)
         return INI_REFUSED;
-    if (plat_write(tmp, "\n", 1) != 0 ||
-        ini_write_key_line(tmp, edit->key, edit->value) != 0)
+    if (plat_write(s->out, "\n", 1) != 0 ||
+        s->rules->key_line(s, edit->value) != 0)
         return INI_FILE_ERROR;
     return INI_UPDATED;
 }
 
 // The remove's scan: the line of the key a lookup finds is not copied.
-static int16_t ini_remove_scan(struct plat_file *ini, struct plat_file *tmp,
-                               const struct ini_edit *edit, int *seen)
+static int16_t ini_remove_scan(struct ini_scan *s, const struct ini_edit *edit,
+                               int *seen)
 {
-    struct ini_occurrence occ;
-    int16_t piece = ini_enter_occurrence(ini, tmp, edit, &occ, seen);
+    enum ini_header_end end;
+    int16_t piece = ini_enter_occurrence(s, &end, seen);
     while (piece == INI_PIECE_COPIED)
-        piece = ini_next_piece(ini, tmp, edit, &occ);
+        piece = ini_next_piece(s, edit);
     return piece > INI_PIECE_COPIED ? INI_NOT_FOUND : piece; // an end
 }
 
@@ -350,14 +260,18 @@ static int16_t ini_put(struct plat_file *ini, struct plat_file *tmp,
                        const struct ini_edit *edit, int *, int *seen,
                        struct ini_reason *reason)
 {
-    return ini_refused(ini_put_scan(ini, tmp, edit, seen), reason);
+    struct ini_scan s;
+    ini_scan_begin(&s, &ini_classic, ini, tmp, edit->section, edit->key);
+    return ini_refused(ini_put_scan(&s, edit, seen), reason);
 }
 
 static int16_t ini_remove(struct plat_file *ini, struct plat_file *tmp,
                           const struct ini_edit *edit, int *, int *seen,
                           struct ini_reason *reason)
 {
-    return ini_refused(ini_remove_scan(ini, tmp, edit, seen), reason);
+    struct ini_scan s;
+    ini_scan_begin(&s, &ini_classic, ini, tmp, edit->section, edit->key);
+    return ini_refused(ini_remove_scan(&s, edit, seen), reason);
 }
 
 // A put's INI file, created when missing (step 2 above ini_update).

@@ -45,8 +45,4 @@ struct ini_edit {
 int16_t ini_edit_file(const char *file_name, const struct ini_edit *edit,
                       int valid, const struct ini_options *options);
 
-// Writes "key=value\n" to `out` (ini_set.cpp). Returns 0 or -1.
-int ini_write_key_line(struct plat_file *out, const char *key,
-                       const char *value);
-
 #endif

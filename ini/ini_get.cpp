@@ -2,6 +2,7 @@
 #include "ini_journal.h"
 #include "ini_line.h"
 #include "ini_read.h"
+#include "ini_scan.h"
 #include "ini_str.h"
 #include "plat.h"
 
@@ -49,56 +50,30 @@ int ini_open_journal(struct plat_file *file, const char *file_name,
     return 0;
 }
 
-// Reads the text once from the start and stops at the first match or at
-// the end of the section's first occurrence. Until the section begins, the
-// stream passes over every piece but the headers that may name it. The
-// format upper-cases each piece before it is split; since names are
-// compared without regard to case, only the delivered value needs it, and
-// it is upper-cased as it is copied.
-static int16_t ini_find(struct plat_file *file, const char *section,
-                        const char *key, char *value_out, int16_t *step)
+// Reads the text once from the start and stops at the first match, or at
+// the end of the section's first occurrence where the rules read that
+// alone. The format upper-cases each piece before it is split; since names
+// are compared without regard to case, only the delivered value needs it,
+// and it is upper-cased as it is copied.
+static int16_t ini_find(struct ini_scan *s, char *value_out, int16_t *step)
 {
-    struct plat_pass_filter header;
-    ini_header_filter(section, INI_LINE_SIZE, &header);
-    int16_t result = INI_NOT_FOUND;
-    int in_section = 0;
-    char line[INI_LINE_SIZE];
     *step = INI_STEP_NO_SECTION;
-    for (;;) {
-        if (!in_section) {
-            // Only its header can start the section: pass over the rest.
-            int next = plat_pass_pieces(file, NULL, &header, INI_LINE_SIZE);
-            if (next <= 0) {
-                if (next < 0)
-                    result = INI_FILE_ERROR;
-                break;
+    int got;
+    while ((got = ini_seek_section(s)) > 0) {
+        *step = INI_STEP_NO_KEY;
+        while ((got = ini_next_unit(s)) > 0 &&
+               (s->unit.kind == INI_UNIT_KEY || s->unit.kind == INI_UNIT_PASS))
+            if (s->unit.matches) {
+                *step = (int16_t)s->rules->value(s, value_out, INI_LINE_SIZE);
+                return *step ? INI_FILE_ERROR : INI_FOUND;
             }
-        }
-        int n = plat_read_piece(file, line, INI_LINE_SIZE);
-        if (n == 0)
+        if (got < 0 || !s->rules->every_occurrence)
             break;
-        if (n < 0) {
-            result = INI_FILE_ERROR;
-            break;
-        }
-        int16_t kind = ini_line_kind(line);
-        if (!in_section) {
-            in_section = kind == LINE_SECTION && ini_section_is(line, section);
-            if (in_section)
-                *step = INI_STEP_NO_KEY;
-            continue;
-        }
-        if (kind != LINE_KEY)
-            break; // the section ended without the key
-        if (ini_key_is(line, key)) {
-            ini_value(line, value_out, INI_LINE_SIZE);
-            result = INI_FOUND;
-            break;
-        }
     }
-    if (result == INI_FILE_ERROR)
-        *step = INI_STEP_READ;
-    return result;
+    if (got >= 0)
+        return INI_NOT_FOUND;
+    *step = INI_STEP_READ;
+    return INI_FILE_ERROR;
 }
 
 int16_t ini_get_value_ex(const char *file_name, const char *section,
@@ -127,8 +102,10 @@ int16_t ini_get_value_ex(const char *file_name, const char *section,
         text = &journal;
         file_kind = INI_FILE_TMP;
     }
+    struct ini_scan scan;
+    ini_scan_begin(&scan, &ini_classic, text, 0, section, key);
     int16_t step;
-    int16_t result = ini_find(text, section, key, value_out, &step);
+    int16_t result = ini_find(&scan, value_out, &step);
     if (result != INI_FOUND)
         ini_fail(why, step, file_kind);
     plat_close(text); // only read

@@ -1,6 +1,7 @@
 #include "ini_line.h"
 
 #include "ini/ini.h"
+#include "ini_scan.h"
 #include "ini_str.h"
 
 int16_t ini_line_kind(const char *line)
@@ -20,7 +21,8 @@ int ini_section_is(const char *line, const char *section)
 {
     while (*line && ini_is_delim(*line, SECTION_DELIMITERS))
         line++;
-    return *line && ini_token_is(line, SECTION_DELIMITERS, section);
+    return *line &&
+           (!section || ini_token_is(line, SECTION_DELIMITERS, section));
 }
 
 // The test that passes the bytes of `set` (`n` of them) and some more:
@@ -106,3 +108,108 @@ void ini_value(const char *line, char *value_out, size_t size)
     const char *value = ini_token(line, KEY_DELIMITERS, 2, &len);
     ini_copy_upper(value_out, size, value ? value : line, len);
 }
+
+int ini_write_key_line(struct plat_file *out, const char *key,
+                       const char *value)
+{
+    if (plat_write(out, key, ini_length(key)) != 0 ||
+        plat_write(out, "=", 1) != 0 ||
+        plat_write(out, value, ini_length(value)) != 0)
+        return -1;
+    return plat_write(out, "\n", 1);
+}
+
+// The classic rules' unit: a piece, read in text mode and classified by
+// its first character.
+static int ini_classic_read(struct ini_scan *s)
+{
+    struct ini_unit *u = &s->unit;
+    const char *text = u->text;
+    int n = plat_read_piece(s->in, u->text, INI_LINE_SIZE);
+    if (n <= 0)
+        return n;
+    u->n = n;
+    u->continued = u->continues;
+    u->continues = text[n - 1] != '\n';
+    u->names = u->matches = 0;
+    const int16_t kind = ini_line_kind(text);
+    if (kind == LINE_KEY) {
+        size_t len;
+        const char *first = ini_token(text, KEY_DELIMITERS, 1, &len);
+        u->blank = first == 0;
+        u->matches = s->key && ini_span_ieq(text,
+                                            first ? (size_t)(first - text) + len
+                                                  : ini_length(text),
+                                            s->key);
+        u->kind = INI_UNIT_KEY;
+    } else if (kind == LINE_SECTION) {
+        u->names = ini_section_is(text, s->section);
+        u->kind = INI_UNIT_HEADER;
+    } else {
+        u->kind = INI_UNIT_BREAK;
+    }
+    return 1;
+}
+
+static int ini_classic_value(const struct ini_scan *s, char *out, unsigned size)
+{
+    ini_value(s->unit.text, out, size);
+    return 0;
+}
+
+// Copies the `len` bytes at `text`, and a zero byte, into `out`; a piece
+// always fits.
+static int ini_copy_span(char *out, const char *text, size_t len)
+{
+    for (size_t i = 0; i < len; i++)
+        out[i] = text[i];
+    out[len] = 0;
+    return 0;
+}
+
+// The key field up to the end of its first token over "= \n\t".
+static int ini_classic_key(const struct ini_scan *s, char *out, unsigned)
+{
+    size_t len;
+    const char *first = ini_token(s->unit.text, KEY_DELIMITERS, 1, &len);
+    return ini_copy_span(out, s->unit.text,
+                         (size_t)(first - s->unit.text) + len);
+}
+
+// The first token over "[]", nothing trimmed.
+static int ini_classic_name(const struct ini_scan *s, char *out, unsigned)
+{
+    size_t len;
+    const char *name = ini_token(s->unit.text, SECTION_DELIMITERS, 1, &len);
+    return ini_copy_span(out, name, len);
+}
+
+// The whole old line gives way, however many pieces it has, to
+// "key=value".
+static int ini_classic_replace(struct ini_scan *s, const char *value)
+{
+    if (ini_write_key_line(s->out, s->key, value) != 0)
+        return -1;
+    return ini_drop_line(s);
+}
+
+static int ini_classic_key_line(struct ini_scan *s, const char *value)
+{
+    return ini_write_key_line(s->out, s->key, value);
+}
+
+static void ini_classic_filter(const char *section,
+                               struct plat_pass_filter *filter)
+{
+    if (section) {
+        ini_header_filter(section, INI_LINE_SIZE, filter);
+    } else {
+        filter->first = '[';
+        filter->ways = 0; // every header
+    }
+}
+
+const struct ini_rules ini_classic = {
+    ini_classic_read,   ini_classic_value,   ini_classic_key,
+    ini_classic_name,   ini_classic_replace, ini_classic_key_line,
+    ini_classic_filter, INI_LINE_SIZE,       0};

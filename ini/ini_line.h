@@ -9,7 +9,8 @@
 #include "plat.h"
 
 // Returns 1 when the header `line` names `section`: its first token over
-// "[]" equals it. A header without such a token ("[" alone) names nothing.
+// "[]" equals it; with `section` NULL, when it has such a token. A header
+// without one ("[" alone) names nothing.
 int ini_section_is(const char *line, const char *section);
 
 // Fills in `filter` so that the stream's pass stops at every header piece
@@ -29,5 +30,9 @@ int ini_key_is(const char *line, const char *key);
 // "= \n\t", upper-cased) into `value_out` of `size` bytes; a line without
 // one gives the empty string.
 void ini_value(const char *line, char *value_out, size_t size);
+
+// Writes "key=value" and a newline to `out`. Returns 0 or -1.
+int ini_write_key_line(struct plat_file *out, const char *key,
+                       const char *value);
 
 #endif

@@ -5,6 +5,7 @@
 #include "ini/ini.h"
 #include "ini_line.h"
 #include "ini_read.h"
+#include "ini_scan.h"
 #include "ini_str.h"
 #include "plat.h"
 
@@ -55,14 +56,6 @@ static void ini_list_close(struct ini_list_text *t)
     plat_unlock(&t->lock);
 }
 
-// Copies the `len` bytes at `text` into `out`, terminated.
-static void ini_copy_span(char *out, const char *text, size_t len)
-{
-    for (size_t i = 0; i < len; i++)
-        out[i] = text[i];
-    out[len] = 0;
-}
-
 int16_t ini_next_section(const char *file_name, struct ini_cursor *cursor,
                          char *name_out)
 {
@@ -70,82 +63,41 @@ int16_t ini_next_section(const char *file_name, struct ini_cursor *cursor,
     int at = ini_list_open(&t, file_name, cursor->offset);
     if (at < 0)
         return INI_FILE_ERROR;
-    struct plat_file *file = t.text;
-
-    // Only a piece that begins with '[' is a header: pass over the rest.
-    struct plat_pass_filter header = {};
-    header.first = '[';
+    struct ini_scan s;
+    ini_scan_begin(&s, &ini_classic, t.text, 0, 0, 0);
     int16_t result = INI_NOT_FOUND;
-    char line[INI_LINE_SIZE];
-    while (at == 1) {
-        int n = plat_pass_pieces(file, 0, &header, INI_LINE_SIZE);
-        if (n > 0)
-            n = plat_read_piece(file, line, INI_LINE_SIZE);
-        if (n < 0) {
+    if (at == 1) {
+        int found = ini_seek_section(&s);
+        if (found < 0)
             result = INI_FILE_ERROR;
-            break;
-        }
-        if (n == 0) {
-            cursor->offset = plat_tell(file);
-            break;
-        }
-        size_t len;
-        const char *name = ini_line_kind(line) == LINE_SECTION
-                               ? ini_token(line, SECTION_DELIMITERS, 1, &len)
-                               : 0;
-        if (name) {
-            ini_copy_span(name_out, name, len);
-            cursor->offset = plat_tell(file);
+        if (found > 0 && s.rules->name(&s, name_out, INI_LINE_SIZE) == 0)
             result = INI_FOUND;
-            break;
-        }
+        if (found >= 0)
+            cursor->offset = plat_tell(t.text);
     }
     ini_list_close(&t);
     return result;
 }
 
-// Finds the header that begins the first occurrence of `section` and
-// stops behind it. Returns 1, 0 when the text has none, -1 on a failure.
-static int ini_find_section(struct plat_file *file, const char *section)
+// Reads on to the next key line of the occurrence that is not blank and
+// gives its key and value. At the end of the occurrence the cursor stays
+// where it ends, so that every later call ends there too.
+static int16_t ini_next_key_piece(struct ini_scan *s, struct ini_cursor *cursor,
+                                  char *key_out, char *value_out)
 {
-    struct plat_pass_filter header;
-    ini_header_filter(section, INI_LINE_SIZE, &header);
-    char line[INI_LINE_SIZE];
     for (;;) {
-        int n = plat_pass_pieces(file, 0, &header, INI_LINE_SIZE);
-        if (n > 0)
-            n = plat_read_piece(file, line, INI_LINE_SIZE);
-        if (n <= 0)
-            return n;
-        if (ini_line_kind(line) == LINE_SECTION &&
-            ini_section_is(line, section))
-            return 1;
-    }
-}
-
-// Reads on to the next key piece of the occurrence that is not blank and
-// gives its key field and value. At the end of the occurrence the cursor
-// stays where it ends, so that every later call ends there too.
-static int16_t ini_next_key_piece(struct plat_file *file,
-                                  struct ini_cursor *cursor, char *key_out,
-                                  char *value_out)
-{
-    char line[INI_LINE_SIZE];
-    for (;;) {
-        unsigned long here = plat_tell(file);
-        int n = plat_read_piece(file, line, INI_LINE_SIZE);
-        if (n < 0)
+        unsigned long here = plat_tell(s->in);
+        int got = ini_next_unit(s);
+        if (got < 0)
             return INI_FILE_ERROR;
-        if (n == 0 || ini_line_kind(line) != LINE_KEY) {
+        if (got == 0 || s->unit.kind != INI_UNIT_KEY) {
             cursor->offset = here;
             return INI_NOT_FOUND;
         }
-        size_t len;
-        const char *first = ini_token(line, KEY_DELIMITERS, 1, &len);
-        if (first) {
-            ini_copy_span(key_out, line, (size_t)(first - line) + len);
-            ini_value(line, value_out, INI_LINE_SIZE);
-            cursor->offset = plat_tell(file);
+        if (!s->unit.blank) {
+            s->rules->key(s, key_out, INI_LINE_SIZE);
+            s->rules->value(s, value_out, INI_LINE_SIZE);
+            cursor->offset = plat_tell(s->in);
             return INI_FOUND;
         }
     }
@@ -159,9 +111,11 @@ int16_t ini_next_key(const char *file_name, const char *section,
         ini_list_open(&t, file_name, cursor->section_seen ? cursor->offset : 0);
     if (at < 0)
         return INI_FILE_ERROR;
+    struct ini_scan s;
+    ini_scan_begin(&s, &ini_classic, t.text, 0, section, 0);
     int16_t result = INI_NOT_FOUND;
     if (at == 1 && !cursor->section_seen) {
-        int found = ini_find_section(t.text, section);
+        int found = ini_seek_section(&s);
         if (found < 0)
             result = INI_FILE_ERROR;
         if (found > 0) {
@@ -170,7 +124,7 @@ int16_t ini_next_key(const char *file_name, const char *section,
         }
     }
     if (at == 1 && cursor->section_seen)
-        result = ini_next_key_piece(t.text, cursor, key_out, value_out);
+        result = ini_next_key_piece(&s, cursor, key_out, value_out);
     ini_list_close(&t);
     return result;
 }

@@ -2,6 +2,7 @@
 #include "ini_edit.h"
 #include "ini_journal.h"
 #include "ini_line.h"
+#include "ini_scan.h"
 #include "ini_str.h"
 #include "plat.h"
 
@@ -22,16 +23,6 @@ static int ini_fits_key_line(const char *key, const char *value)
     return len + 2 <= INI_LINE_SIZE - 1;
 }
 
-int ini_write_key_line(struct plat_file *out, const char *key,
-                       const char *value)
-{
-    if (plat_write(out, key, ini_length(key)) != 0 ||
-        plat_write(out, "=", 1) != 0 ||
-        plat_write(out, value, ini_length(value)) != 0)
-        return -1;
-    return plat_write(out, "\n", 1);
-}
-
 // The scan: copies the INI file into the temporary file and replaces the
 // first matching key line of each occurrence of the section. Every piece
 // is written with all of its bytes, zero bytes included. Returns
@@ -42,53 +33,29 @@ int ini_write_key_line(struct plat_file *out, const char *key,
 static int16_t ini_scan(struct plat_file *ini, struct plat_file *tmp,
                         const struct ini_edit *edit, int *replaced, int *seen)
 {
-    const char *section = edit->section, *key = edit->key, *value = edit->value;
-    char line[INI_LINE_SIZE];
-    struct plat_pass_filter header;
-    ini_header_filter(section, INI_LINE_SIZE, &header);
-    int in_section = 0;
-    int continues = 0; // this piece goes on a line begun by the one before
-    int dropping = 0;  // the rest of a replaced line is being dropped
-    for (;;) {
-        if (!in_section && !dropping) {
-            // Only a header can start the section: copy the rest as it is.
-            int next = plat_pass_pieces(ini, tmp, &header, INI_LINE_SIZE);
-            if (next < 0)
+    struct ini_scan s;
+    ini_scan_begin(&s, &ini_classic, ini, tmp, edit->section, edit->key);
+    int got;
+    while ((got = ini_seek_section(&s)) > 0) {
+        *seen = 1;
+        while ((got = ini_next_unit(&s)) > 0) {
+            const struct ini_unit *u = &s.unit;
+            if (u->kind != INI_UNIT_KEY && u->kind != INI_UNIT_PASS)
+                return INI_NOT_FOUND;
+            if (u->matches && !u->continued)
+                break;
+            if (ini_copy_unit(&s) != 0)
                 return INI_FILE_ERROR;
-            if (next == 0)
-                return *replaced ? INI_UPDATED : INI_NOT_FOUND;
         }
-        int n = plat_read_piece(ini, line, INI_LINE_SIZE);
-        if (n == 0)
-            return *replaced ? INI_UPDATED : INI_NOT_FOUND;
-        if (n < 0)
+        if (got <= 0)
+            break;
+        if (s.rules->replace(&s, edit->value) != 0)
             return INI_FILE_ERROR;
-        int piece_continues = continues;
-        continues = line[n - 1] != '\n';
-        if (dropping) {
-            dropping = continues;
-            continue;
-        }
-        int wrote;
-        if (!in_section) {
-            in_section = ini_line_kind(line) == LINE_SECTION &&
-                         ini_section_is(line, section);
-            *seen |= in_section;
-            wrote = plat_write(tmp, line, (size_t)n);
-        } else if (ini_line_kind(line) != LINE_KEY) {
-            return INI_NOT_FOUND;
-        } else if (!piece_continues && ini_key_is(line, key)) {
-            // The whole old line gives way, however many pieces it has.
-            wrote = ini_write_key_line(tmp, key, value);
-            *replaced = 1;
-            in_section = 0;
-            dropping = continues;
-        } else {
-            wrote = plat_write(tmp, line, (size_t)n);
-        }
-        if (wrote != 0)
-            return INI_FILE_ERROR;
+        *replaced = 1;
     }
+    if (got < 0)
+        return INI_FILE_ERROR;
+    return *replaced ? INI_UPDATED : INI_NOT_FOUND;
 }
 
 // One update's arguments, and what it reports.

@@ -1,0 +1,114 @@
+// ini_scan.h - how every operation walks a text: the line rules it reads
+// the text by, and the one loop that finds a section's header.
+//
+// A set of line rules cuts the text into units (a piece of a line, or a
+// whole line), tells what each unit is and writes what an edit puts in.
+// The operations are written once over units: a lookup, a set, a put, a
+// remove and the listings each say only what they do inside a section,
+// and ini_seek_section takes them there.
+#ifndef INI_SCAN_H
+#define INI_SCAN_H
+
+#include "ini/ini.h"
+#include "plat.h"
+
+struct ini_scan;
+
+// What a unit is to the loops.
+enum ini_unit_kind {
+    INI_UNIT_KEY,    // a key line (or its first piece): it may hold the key
+    INI_UNIT_HEADER, // a section's header: it ends the occurrence before it
+    INI_UNIT_BREAK,  // no key line, no header, and it ends the occurrence
+    INI_UNIT_PASS    // no key line, no header, passed over
+};
+
+// The unit last read.
+struct ini_unit {
+    int16_t kind;      // enum ini_unit_kind
+    int16_t names;     // a header that names the section looked for
+    int16_t matches;   // a key line whose key is the key looked for
+    int16_t blank;     // a key line without a key (blanks, '=' and its end)
+    int16_t continued; // it goes on a line begun by the unit before
+    int16_t continues; // its line goes on in the next unit
+    int n;             // its bytes in `text`
+    char text[INI_LINE_SIZE];
+};
+
+// A set of line rules. Each set is one constant of this type.
+struct ini_rules {
+    // Reads the next unit of s->in into s->unit, classified for s->section
+    // and s->key. Returns 1, 0 at the end of the text, -1 on a failure.
+    int (*read)(struct ini_scan *s);
+    // Copies the value of s->unit, a key line, into `out` of `size` bytes.
+    // Returns 0, or the step (INI_STEP_*) at which the rules refuse to
+    // deliver it as it stands.
+    int (*value)(const struct ini_scan *s, char *out, unsigned size);
+    // Copies the key of s->unit, a key line that is not blank, or the name
+    // of s->unit, a header that names a section, into `out` of `size`
+    // bytes, as the file spells it. Returns 0, or a step as `value`.
+    int (*key)(const struct ini_scan *s, char *out, unsigned size);
+    int (*name)(const struct ini_scan *s, char *out, unsigned size);
+    // Writes to s->out the unit s->unit, a key line that matches, with
+    // `value` for its value, and passes over what is left of its line.
+    // Returns 0, or -1 on a failure.
+    int (*replace)(struct ini_scan *s, const char *value);
+    // Writes to s->out a new key line for s->key and `value`. Returns 0 or
+    // -1.
+    int (*key_line)(struct ini_scan *s, const char *value);
+    // Fills in the bulk pass's filter for the headers that may name
+    // `section`, or for every header when `section` is NULL.
+    void (*filter)(const char *section, struct plat_pass_filter *filter);
+    // The bulk pass's unit: the size of a piece, or 0 for whole lines.
+    int16_t size;
+    // 1: a section is all of its occurrences, and a lookup reads them all;
+    // 0: a lookup reads the first occurrence alone, which ends at its first
+    // unit that is not a key line.
+    int16_t every_occurrence;
+};
+
+// The classic rules: pieces of at most 99 characters, in text mode, each
+// classified by its first character (ini_line.cpp).
+extern const struct ini_rules ini_classic;
+
+// One walk through a text.
+struct ini_scan {
+    const struct ini_rules *rules;
+    struct plat_file *in;
+    struct plat_file *out; // what is passed is copied here; NULL: read only
+    const char *section;   // the section looked for; NULL: every header
+    const char *key;       // the key looked for; NULL: none
+    struct plat_pass_filter header;
+    int16_t held; // s->unit has been read and not yet handed on
+    struct ini_unit unit;
+};
+
+// Begins a walk through `in` by `rules`, which copies what it passes to
+// `out` (NULL: none), looking for `section` (NULL: any header) and `key`
+// (NULL: none).
+void ini_scan_begin(struct ini_scan *s, const struct ini_rules *rules,
+                    struct plat_file *in, struct plat_file *out,
+                    const char *section, const char *key);
+
+// The one loop that finds a section: goes on from where the walk stands
+// (a unit still held first) to the next header that names the section,
+// copying to s->out what it passes and that header too, in bulk where
+// units cannot be such a header. Returns 1 with the header in s->unit, 0
+// when the text ends first, -1 on a failure.
+int ini_seek_section(struct ini_scan *s);
+
+// Reads the next unit into s->unit, which is then held: the caller copies
+// it (ini_copy_unit), drops it, or leaves it for ini_seek_section.
+// Returns 1, 0 at the end of the text, -1 on a failure.
+int ini_next_unit(struct ini_scan *s);
+
+// Copies the unit held to s->out. Returns 0 or -1.
+int ini_copy_unit(struct ini_scan *s);
+
+// Passes over what is left of the line of the unit held, which is
+// dropped, and over nothing else. Returns 0 or -1.
+int ini_drop_line(struct ini_scan *s);
+
+// Copies the rest of the text to s->out. Returns 0 or -1.
+int ini_copy_rest(struct ini_scan *s);
+
+#endif
