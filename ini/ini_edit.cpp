@@ -139,6 +139,8 @@ static int16_t ini_enter_occurrence(struct ini_scan *s,
                                     enum ini_header_end *end, int *seen)
 {
     int found = ini_seek_section(s);
+    if (found > 0 && ini_copy_unit(s) != 0)
+        found = -1;
     *seen = found > 0;
     *end = found > 0 ? ini_header_end_of(s->unit.text, s->unit.n)
                      : INI_HEADER_ENDS_LINE;
@@ -166,7 +168,7 @@ static int16_t ini_next_piece(struct ini_scan *s, const struct ini_edit *edit)
         return ini_copy_unit(s) != 0 ? INI_FILE_ERROR : INI_PIECE_COPIED;
     if (s->unit.continued)
         return INI_REFUSED;
-    if ((edit->value ? s->rules->replace(s, edit->value) : ini_drop_line(s)) !=
+    if ((edit->value ? ini_replace_unit(s, edit->value) : ini_drop_line(s)) !=
             0 ||
         ini_copy_rest(s) != 0)
         return INI_FILE_ERROR;
@@ -236,17 +238,148 @@ static int16_t ini_put_scan(struct ini_scan *s, const struct ini_edit *edit,
     return INI_UPDATED;
 }
 
-// The remove's scan: the line of the key a lookup finds is not copied.
-static int16_t ini_remove_scan(struct ini_scan *s, const struct ini_edit *edit,
-                               int *seen)
+// The remove's scan: under the classic rules the line of the key a lookup
+// finds is not copied, under the common rules every line of the key in
+// every occurrence.
+static int16_t ini_remove_scan(struct ini_scan *s, int *seen)
 {
-    enum ini_header_end end;
-    int16_t piece = ini_enter_occurrence(s, &end, seen);
-    while (piece == INI_PIECE_COPIED)
-        piece = ini_next_piece(s, edit);
-    return piece > INI_PIECE_COPIED ? INI_NOT_FOUND : piece; // an end
+    const struct ini_unit *u = &s->unit;
+    const int every = s->rules->every_occurrence;
+    int removed = 0, got;
+    while ((got = ini_seek_section(s)) > 0) {
+        *seen = 1;
+        if (ini_copy_unit(s) != 0)
+            return INI_FILE_ERROR;
+        while ((got = ini_next_unit(s)) > 0 &&
+               (u->kind == INI_UNIT_KEY || u->kind == INI_UNIT_PASS)) {
+            if (!u->matches) {
+                if (ini_copy_unit(s) != 0)
+                    return INI_FILE_ERROR;
+                continue;
+            }
+            if (u->continued)
+                return INI_REFUSED;
+            if (ini_drop_line(s) != 0)
+                return INI_FILE_ERROR;
+            removed = 1;
+            if (!every)
+                return ini_copy_rest(s) != 0 ? INI_FILE_ERROR : INI_UPDATED;
+        }
+        if (got <= 0 || !every)
+            break; // the text, or the first occurrence, ended
+    }
+    if (got < 0)
+        return INI_FILE_ERROR;
+    return removed && every ? INI_UPDATED : INI_NOT_FOUND;
 }
 
+// The removal of a section: the header's line of an occurrence and every
+// line behind it in the occurrence is not copied; under the classic rules
+// that is the first occurrence, which ends at the first line whose first
+// piece is not a key piece, under the common rules every one.
+static int16_t ini_remove_section_scan(struct ini_scan *s, int *seen)
+{
+    const struct ini_unit *u = &s->unit;
+    int got;
+    while ((got = ini_seek_section(s)) > 0) {
+        *seen = 1;
+        if (ini_drop_line(s) != 0)
+            return INI_FILE_ERROR;
+        while ((got = ini_next_unit(s)) > 0 &&
+               (u->kind == INI_UNIT_KEY || u->kind == INI_UNIT_PASS))
+            if (ini_drop_line(s) != 0)
+                return INI_FILE_ERROR;
+        if (got < 0)
+            return INI_FILE_ERROR;
+        if (!s->rules->every_occurrence)
+            return ini_copy_rest(s) != 0 ? INI_FILE_ERROR : INI_UPDATED;
+    }
+    if (got < 0)
+        return INI_FILE_ERROR;
+    return *seen ? INI_UPDATED : INI_NOT_FOUND;
+}
+
+// What a put under the common rules learns of the file before it writes
+// (ini_common_look): whether a lookup finds the key, where the new line
+// goes, in which layout, and how the text ends.
+struct ini_put_plan {
+    int found;                // a lookup finds the key: it is a set
+    int seen;                 // the section has an occurrence
+    unsigned long at;         // where the new key line goes
+    int at_line_end;          // a line end stands right before `at`
+    struct ini_layout layout; // of the occurrence's last key line, else
+    int layout_of_occurrence; // of the file's first
+    int ends_line;            // the text ends in a line end
+    int last_blank;           // its last line is blank
+    unsigned long end;        // where the text ends
+};
+
+// Notes the layout of the key line `u` in `t`.
+static void ini_layout_of(const struct ini_unit *u, struct ini_layout *t)
+{
+    t->copied = 1;
+    t->lead = u->at + u->begin;
+    t->lead_len = u->from - u->begin;
+    t->before = u->at + u->to;
+    t->before_len = u->eq - u->to;
+    t->after = u->at + u->eq + 1;
+    t->after_len = u->value - u->eq - 1;
+}
+
+// Reads the whole text once, and nothing else, for a put's plan.
+static int ini_common_look(struct ini_scan *s, struct ini_put_plan *p)
+{
+    const struct ini_unit *u = &s->unit;
+    int line_ends = 0; // a line with a line end was seen
+    int in_section = s->root, in_first = s->root;
+    p->at = 0;
+    p->at_line_end = 1;
+    p->seen = s->root;
+    p->last_blank = 0;
+    p->ends_line = 0;
+    p->layout.copied = 0;
+    p->layout.crlf = PLAT_LINE_END_CRLF;
+    p->layout_of_occurrence = 0;
+    int got;
+    while ((got = ini_next_unit(s)) > 0) {
+        ini_copy_unit(s); // nothing is written
+        const int has_end = u->length > u->end;
+        if (u->at == 0)
+            p->at = s->start; // "" without a key line: the text's start
+        if (has_end && !line_ends) {
+            line_ends = 1;
+            p->layout.crlf = u->length - u->end == 2;
+        }
+        p->ends_line = has_end;
+        p->last_blank = u->blank;
+        if (u->kind == INI_UNIT_HEADER) {
+            in_section = u->names;
+            in_first = u->names && !p->seen;
+            if (in_first) {
+                p->seen = 1;
+                p->at = u->at + u->length;
+                p->at_line_end = has_end;
+            }
+            continue;
+        }
+        if (u->kind != INI_UNIT_KEY)
+            continue;
+        if (in_section && u->matches) {
+            p->found = 1;
+            return 0;
+        }
+        if (in_first) {
+            ini_layout_of(u, &p->layout);
+            p->layout_of_occurrence = 1;
+            p->at = u->at + u->length;
+            p->at_line_end = has_end;
+        } else if (!p->layout.copied) {
+            ini_layout_of(u, &p->layout);
+        }
+    }
+    p->end = plat_tell(s->in);
+    return got;
+}
 // A refusal gets its reason here.
 static int16_t ini_refused(int16_t result, struct ini_reason *reason)
 {
@@ -261,8 +394,17 @@ static int16_t ini_put(struct plat_file *ini, struct plat_file *tmp,
                        struct ini_reason *reason)
 {
     struct ini_scan s;
-    ini_scan_begin(&s, &ini_classic, ini, tmp, edit->section, edit->key);
+    ini_scan_begin(&s, edit->rules, ini, tmp, edit->section, edit->key);
     return ini_refused(ini_put_scan(&s, edit, seen), reason);
+}
+
+// A failed walk whose text the rules refused says so.
+static int16_t ini_walked(const struct ini_scan *s, int16_t result,
+                          struct ini_reason *reason)
+{
+    if (result == INI_FILE_ERROR && s->step)
+        ini_fail(reason, s->step, INI_FILE_INI);
+    return ini_refused(result, reason);
 }
 
 static int16_t ini_remove(struct plat_file *ini, struct plat_file *tmp,
@@ -270,8 +412,68 @@ static int16_t ini_remove(struct plat_file *ini, struct plat_file *tmp,
                           struct ini_reason *reason)
 {
     struct ini_scan s;
-    ini_scan_begin(&s, &ini_classic, ini, tmp, edit->section, edit->key);
-    return ini_refused(ini_remove_scan(&s, edit, seen), reason);
+    ini_scan_begin(&s, edit->rules, ini, tmp, edit->section, edit->key);
+    plat_text_mode(tmp, s.rules->mode);
+    return ini_walked(&s, ini_remove_scan(&s, seen), reason);
+}
+
+static int16_t ini_remove_whole(struct plat_file *ini, struct plat_file *tmp,
+                                const struct ini_edit *edit, int *, int *seen,
+                                struct ini_reason *reason)
+{
+    struct ini_scan s;
+    ini_scan_begin(&s, edit->rules, ini, tmp, edit->section, 0);
+    plat_text_mode(tmp, s.rules->mode);
+    return ini_walked(&s, ini_remove_section_scan(&s, seen), reason);
+}
+
+// Writes the file's line end.
+static int ini_line_end(const struct ini_scan *s)
+{
+    return s->layout->crlf ? plat_write_bytes(s->out, "\r\n", 2)
+                           : plat_write_bytes(s->out, "\n", 1);
+}
+
+// The put under the common rules: a look at the whole text first, then
+// where a lookup finds the key, the set; else the text copied with the new
+// key line where the plan puts it, or with the section behind it.
+static int16_t ini_common_put(struct plat_file *ini, struct plat_file *tmp,
+                              const struct ini_edit *edit, int *replaced,
+                              int *seen, struct ini_reason *reason)
+{
+    struct ini_scan s;
+    struct ini_put_plan p = {};
+    ini_scan_begin(&s, edit->rules, ini, 0, edit->section, edit->key);
+    if (ini_common_look(&s, &p) != 0)
+        return ini_walked(&s, INI_FILE_ERROR, reason);
+    if (plat_seek(ini, 0) != 0)
+        return INI_FILE_ERROR;
+    if (p.found)
+        return ini_set_scan(ini, tmp, edit, replaced, seen, reason);
+    *seen = p.seen;
+    plat_text_mode(tmp, PLAT_MODE_BYTES);
+    s.out = tmp;
+    s.layout = &p.layout;
+    struct plat_file *in = s.in;
+    const struct ini_rules *r = s.rules;
+    if (p.seen) {
+        if (plat_copy_bytes(in, tmp, p.at) != 0 ||
+            (!p.at_line_end && ini_line_end(&s) != 0) ||
+            r->key_line(&s, edit->value) != 0 ||
+            plat_copy_bytes(in, tmp, p.end - p.at) != 0)
+            return INI_FILE_ERROR;
+        return INI_UPDATED;
+    }
+    const int empty = p.end == s.start;
+    if (plat_copy_bytes(in, tmp, p.end) != 0 ||
+        (!empty && !p.ends_line && ini_line_end(&s) != 0) ||
+        (!empty && !p.last_blank && ini_line_end(&s) != 0) ||
+        plat_write_bytes(tmp, "[", 1) != 0 ||
+        plat_write_bytes(tmp, edit->section, ini_length(edit->section)) != 0 ||
+        plat_write_bytes(tmp, "]", 1) != 0 || ini_line_end(&s) != 0 ||
+        r->key_line(&s, edit->value) != 0)
+        return INI_FILE_ERROR;
+    return INI_UPDATED;
 }
 
 // A put's INI file, created when missing (step 2 above ini_update).
@@ -309,27 +511,57 @@ int16_t ini_put_value_ex(const char *file_name, const char *section,
                          const char *key, const char *value,
                          const struct ini_options *options)
 {
-    const struct ini_edit edit = {ini_put, ini_create_missing, section, key,
+    const struct ini_rules *rules = ini_rules_of(options);
+    const int classic = rules == &ini_classic;
+    const struct ini_edit edit = {classic ? ini_put : ini_common_put,
+                                  ini_create_missing,
+                                  rules,
+                                  section,
+                                  key,
                                   value};
-    return ini_edit_file(file_name, &edit, ini_is_put(section, key, value),
+    return ini_edit_file(file_name, &edit,
+                         classic ? ini_is_put(section, key, value)
+                                 : ini_common_takes(section, key, value),
                          options);
 }
 
 int16_t ini_put_value(const char *file_name, const char *section,
                       const char *key, const char *value)
 {
-    return ini_put_value_ex(file_name, section, key, value, 0);
+    const struct ini_edit edit = {
+        ini_put, ini_create_missing, &ini_classic, section, key, value};
+    return ini_edit_file(file_name, &edit, ini_is_put(section, key, value), 0);
 }
 
 int16_t ini_remove_key_ex(const char *file_name, const char *section,
                           const char *key, const struct ini_options *options)
 {
-    const struct ini_edit edit = {ini_remove, 0, section, key, 0};
-    return ini_edit_file(file_name, &edit, 1, options);
+    const struct ini_rules *rules = ini_rules_of(options);
+    const struct ini_edit edit = {ini_remove, 0, rules, section, key, 0};
+    return ini_edit_file(
+        file_name, &edit,
+        rules == &ini_classic || ini_common_takes(section, key, 0), options);
 }
 
 int16_t ini_remove_key(const char *file_name, const char *section,
                        const char *key)
 {
     return ini_remove_key_ex(file_name, section, key, 0);
+}
+
+int16_t ini_remove_section_ex(const char *file_name, const char *section,
+                              const struct ini_options *options)
+{
+    const struct ini_rules *rules = ini_rules_of(options);
+    const struct ini_edit edit = {ini_remove_whole, 0, rules, section, 0, 0};
+    return ini_edit_file(file_name, &edit,
+                         rules == &ini_classic
+                             ? ini_is_header_name(section)
+                             : section[0] && ini_common_takes(section, 0, 0),
+                         options);
+}
+
+int16_t ini_remove_section(const char *file_name, const char *section)
+{
+    return ini_remove_section_ex(file_name, section, 0);
 }

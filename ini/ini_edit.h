@@ -34,10 +34,22 @@ typedef int (*ini_create_fn)(struct plat_file *f, const char *file_name,
 struct ini_edit {
     ini_scan_fn scan;
     ini_create_fn create;
+    const struct ini_rules *rules; // the line rules it reads the file by
     const char *section;
     const char *key;
     const char *value; // NULL for a remove
 };
+
+// The set's scan, the one of an edit whose `scan` is NULL (ini_set.cpp).
+int16_t ini_set_scan(struct plat_file *ini, struct plat_file *tmp,
+                     const struct ini_edit *edit, int *replaced, int *seen,
+                     struct ini_reason *reason);
+
+// Returns 1 when the common rules take `section`, `key` (NULL: none) and
+// `value` (NULL: none) for an edit: a lookup finds the key as given, a
+// header gives the name back, a lookup gives the value back, and none
+// holds an LF, a CR, a Ctrl-Z or a zero byte (ini_common.cpp).
+int ini_common_takes(const char *section, const char *key, const char *value);
 
 // Rewrites the INI file `file_name` with `edit` through "tmp.ini", in the
 // steps told above ini_update (ini_set.cpp); `valid` is 0 when the call

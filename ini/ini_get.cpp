@@ -55,16 +55,18 @@ int ini_open_journal(struct plat_file *file, const char *file_name,
 // alone. The format upper-cases each piece before it is split; since names
 // are compared without regard to case, only the delivered value needs it,
 // and it is upper-cased as it is copied.
-static int16_t ini_find(struct ini_scan *s, char *value_out, int16_t *step)
+static int16_t ini_find(struct ini_scan *s, char *value_out, unsigned size,
+                        int16_t *step)
 {
     *step = INI_STEP_NO_SECTION;
     int got;
     while ((got = ini_seek_section(s)) > 0) {
         *step = INI_STEP_NO_KEY;
+        ini_copy_unit(s); // the header: nothing is written
         while ((got = ini_next_unit(s)) > 0 &&
                (s->unit.kind == INI_UNIT_KEY || s->unit.kind == INI_UNIT_PASS))
             if (s->unit.matches) {
-                *step = (int16_t)s->rules->value(s, value_out, INI_LINE_SIZE);
+                *step = (int16_t)s->rules->value(s, value_out, size);
                 return *step ? INI_FILE_ERROR : INI_FOUND;
             }
         if (got < 0 || !s->rules->every_occurrence)
@@ -72,13 +74,14 @@ static int16_t ini_find(struct ini_scan *s, char *value_out, int16_t *step)
     }
     if (got >= 0)
         return INI_NOT_FOUND;
-    *step = INI_STEP_READ;
+    *step = s->step ? s->step : INI_STEP_READ;
     return INI_FILE_ERROR;
 }
 
-int16_t ini_get_value_ex(const char *file_name, const char *section,
-                         const char *key, char *value_out,
-                         const struct ini_options *options)
+static int16_t ini_get(const char *file_name, const char *section,
+                       const char *key, char *value_out,
+                       const struct ini_options *options,
+                       const struct ini_rules *rules)
 {
     struct ini_reason *why = options ? options->reason : 0;
     ini_no_failure(why);
@@ -103,9 +106,9 @@ int16_t ini_get_value_ex(const char *file_name, const char *section,
         file_kind = INI_FILE_TMP;
     }
     struct ini_scan scan;
-    ini_scan_begin(&scan, &ini_classic, text, 0, section, key);
+    ini_scan_begin(&scan, rules, text, 0, section, key);
     int16_t step;
-    int16_t result = ini_find(&scan, value_out, &step);
+    int16_t result = ini_find(&scan, value_out, ini_size_of(options), &step);
     if (result != INI_FOUND)
         ini_fail(why, step, file_kind);
     plat_close(text); // only read
@@ -113,8 +116,18 @@ int16_t ini_get_value_ex(const char *file_name, const char *section,
     return result;
 }
 
+int16_t ini_get_value_ex(const char *file_name, const char *section,
+                         const char *key, char *value_out,
+                         const struct ini_options *options)
+{
+    return ini_get(file_name, section, key, value_out, options,
+                   ini_rules_of(options));
+}
+
+// The plain call takes the classic rules by name, so that a program that
+// makes only plain calls links none of the others.
 int16_t ini_get_value(const char *file_name, const char *section,
                       const char *key, char *value_out)
 {
-    return ini_get_value_ex(file_name, section, key, value_out, 0);
+    return ini_get(file_name, section, key, value_out, 0, &ini_classic);
 }

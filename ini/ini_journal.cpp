@@ -84,7 +84,8 @@ void ini_fail(struct ini_reason *reason, int16_t step, int16_t file)
     reason->file = file;
     // A result of the rules, not of the system, has no error code.
     reason->error = step == INI_STEP_NO_SECTION || step == INI_STEP_NO_KEY ||
-                            step == INI_STEP_ARGUMENTS
+                            step == INI_STEP_ARGUMENTS ||
+                            step == INI_STEP_TOO_LONG || step == INI_STEP_UTF16
                         ? 0
                         : plat_last_error();
 }

@@ -193,6 +193,22 @@ static int ini_classic_replace(struct ini_scan *s, const char *value)
     return ini_drop_line(s);
 }
 
+static int ini_classic_copy(struct ini_scan *s)
+{
+    return s->out ? plat_write(s->out, s->unit.text, (size_t)s->unit.n) : 0;
+}
+
+// Reads the pieces that are left of the line.
+static int ini_classic_drop(struct ini_scan *s)
+{
+    while (s->unit.continues) {
+        int got = s->rules->read(s);
+        if (got <= 0)
+            return got;
+    }
+    return 0;
+}
+
 static int ini_classic_key_line(struct ini_scan *s, const char *value)
 {
     return ini_write_key_line(s->out, s->key, value);
@@ -209,7 +225,17 @@ static void ini_classic_filter(const char *section,
     }
 }
 
-const struct ini_rules ini_classic = {
-    ini_classic_read,   ini_classic_value,   ini_classic_key,
-    ini_classic_name,   ini_classic_replace, ini_classic_key_line,
-    ini_classic_filter, INI_LINE_SIZE,       0};
+const struct ini_rules ini_classic = {ini_classic_read,
+                                      ini_classic_value,
+                                      ini_classic_key,
+                                      ini_classic_name,
+                                      ini_classic_copy,
+                                      ini_classic_drop,
+                                      ini_classic_replace,
+                                      ini_classic_key_line,
+                                      ini_classic_filter,
+                                      INI_LINE_SIZE,
+                                      0,
+                                      0,
+                                      0,
+                                      PLAT_MODE_TEXT};

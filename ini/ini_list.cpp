@@ -1,8 +1,9 @@
-// Listing: the section names of an INI file, and the keys of a section's
-// first occurrence, one item a call. Each call opens the file as a lookup
-// does, goes on from the caller's cursor (a byte offset: where a piece
+// Listing: the section names of an INI file, and the keys of a section as
+// a lookup reads it, one item a call. Each call opens the file as a lookup
+// does, goes on from the caller's cursor (a byte offset: where a unit
 // begins) and closes the file again.
 #include "ini/ini.h"
+#include "ini_journal.h"
 #include "ini_line.h"
 #include "ini_read.h"
 #include "ini_scan.h"
@@ -27,14 +28,15 @@ struct ini_list_text {
 // ever listed. Returns 1 with the text open at `offset`, 0 with it open
 // and empty, -1 with nothing open.
 static int ini_list_open(struct ini_list_text *t, const char *file_name,
-                         unsigned long offset)
+                         unsigned long offset, const char *tmp_dir)
 {
     plat_buffer(&t->file, t->buf, sizeof t->buf);
     plat_buffer(&t->journal, t->small, sizeof t->small);
     if (ini_open_shared(&t->file, &t->lock, file_name) != 0)
         return -1;
     t->text = &t->file;
-    if (ini_open_journal(&t->file, file_name, 0, &t->journal, t->tmp_name)) {
+    if (ini_open_journal(&t->file, file_name, tmp_dir, &t->journal,
+                         t->tmp_name)) {
         plat_close(&t->file); // only read
         plat_buffer(&t->journal, t->buf, sizeof t->buf);
         t->text = &t->journal;
@@ -56,75 +58,152 @@ static void ini_list_close(struct ini_list_text *t)
     plat_unlock(&t->lock);
 }
 
-int16_t ini_next_section(const char *file_name, struct ini_cursor *cursor,
-                         char *name_out)
+// The reason of a listing's failure: where the text is at fault, that,
+// else a read's.
+static int16_t ini_list_failed(const struct ini_scan *s, int16_t step,
+                               const struct ini_options *options)
 {
+    ini_fail(options ? options->reason : 0,
+             step      ? step
+             : s->step ? s->step
+                       : INI_STEP_READ,
+             INI_FILE_INI);
+    return INI_FILE_ERROR;
+}
+
+static int16_t ini_list_sections(const char *file_name,
+                                 struct ini_cursor *cursor, char *name_out,
+                                 const struct ini_options *options,
+                                 const struct ini_rules *rules)
+{
+    ini_no_failure(options ? options->reason : 0);
     struct ini_list_text t;
-    int at = ini_list_open(&t, file_name, cursor->offset);
-    if (at < 0)
+    int at = ini_list_open(&t, file_name, cursor->offset,
+                           options ? options->tmp_dir : 0);
+    if (at < 0) {
+        ini_fail(options ? options->reason : 0, INI_STEP_OPEN, INI_FILE_INI);
         return INI_FILE_ERROR;
+    }
     struct ini_scan s;
-    ini_scan_begin(&s, &ini_classic, t.text, 0, 0, 0);
+    ini_scan_begin(&s, rules, t.text, 0, 0, 0);
     int16_t result = INI_NOT_FOUND;
     if (at == 1) {
         int found = ini_seek_section(&s);
-        if (found < 0)
-            result = INI_FILE_ERROR;
-        if (found > 0 && s.rules->name(&s, name_out, INI_LINE_SIZE) == 0)
+        ini_copy_unit(&s); // nothing is written
+        int16_t step = 0;
+        if (found > 0 && (step = (int16_t)rules->name(
+                              &s, name_out, ini_size_of(options))) == 0)
             result = INI_FOUND;
-        if (found >= 0)
+        if (found < 0 || step)
+            result = ini_list_failed(&s, step, options);
+        else
             cursor->offset = plat_tell(t.text);
     }
     ini_list_close(&t);
     return result;
 }
 
-// Reads on to the next key line of the occurrence that is not blank and
-// gives its key and value. At the end of the occurrence the cursor stays
-// where it ends, so that every later call ends there too.
-static int16_t ini_next_key_piece(struct ini_scan *s, struct ini_cursor *cursor,
-                                  char *key_out, char *value_out)
+int16_t ini_next_section(const char *file_name, struct ini_cursor *cursor,
+                         char *name_out)
 {
+    return ini_list_sections(file_name, cursor, name_out, 0, &ini_classic);
+}
+
+int16_t ini_next_section_ex(const char *file_name, struct ini_cursor *cursor,
+                            char *name_out, const struct ini_options *options)
+{
+    return ini_list_sections(file_name, cursor, name_out, options,
+                             ini_rules_of(options));
+}
+
+// Reads on to the next key line of the section that is not blank and gives
+// its key and value: in its first occurrence, or under rules that read
+// every occurrence, in the next one where one ends. Where the keys end,
+// the cursor stays there, so that every later call ends there too.
+static int16_t ini_next_key_line(struct ini_scan *s, struct ini_cursor *cursor,
+                                 char *key_out, char *value_out,
+                                 const struct ini_options *options)
+{
+    const struct ini_unit *u = &s->unit;
     for (;;) {
         unsigned long here = plat_tell(s->in);
         int got = ini_next_unit(s);
+        if (got > 0 && u->kind == INI_UNIT_HEADER &&
+            s->rules->every_occurrence) {
+            got = ini_seek_section(s); // this one, or the next
+            ini_copy_unit(s);          // nothing is written
+            here = plat_tell(s->in);
+            if (got > 0)
+                continue;
+        }
         if (got < 0)
-            return INI_FILE_ERROR;
-        if (got == 0 || s->unit.kind != INI_UNIT_KEY) {
+            return ini_list_failed(s, 0, options);
+        if (got == 0 || u->kind == INI_UNIT_HEADER ||
+            u->kind == INI_UNIT_BREAK) {
             cursor->offset = here;
             return INI_NOT_FOUND;
         }
-        if (!s->unit.blank) {
-            s->rules->key(s, key_out, INI_LINE_SIZE);
-            s->rules->value(s, value_out, INI_LINE_SIZE);
+        if (u->kind == INI_UNIT_KEY && !u->blank) {
+            const unsigned size = ini_size_of(options);
+            int16_t step = (int16_t)s->rules->key(s, key_out, size);
+            if (!step)
+                step = (int16_t)s->rules->value(s, value_out, size);
+            if (step)
+                return ini_list_failed(s, step, options);
             cursor->offset = plat_tell(s->in);
             return INI_FOUND;
         }
     }
 }
 
-int16_t ini_next_key(const char *file_name, const char *section,
-                     struct ini_cursor *cursor, char *key_out, char *value_out)
+static int16_t ini_list_keys(const char *file_name, const char *section,
+                             struct ini_cursor *cursor, char *key_out,
+                             char *value_out, const struct ini_options *options,
+                             const struct ini_rules *rules)
 {
+    ini_no_failure(options ? options->reason : 0);
     struct ini_list_text t;
     int at =
-        ini_list_open(&t, file_name, cursor->section_seen ? cursor->offset : 0);
-    if (at < 0)
+        ini_list_open(&t, file_name, cursor->section_seen ? cursor->offset : 0,
+                      options ? options->tmp_dir : 0);
+    if (at < 0) {
+        ini_fail(options ? options->reason : 0, INI_STEP_OPEN, INI_FILE_INI);
         return INI_FILE_ERROR;
+    }
     struct ini_scan s;
-    ini_scan_begin(&s, &ini_classic, t.text, 0, section, 0);
+    ini_scan_begin(&s, rules, t.text, 0, section, 0);
     int16_t result = INI_NOT_FOUND;
     if (at == 1 && !cursor->section_seen) {
         int found = ini_seek_section(&s);
+        ini_copy_unit(&s); // nothing is written
         if (found < 0)
-            result = INI_FILE_ERROR;
+            result = ini_list_failed(&s, 0, options);
         if (found > 0) {
             cursor->section_seen = 1;
             cursor->offset = plat_tell(t.text);
         }
     }
     if (at == 1 && cursor->section_seen)
-        result = ini_next_key_piece(&s, cursor, key_out, value_out);
+        result = ini_next_key_line(&s, cursor, key_out, value_out, options);
+    else if (result == INI_NOT_FOUND)
+        ini_fail(options ? options->reason : 0,
+                 cursor->section_seen ? INI_STEP_NO_KEY : INI_STEP_NO_SECTION,
+                 INI_FILE_INI);
     ini_list_close(&t);
     return result;
+}
+
+int16_t ini_next_key(const char *file_name, const char *section,
+                     struct ini_cursor *cursor, char *key_out, char *value_out)
+{
+    return ini_list_keys(file_name, section, cursor, key_out, value_out, 0,
+                         &ini_classic);
+}
+
+int16_t ini_next_key_ex(const char *file_name, const char *section,
+                        struct ini_cursor *cursor, char *key_out,
+                        char *value_out, const struct ini_options *options)
+{
+    return ini_list_keys(file_name, section, cursor, key_out, value_out,
+                         options, ini_rules_of(options));
 }

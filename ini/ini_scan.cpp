@@ -10,6 +10,11 @@ void ini_scan_begin(struct ini_scan *s, const struct ini_rules *rules,
     s->section = section;
     s->key = key;
     s->held = 0;
+    // A listing may begin a walk further on, past the text's start.
+    s->root = rules->root && section && !*section && plat_tell(in) == 0;
+    s->step = 0;
+    s->start = 0;
+    s->layout = 0;
     s->unit.continues = 0;
     rules->filter(section, &s->header);
 }
@@ -23,37 +28,42 @@ int ini_next_unit(struct ini_scan *s)
 
 int ini_copy_unit(struct ini_scan *s)
 {
+    if (!s->held)
+        return 0;
     s->held = 0;
-    return s->out ? plat_write(s->out, s->unit.text, (size_t)s->unit.n) : 0;
+    return s->rules->copy(s);
 }
 
 int ini_drop_line(struct ini_scan *s)
 {
     s->held = 0;
-    while (s->unit.continues) {
-        int got = s->rules->read(s);
-        if (got <= 0)
-            return got;
-    }
-    return 0;
+    return s->rules->drop(s);
 }
 
 int ini_seek_section(struct ini_scan *s)
 {
+    if (s->root) {
+        s->root = 0; // the section "" begins with the text
+        return 1;
+    }
     for (;;) {
         if (!s->held) {
-            // Only a header can be the one: pass over the rest in bulk.
-            int next =
-                plat_pass_pieces(s->in, s->out, &s->header, s->rules->size);
+            // Only a header can be the one: pass over the rest in bulk,
+            // but for a first unit that may begin with a mark.
+            int next = 1;
+            if (s->rules->size >= 0 &&
+                !(s->rules->mark && plat_tell(s->in) == 0))
+                next =
+                    plat_pass_pieces(s->in, s->out, &s->header, s->rules->size);
             if (next > 0)
                 next = ini_next_unit(s);
             if (next <= 0)
                 return next;
         }
-        if (ini_copy_unit(s) != 0)
-            return -1;
         if (s->unit.kind == INI_UNIT_HEADER && s->unit.names)
             return 1;
+        if (ini_copy_unit(s) != 0)
+            return -1;
     }
 }
 
@@ -61,6 +71,13 @@ int ini_copy_rest(struct ini_scan *s)
 {
     int found;
     while ((found = ini_seek_section(s)) > 0)
-        ;
+        if (ini_copy_unit(s) != 0)
+            return -1;
     return found;
+}
+
+int ini_replace_unit(struct ini_scan *s, const char *value)
+{
+    s->held = 0;
+    return s->rules->replace(s, value);
 }

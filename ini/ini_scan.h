@@ -30,8 +30,26 @@ struct ini_unit {
     int16_t blank;     // a key line without a key (blanks, '=' and its end)
     int16_t continued; // it goes on a line begun by the unit before
     int16_t continues; // its line goes on in the next unit
-    int n;             // its bytes in `text`
+    int n;             // its bytes in `text` (the classic rules' piece)
     char text[INI_LINE_SIZE];
+    // A whole line (the common rules), in offsets from its first byte:
+    // where it lies in the file, where its own bytes begin (past a mark),
+    // its length with its line end, where that begins, the span of its key
+    // or its name, its '=', the value's place and the value's end, and
+    // which of them hold a zero byte (INI_ZERO_*).
+    unsigned long at, begin, length, end, from, to, eq, value, value_end;
+    int16_t zero;
+};
+
+enum { INI_ZERO_NAME = 1, INI_ZERO_VALUE = 2 };
+
+// Where a put writes a new key line in the layout of an old one, and how
+// lines end: the old line's start and three spans of blanks, each as a
+// file offset and a length: before the key, before the '=', after it.
+struct ini_layout {
+    int16_t crlf;   // lines end in CR LF, else LF
+    int16_t copied; // a key line's blanks are copied, else "key=value"
+    unsigned long lead, lead_len, before, before_len, after, after_len;
 };
 
 // A set of line rules. Each set is one constant of this type.
@@ -48,12 +66,16 @@ struct ini_rules {
     // bytes, as the file spells it. Returns 0, or a step as `value`.
     int (*key)(const struct ini_scan *s, char *out, unsigned size);
     int (*name)(const struct ini_scan *s, char *out, unsigned size);
+    // Copies the unit held to s->out, and passes over what is left of its
+    // line without copying it. Each returns 0 or -1.
+    int (*copy)(struct ini_scan *s);
+    int (*drop)(struct ini_scan *s);
     // Writes to s->out the unit s->unit, a key line that matches, with
     // `value` for its value, and passes over what is left of its line.
     // Returns 0, or -1 on a failure.
     int (*replace)(struct ini_scan *s, const char *value);
-    // Writes to s->out a new key line for s->key and `value`. Returns 0 or
-    // -1.
+    // Writes to s->out a new key line for s->key and `value`, in the
+    // layout s->layout gives. Returns 0 or -1.
     int (*key_line)(struct ini_scan *s, const char *value);
     // Fills in the bulk pass's filter for the headers that may name
     // `section`, or for every header when `section` is NULL.
@@ -64,7 +86,27 @@ struct ini_rules {
     // 0: a lookup reads the first occurrence alone, which ends at its first
     // unit that is not a key line.
     int16_t every_occurrence;
+    // 1: the lines before the first header are the section "".
+    int16_t root;
+    // 1: the text's first unit is read, never passed over in bulk: it may
+    // begin with a byte-order mark.
+    int16_t mark;
+    // How "tmp.ini" is written: PLAT_MODE_TEXT or PLAT_MODE_BYTES.
+    int16_t mode;
 };
+
+// The common rules: whole lines of the file's bytes, of any length,
+// classified by their content (ini_common.cpp).
+extern const struct ini_rules ini_common;
+
+// The rules that `options` choose (NULL: the classic ones).
+const struct ini_rules *ini_rules_of(const struct ini_options *options);
+
+// The size of each buffer a call fills, as `options` give it.
+static inline unsigned ini_size_of(const struct ini_options *options)
+{
+    return options && options->size ? (unsigned)options->size : INI_LINE_SIZE;
+}
 
 // The classic rules: pieces of at most 99 characters, in text mode, each
 // classified by its first character (ini_line.cpp).
@@ -78,7 +120,11 @@ struct ini_scan {
     const char *section;   // the section looked for; NULL: every header
     const char *key;       // the key looked for; NULL: none
     struct plat_pass_filter header;
-    int16_t held; // s->unit has been read and not yet handed on
+    int16_t held;        // s->unit has been read and not yet handed on
+    int16_t root;        // the walk stands before the text's first line, in ""
+    int16_t step;        // why the walk failed, where the text is at fault
+    unsigned long start; // where the text's first line begins (past a mark)
+    const struct ini_layout *layout; // a put's
     struct ini_unit unit;
 };
 
@@ -91,9 +137,9 @@ void ini_scan_begin(struct ini_scan *s, const struct ini_rules *rules,
 
 // The one loop that finds a section: goes on from where the walk stands
 // (a unit still held first) to the next header that names the section,
-// copying to s->out what it passes and that header too, in bulk where
-// units cannot be such a header. Returns 1 with the header in s->unit, 0
-// when the text ends first, -1 on a failure.
+// copying to s->out what it passes, in bulk where units cannot be such a
+// header. Returns 1 with that header held in s->unit, for the caller to
+// copy or drop; 0 when the text ends first; -1 on a failure.
 int ini_seek_section(struct ini_scan *s);
 
 // Reads the next unit into s->unit, which is then held: the caller copies
@@ -107,6 +153,10 @@ int ini_copy_unit(struct ini_scan *s);
 // Passes over what is left of the line of the unit held, which is
 // dropped, and over nothing else. Returns 0 or -1.
 int ini_drop_line(struct ini_scan *s);
+
+// Writes the key line held, with `value` for its value, in its place
+// (ini_rules.replace). Returns 0 or -1.
+int ini_replace_unit(struct ini_scan *s, const char *value);
 
 // Copies the rest of the text to s->out. Returns 0 or -1.
 int ini_copy_rest(struct ini_scan *s);

@@ -24,38 +24,53 @@ static int ini_fits_key_line(const char *key, const char *value)
 }
 
 // The scan: copies the INI file into the temporary file and replaces the
-// first matching key line of each occurrence of the section. Every piece
-// is written with all of its bytes, zero bytes included. Returns
-// INI_UPDATED when the whole text reached `tmp` with a line replaced,
-// INI_NOT_FOUND when none was or a section ended before the key (*replaced
-// then tells whether an earlier occurrence had one, and *seen whether the
-// section had any), INI_FILE_ERROR on a failed read or write.
-static int16_t ini_scan(struct plat_file *ini, struct plat_file *tmp,
-                        const struct ini_edit *edit, int *replaced, int *seen)
+// first matching key line of the section: under the classic rules of each
+// occurrence, under the common rules the one a lookup finds. Every byte
+// else is copied as it stands, zero bytes included. Returns INI_UPDATED
+// when the whole text reached `tmp` with a line replaced, INI_NOT_FOUND
+// when none was or, under the classic rules, an occurrence ended before
+// the key (*replaced then tells whether an earlier occurrence had one, and
+// *seen whether the section had any), INI_FILE_ERROR on a failed read or
+// write or a text the rules refuse (`reason` then says why).
+int16_t ini_set_scan(struct plat_file *ini, struct plat_file *tmp,
+                     const struct ini_edit *edit, int *replaced, int *seen,
+                     struct ini_reason *reason)
 {
     struct ini_scan s;
-    ini_scan_begin(&s, &ini_classic, ini, tmp, edit->section, edit->key);
+    ini_scan_begin(&s, edit->rules, ini, tmp, edit->section, edit->key);
+    plat_text_mode(tmp, s.rules->mode);
     int got;
     while ((got = ini_seek_section(&s)) > 0) {
         *seen = 1;
-        while ((got = ini_next_unit(&s)) > 0) {
-            const struct ini_unit *u = &s.unit;
-            if (u->kind != INI_UNIT_KEY && u->kind != INI_UNIT_PASS)
-                return INI_NOT_FOUND;
-            if (u->matches && !u->continued)
-                break;
+        if (ini_copy_unit(&s) != 0)
+            return INI_FILE_ERROR;
+        const struct ini_unit *u = &s.unit;
+        while ((got = ini_next_unit(&s)) > 0 &&
+               (u->kind == INI_UNIT_KEY || u->kind == INI_UNIT_PASS) &&
+               !(u->matches && !u->continued))
             if (ini_copy_unit(&s) != 0)
                 return INI_FILE_ERROR;
-        }
         if (got <= 0)
             break;
-        if (s.rules->replace(&s, edit->value) != 0)
+        if (!u->matches) {
+            // The occurrence ended before the key.
+            if (!s.rules->every_occurrence)
+                return INI_NOT_FOUND;
+            continue;
+        }
+        if (ini_replace_unit(&s, edit->value) != 0)
             return INI_FILE_ERROR;
         *replaced = 1;
+        if (s.rules->every_occurrence) {
+            got = ini_copy_rest(&s);
+            break;
+        }
     }
-    if (got < 0)
-        return INI_FILE_ERROR;
-    return *replaced ? INI_UPDATED : INI_NOT_FOUND;
+    if (got >= 0)
+        return *replaced ? INI_UPDATED : INI_NOT_FOUND;
+    if (s.step)
+        ini_fail(reason, s.step, INI_FILE_INI);
+    return INI_FILE_ERROR;
 }
 
 // One update's arguments, and what it reports.
@@ -170,8 +185,8 @@ static int16_t ini_update(struct plat_file *ini, struct plat_file *tmp,
     // step 4
     int replaced = 0, seen = 0;
     const struct ini_edit *e = c->edit;
-    int16_t result = e->scan ? e->scan(ini, tmp, e, &replaced, &seen, why)
-                             : ini_scan(ini, tmp, e, &replaced, &seen);
+    int16_t result =
+        (e->scan ? e->scan : ini_set_scan)(ini, tmp, e, &replaced, &seen, why);
     const int16_t not_found = seen ? INI_STEP_NO_KEY : INI_STEP_NO_SECTION;
     rec.text_len = plat_tell(tmp);
     if (result != INI_FILE_ERROR && ini_journal_note_old(ini, &rec) != 0)
@@ -252,7 +267,7 @@ static int16_t ini_update(struct plat_file *ini, struct plat_file *tmp,
 int16_t ini_edit_file(const char *file_name, const struct ini_edit *edit,
                       int valid, const struct ini_options *options)
 {
-    static const struct ini_options plain = {0, 0, 0};
+    static const struct ini_options plain = {0, 0, 0, 0, 0};
     const struct ini_options *o = options ? options : &plain;
     ini_no_failure(o->reason);
     char tmp_name[PLAT_NAME_SIZE];
@@ -292,17 +307,30 @@ int16_t ini_edit_file(const char *file_name, const struct ini_edit *edit,
     return result;
 }
 
+// The plain call takes the classic rules by name, so that a program that
+// makes only plain calls links none of the others.
+static int16_t ini_set(const char *file_name, const char *section,
+                       const char *key, const char *value,
+                       const struct ini_options *options,
+                       const struct ini_rules *rules, int valid)
+{
+    const struct ini_edit edit = {0, 0, rules, section, key, value};
+    return ini_edit_file(file_name, &edit, valid, options);
+}
+
 int16_t ini_set_value_ex(const char *file_name, const char *section,
                          const char *key, const char *value,
                          const struct ini_options *options)
 {
-    const struct ini_edit edit = {0, 0, section, key, value};
-    return ini_edit_file(file_name, &edit, ini_fits_key_line(key, value),
-                         options);
+    const struct ini_rules *rules = ini_rules_of(options);
+    return ini_set(file_name, section, key, value, options, rules,
+                   rules == &ini_common ? ini_common_takes(section, key, value)
+                                        : ini_fits_key_line(key, value));
 }
 
 int16_t ini_set_value(const char *file_name, const char *section,
                       const char *key, const char *value)
 {
-    return ini_set_value_ex(file_name, section, key, value, 0);
+    return ini_set(file_name, section, key, value, 0, &ini_classic,
+                   ini_fits_key_line(key, value));
 }

@@ -191,7 +191,7 @@ int plat_read_piece(struct plat_file *f, char *piece, int size)
     const unsigned char *nl =
         (const unsigned char *)__builtin_memchr(p, '\n', scan);
     unsigned take, chars;
-    if (nl && nl > p && nl[-1] == '\r') {
+    if (nl && nl > p && nl[-1] == '\r' && !(f->flags & PLAT_F_BYTES)) {
         // CR LF: a newline in place of the pair; at most max characters
         // since the LF lies within max + 1 bytes.
         take = (unsigned)(nl - p) + 1;
@@ -232,6 +232,8 @@ int plat_write(struct plat_file *f, const char *text, size_t len)
     PLAT_SEAM(PLAT_OP_WRITE, PLAT_NAME_OF(f));
     if (!plat_can_write(f))
         return -1;
+    if (f->flags & PLAT_F_BYTES)
+        return plat_put(f, text, len);
     while (len > 0) {
         const char *nl = (const char *)__builtin_memchr(text, '\n', len);
         size_t run = nl ? (size_t)(nl - text) : len;
@@ -283,12 +285,44 @@ long plat_peek(struct plat_file *f, void *buf, unsigned size)
     return (long)n;
 }
 
+long plat_view(struct plat_file *f, unsigned want, const unsigned char **bytes)
+{
+    PLAT_SEAM(PLAT_OP_READ, PLAT_NAME_OF(f));
+    if (!plat_can_read(f))
+        return -1;
+    if (want > f->cap)
+        want = f->cap;
+    if (f->len - f->pos < want && !(f->flags & PLAT_F_EOF) &&
+        plat_fill(f, want) != 0)
+        return -1;
+    plat_check_ctrl_z(f);
+    *bytes = f->buf + f->pos;
+    return (long)(f->len - f->pos);
+}
+
+void plat_skip(struct plat_file *f, unsigned n)
+{
+    f->pos += n;
+}
+
+int plat_reread(struct plat_file *f, unsigned long offset)
+{
+    if (!(f->flags & PLAT_F_WRITING) && offset >= f->off &&
+        offset <= f->off + f->len) {
+        PLAT_SEAM(PLAT_OP_SEEK, PLAT_NAME_OF(f));
+        f->pos = (unsigned)(offset - f->off);
+        return 0;
+    }
+    return plat_seek(f, offset);
+}
+
 void plat_text_mode(struct plat_file *f, int text)
 {
-    if (text)
-        f->flags &= (uint8_t)~PLAT_F_RAW;
-    else
+    f->flags &= (uint8_t) ~(PLAT_F_RAW | PLAT_F_BYTES);
+    if (text == PLAT_MODE_RAW)
         f->flags |= PLAT_F_RAW;
+    else if (text == PLAT_MODE_BYTES)
+        f->flags |= PLAT_F_BYTES;
 }
 
 // The copy goes buffer by buffer, straight from the input's buffer to the

@@ -27,4 +27,7 @@ typedef sigset_t plat_held;
 /* What joins a directory and a name. */
 #define PLAT_PATH_SEPARATOR '/'
 
+/* How the system's text files end their lines: LF. */
+#define PLAT_LINE_END_CRLF 0
+
 #endif

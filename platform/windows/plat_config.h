@@ -31,4 +31,7 @@ typedef struct {
 /* What joins a directory and a name. */
 #define PLAT_PATH_SEPARATOR '\\'
 
+/* How the system's text files end their lines: CR LF. */
+#define PLAT_LINE_END_CRLF 1
+
 #endif

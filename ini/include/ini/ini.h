@@ -137,6 +137,9 @@ struct ini_reason {
 #define INI_STEP_NO_SECTION 13 /* INI_NOT_FOUND: the section is absent */
 #define INI_STEP_NO_KEY 14     /* INI_NOT_FOUND: the key is absent */
 #define INI_STEP_CHANGED 15    /* the INI file was replaced during the call */
+#define INI_STEP_TOO_LONG 16   /* a value, key or name longer than its buffer,
+                                  or holding a zero byte (INI_RULES_COMMON) */
+#define INI_STEP_UTF16 17      /* the file is UTF-16 text (INI_RULES_COMMON) */
 
 /* Files, for ini_reason.file. */
 #define INI_FILE_NONE 0      /* no file: the arguments, say */
@@ -160,7 +163,56 @@ struct ini_options {
     int hold_signals;
     /* Filled in on a failure; NULL for none. */
     struct ini_reason *reason;
+    /* The line rules: INI_RULES_CLASSIC (0, those above) or
+       INI_RULES_COMMON (below). */
+    int rules;
+    /* The size in bytes of each buffer that a call fills (a value, a key,
+       a section's name); 0: INI_LINE_SIZE. Only the common rules take
+       another: under the classic rules every buffer holds INI_LINE_SIZE
+       bytes. */
+    unsigned long size;
 };
+
+/*
+ * The common rules, for INI files as people write them today. Blanks are
+ * space and tab; names match without regard to ASCII letter case.
+ *  - The text is the file's bytes up to its first Ctrl-Z. A UTF-8
+ *    byte-order mark at its start is kept and is not part of the first
+ *    line; a file that begins with a UTF-16 one (FE FF, FF FE) is refused
+ *    by every call (INI_STEP_UTF16). A line ends at LF, a CR right before
+ *    it belongs to the line end, and lines have no length limit. A line's
+ *    content is the line without its line end and its leading and
+ *    trailing blanks.
+ *  - Kinds, by content: blank (empty); comment (';' or '#' first);
+ *    header ('[' first, and a ']' after it with a byte that is not blank
+ *    between: the name is what stands between the '[' and the first ']',
+ *    trimmed, and what follows is ignored); key line (no '[' first, and an
+ *    '=' with a byte that is not blank before it: the key is what stands
+ *    before the first '=', the value what follows it, both trimmed, with
+ *    no quotes, escapes or comments taken from it); any other line is
+ *    passed over.
+ *  - A section is every occurrence of its name; the lines before the
+ *    first header are the section "". Comments, blank and other lines do
+ *    not end one.
+ *  - A lookup gives the first key line of the section, in file order,
+ *    whose key is the key; a value that does not fit the buffer with its
+ *    zero, or that holds a zero byte, is INI_FILE_ERROR (INI_STEP_TOO_LONG)
+ *    with the buffer untouched. A set gives that line the new value in
+ *    place of the old, keeping every other byte of it; a put, where
+ *    there is no such line, adds one to the section's first occurrence,
+ *    right after its last key line (or its header), in the layout of a
+ *    key line of the file and with the file's line end, or adds the
+ *    section at the text's end; a remove takes out every key line of the
+ *    key in every occurrence. An edit takes a key that a lookup finds as
+ *    given (not empty, no blank at either end, no '=', not beginning
+ *    with ';', '#' or '['), a section name that a header gives back (no
+ *    blank at either end, no ']'; "" the lines before the first header)
+ *    and a value without a blank at either end; none holds an LF, a CR,
+ *    a Ctrl-Z or a zero byte. Every byte that the edit was not asked to
+ *    change stays as it was.
+ */
+#define INI_RULES_CLASSIC 0
+#define INI_RULES_COMMON 1
 
 /* ini_get_value and ini_set_value with options; NULL options are the
    plain calls. */
@@ -283,6 +335,36 @@ INI_API int16_t ini_next_section(const char *file_name,
 INI_API int16_t ini_next_key(const char *file_name, const char *section,
                              struct ini_cursor *cursor, char *key_out,
                              char *value_out);
+
+/*
+ * Removes from the INI file `file_name` every occurrence of `section`,
+ * each from its header's line to the line before the next header or the
+ * text's end, through "tmp.ini" as ini_set_value. Under the classic rules
+ * a section ends at its first line that is not a key line, and the call
+ * takes the first occurrence alone; ini_remove_section_ex takes options.
+ *
+ * Returns INI_UPDATED once the section is gone; INI_NOT_FOUND when no
+ * header names it; INI_FILE_ERROR for a section "" or one that no header
+ * could name, and as ini_set_value.
+ */
+INI_API int16_t ini_remove_section(const char *file_name, const char *section);
+INI_API int16_t ini_remove_section_ex(const char *file_name,
+                                      const char *section,
+                                      const struct ini_options *options);
+
+/* ini_next_section and ini_next_key with options (NULL: the plain
+   calls): the rules, the buffers' size and a reason. Under the common
+   rules the keys of `section` are those of every occurrence, the section
+   "" always has one, and a name, key or value that does not fit its
+   buffer or holds a zero byte is INI_FILE_ERROR (INI_STEP_TOO_LONG); the
+   items given before it stand. */
+INI_API int16_t ini_next_section_ex(const char *file_name,
+                                    struct ini_cursor *cursor, char *name_out,
+                                    const struct ini_options *options);
+INI_API int16_t ini_next_key_ex(const char *file_name, const char *section,
+                                struct ini_cursor *cursor, char *key_out,
+                                char *value_out,
+                                const struct ini_options *options);
 
 /*
  * Returns the kind of the line piece `line` (zero-terminated, at most 99

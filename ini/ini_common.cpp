@@ -1,0 +1,428 @@
+// The common rules (see ini.h): the unit is a whole line of the file's
+// bytes, of any length, looked at through the stream's buffer without
+// copying it, and classified by its content. Each line is looked at once,
+// byte by byte, and what it holds is kept as offsets into it; copying the
+// line, or delivering its value, reads those bytes again, from the buffer
+// where it still holds them (every line that fits it), else from the file.
+#include "ini/ini.h"
+#include "ini_edit.h"
+#include "ini_line.h"
+#include "ini_scan.h"
+#include "ini_str.h"
+#include "plat.h"
+
+// Where the look at a line stands.
+enum ini_phase {
+    INI_AT_LEAD,    // blanks before the content
+    INI_AT_COMMENT, // a comment: nothing more to see
+    INI_AT_OPEN,    // after a header's '[', blanks before the name
+    INI_AT_NAME,    // the name, up to the first ']'
+    INI_AT_IGNORED, // after a header's ']', or in a line of no kind
+    INI_AT_KEY,     // the key, up to the first '='
+    INI_AT_GAP,     // blanks after the '='
+    INI_AT_VALUE    // the value, up to the line's end
+};
+
+// One look at a line.
+struct ini_look {
+    uint8_t phase;
+    uint8_t header;      // a ']' closed a name
+    uint8_t content;     // a byte that is not blank was seen
+    unsigned char last;  // the byte before
+    unsigned long first; // the content's first byte
+    unsigned long nb;    // one past the last byte that is not blank
+    unsigned long prev;  // nb before that byte
+    unsigned long agree; // how many first bytes of the name or key equal
+    const char *want;    // those of the name or key looked for
+    unsigned long want_len;
+    const char *section, *key; // what the walk looks for (NULL: none)
+};
+
+static int ini_blank(unsigned char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// The name or key begins at byte `i`: it is compared with `want`.
+static void ini_look_for(struct ini_look *l, struct ini_unit *u,
+                         unsigned long i, const char *want)
+{
+    u->from = i;
+    l->agree = 0;
+    l->want = want;
+    l->want_len = want ? ini_length(want) : 0;
+}
+
+// Byte `c` at `i` of the name or key.
+static void ini_compare(struct ini_look *l, struct ini_unit *u, unsigned char c,
+                        unsigned long i)
+{
+    const unsigned long j = i - u->from;
+    if (l->agree == j && j < l->want_len &&
+        ini_upper_char((char)c) == ini_upper_char(l->want[j]))
+        l->agree++;
+    if (c == 0)
+        u->zero |= INI_ZERO_NAME;
+}
+
+// Looks at byte `c` at `i`, which is not an LF.
+static void ini_look_at(struct ini_look *l, struct ini_unit *u, unsigned char c,
+                        unsigned long i)
+{
+    const int blank = ini_blank(c);
+    switch (l->phase) {
+    case INI_AT_LEAD:
+        if (blank)
+            break;
+        l->content = 1;
+        l->first = i;
+        if (c == ';' || c == '#') {
+            l->phase = INI_AT_COMMENT;
+        } else if (c == '[') {
+            l->phase = INI_AT_OPEN;
+        } else if (c == '=') {
+            l->phase = INI_AT_IGNORED;
+        } else {
+            l->phase = INI_AT_KEY;
+            ini_look_for(l, u, i, l->key);
+            ini_compare(l, u, c, i);
+        }
+        break;
+    case INI_AT_OPEN:
+        if (blank)
+            break;
+        if (c == ']') {
+            l->phase = INI_AT_IGNORED; // no name: a line of no kind
+            break;
+        }
+        l->phase = INI_AT_NAME;
+        ini_look_for(l, u, i, l->section);
+        ini_compare(l, u, c, i);
+        break;
+    case INI_AT_NAME:
+        if (c == ']') {
+            u->to = l->nb;
+            l->header = 1;
+            l->phase = INI_AT_IGNORED;
+        } else {
+            ini_compare(l, u, c, i);
+        }
+        break;
+    case INI_AT_KEY:
+        if (c == '=') {
+            u->to = l->nb;
+            u->eq = i;
+            l->phase = INI_AT_GAP;
+        } else {
+            ini_compare(l, u, c, i);
+        }
+        break;
+    case INI_AT_GAP:
+        if (blank)
+            break;
+        u->value = i;
+        l->phase = INI_AT_VALUE;
+        // fall through
+    case INI_AT_VALUE:
+        if (c == 0)
+            u->zero |= INI_ZERO_VALUE;
+        break;
+    default:
+        break;
+    }
+    if (!blank) {
+        l->prev = l->nb;
+        l->nb = i + 1;
+    }
+    l->last = c;
+}
+
+// Looks at the `n` bytes at `p`, those of the line from its byte `base` on.
+// Returns how many it took, its LF the last, or -1 when they hold no LF.
+static long ini_look_through(struct ini_look *l, struct ini_unit *u,
+                             const unsigned char *p, unsigned long n,
+                             unsigned long base)
+{
+    for (unsigned long k = 0; k < n; k++) {
+        if (p[k] != '\n') {
+            ini_look_at(l, u, p[k], base + k);
+            continue;
+        }
+        const unsigned long i = base + k;
+        u->end = i;
+        u->length = i + 1;
+        if (i > 0 && l->last == '\r') {
+            // A CR right before the LF belongs to the line end.
+            u->end = i - 1;
+            if (l->nb == i)
+                l->nb = l->prev;
+            if (l->first == i - 1)
+                l->content = 0;
+        }
+        return (long)(k + 1);
+    }
+    return -1;
+}
+
+// What the look found, for the loops.
+static void ini_look_done(const struct ini_look *l, struct ini_unit *u)
+{
+    u->kind = INI_UNIT_PASS;
+    u->names = u->matches = 0;
+    u->blank = !l->content;
+    u->value_end = l->nb;
+    if (!l->content)
+        return;
+    if (l->phase == INI_AT_IGNORED && l->header) {
+        u->kind = INI_UNIT_HEADER;
+        u->names = !l->section ||
+                   (u->to - u->from == l->want_len && l->agree >= l->want_len);
+    } else if (l->phase == INI_AT_GAP || l->phase == INI_AT_VALUE) {
+        if (l->phase == INI_AT_GAP)
+            u->value = u->end; // empty: its place is after the blanks
+        u->kind = INI_UNIT_KEY;
+        u->matches =
+            l->key && u->to - u->from == l->want_len && l->agree >= l->want_len;
+    }
+}
+
+// The text's first bytes: a UTF-8 byte-order mark is passed over, and a
+// UTF-16 one refuses the text. Returns how many bytes the mark takes, or -1
+// (s->step saying why, where it is the text's fault).
+static long ini_text_start(struct ini_scan *s)
+{
+    const unsigned char *p;
+    long n = plat_view(s->in, 3, &p);
+    if (n < 0)
+        return -1;
+    if (n >= 2 &&
+        ((p[0] == 0xFE && p[1] == 0xFF) || (p[0] == 0xFF && p[1] == 0xFE))) {
+        s->step = INI_STEP_UTF16;
+        return -1;
+    }
+    if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
+        plat_skip(s->in, 3);
+        return 3;
+    }
+    return 0;
+}
+
+static int ini_common_read(struct ini_scan *s)
+{
+    struct ini_unit *u = &s->unit;
+    struct plat_file *in = s->in;
+    struct ini_look l = {};
+    l.section = s->section;
+    l.key = s->key;
+    u->zero = 0;
+    u->continued = u->continues = 0; // a line is read whole
+    u->at = plat_tell(in);
+    u->length = 0;
+    unsigned long base = 0; // the line's byte that the view begins with
+    if (u->at == 0) {
+        long mark = ini_text_start(s);
+        if (mark < 0)
+            return -1;
+        base = (unsigned long)mark;
+        s->start = base;
+    }
+    u->begin = base;
+    unsigned have = 0; // bytes of the view already looked at
+    for (;;) {
+        const unsigned char *p;
+        long n = plat_view(in, have + 1, &p);
+        if (n < 0)
+            return -1;
+        if ((unsigned long)n > have) {
+            long took = ini_look_through(&l, u, p + have,
+                                         (unsigned long)n - have, base + have);
+            if (took >= 0) {
+                plat_skip(in, have + (unsigned)took);
+                break;
+            }
+            have = (unsigned)n;
+            continue;
+        }
+        // Nothing more: the text ends, or the line goes on past the
+        // buffer, which lets go of its start.
+        plat_skip(in, have);
+        base += have;
+        if (have == 0) {
+            u->end = u->length = base; // no line end
+            break;
+        }
+        have = 0;
+    }
+    if (u->length == 0)
+        return 0;
+    ini_look_done(&l, u);
+    return 1;
+}
+
+// Copies the bytes [from, to) of the line held to s->out, and stands at
+// the line's end.
+static int ini_copy_span(struct ini_scan *s, unsigned long from,
+                         unsigned long to)
+{
+    const struct ini_unit *u = &s->unit;
+    return plat_reread(s->in, u->at + from) != 0 ||
+                   plat_copy_bytes(s->in, s->out, to - from) != 0 ||
+                   plat_reread(s->in, u->at + u->length) != 0
+               ? -1
+               : 0;
+}
+
+static int ini_common_copy(struct ini_scan *s)
+{
+    return s->out ? ini_copy_span(s, 0, s->unit.length) : 0;
+}
+
+static int ini_common_drop(struct ini_scan *)
+{
+    return 0; // the line was read whole
+}
+
+// Copies the `len` bytes of the line held from its byte `from` on into
+// `out` of `size` bytes, terminated, where they fit and hold no zero byte.
+static int ini_take(const struct ini_scan *s, unsigned long from,
+                    unsigned long len, int zero, char *out, unsigned size)
+{
+    if (zero || len >= size)
+        return INI_STEP_TOO_LONG;
+    const struct ini_unit *u = &s->unit;
+    if (plat_reread(s->in, u->at + from) != 0)
+        return INI_STEP_READ;
+    for (unsigned long got = 0; got < len;) {
+        long n = plat_read_bytes(s->in, out + got, (unsigned)(len - got));
+        if (n <= 0)
+            return INI_STEP_READ;
+        got += (unsigned long)n;
+    }
+    out[len] = 0;
+    return plat_reread(s->in, u->at + u->length) != 0 ? INI_STEP_READ : 0;
+}
+
+static unsigned long ini_value_len(const struct ini_unit *u)
+{
+    return u->value_end > u->value ? u->value_end - u->value : 0;
+}
+
+static int ini_common_value(const struct ini_scan *s, char *out, unsigned size)
+{
+    const struct ini_unit *u = &s->unit;
+    return ini_take(s, u->value, ini_value_len(u), u->zero & INI_ZERO_VALUE,
+                    out, size);
+}
+
+static int ini_common_name(const struct ini_scan *s, char *out, unsigned size)
+{
+    const struct ini_unit *u = &s->unit;
+    return ini_take(s, u->from, u->to - u->from, u->zero & INI_ZERO_NAME, out,
+                    size);
+}
+
+// The line's bytes up to the value's place stay, the value gives way to
+// `value`, and its trailing blanks and line end stay.
+static int ini_common_replace(struct ini_scan *s, const char *value)
+{
+    const struct ini_unit *u = &s->unit;
+    const unsigned long rest = u->value + ini_value_len(u);
+    return ini_copy_span(s, 0, u->value) != 0 ||
+                   plat_write_bytes(s->out, value, ini_length(value)) != 0 ||
+                   ini_copy_span(s, rest, u->length) != 0
+               ? -1
+               : 0;
+}
+
+// Copies `len` bytes of the INI file from byte `at` on, and comes back.
+static int ini_copy_from(struct ini_scan *s, unsigned long at,
+                         unsigned long len)
+{
+    if (len == 0)
+        return 0;
+    const unsigned long here = plat_tell(s->in);
+    return plat_reread(s->in, at) != 0 ||
+                   plat_copy_bytes(s->in, s->out, len) != 0 ||
+                   plat_reread(s->in, here) != 0
+               ? -1
+               : 0;
+}
+
+static int ini_common_line_end(struct ini_scan *s)
+{
+    return s->layout->crlf ? plat_write_bytes(s->out, "\r\n", 2)
+                           : plat_write_bytes(s->out, "\n", 1);
+}
+
+static int ini_common_key_line(struct ini_scan *s, const char *value)
+{
+    const struct ini_layout *t = s->layout;
+    return ini_copy_from(s, t->lead, t->lead_len) != 0 ||
+                   plat_write_bytes(s->out, s->key, ini_length(s->key)) != 0 ||
+                   ini_copy_from(s, t->before, t->before_len) != 0 ||
+                   plat_write_bytes(s->out, "=", 1) != 0 ||
+                   ini_copy_from(s, t->after, t->after_len) != 0 ||
+                   plat_write_bytes(s->out, value, ini_length(value)) != 0 ||
+                   ini_common_line_end(s) != 0
+               ? -1
+               : 0;
+}
+
+static void ini_common_filter(const char *, struct plat_pass_filter *filter)
+{
+    filter->first = '[';
+    filter->ways = 0;
+}
+
+const struct ini_rules ini_common = {ini_common_read,
+                                     ini_common_value,
+                                     ini_common_name,
+                                     ini_common_name,
+                                     ini_common_copy,
+                                     ini_common_drop,
+                                     ini_common_replace,
+                                     ini_common_key_line,
+                                     ini_common_filter,
+                                     -1,
+                                     1,
+                                     1,
+                                     1,
+                                     PLAT_MODE_BYTES};
+
+const struct ini_rules *ini_rules_of(const struct ini_options *options)
+{
+    return options && options->rules == INI_RULES_COMMON ? &ini_common
+                                                         : &ini_classic;
+}
+
+// Returns 1 when `text` holds no LF, CR or Ctrl-Z, and no blank at either
+// end.
+static int ini_plain(const char *text)
+{
+    const size_t len = ini_length(text);
+    if (len > 0 && (ini_blank((unsigned char)text[0]) ||
+                    ini_blank((unsigned char)text[len - 1])))
+        return 0;
+    for (; *text; text++)
+        if (*text == '\n' || *text == '\r' || *text == 0x1A)
+            return 0;
+    return 1;
+}
+
+int ini_common_takes(const char *section, const char *key, const char *value)
+{
+    if (!ini_plain(section))
+        return 0;
+    for (const char *c = section; *c; c++)
+        if (*c == ']')
+            return 0;
+    if (key) {
+        if (!key[0] || key[0] == ';' || key[0] == '#' || key[0] == '[' ||
+            !ini_plain(key))
+            return 0;
+        for (const char *c = key; *c; c++)
+            if (*c == '=')
+                return 0;
+    }
+    return !value || ini_plain(value);
+}
