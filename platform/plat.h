@@ -96,16 +96,21 @@ int plat_read_piece(struct plat_file *f, char *piece, int size);
 
 /*
  * What plat_pass_pieces stops at, told in bytes alone: a piece whose first
- * byte is `first` (not a CR, an LF or a Ctrl-Z) and that passes every test
- * of one of its `ways` (1 or 2; a way without tests passes every piece).
- * A test takes the byte `offset` places after the piece's first as it
- * stands in the file (CR, LF and Ctrl-Z bytes are bytes like any other
- * here, pieces and lines do not end a test's reach) and passes when that
- * byte ANDed with `mask` equals `value`. A test of a byte that the pass has
- * not read or past the end of the file passes; one of a byte past the end
- * of the text (a Ctrl-Z) passes, or takes the byte as the file holds it
- * where the pass has it in its buffer. Tests come in the order the caller
- * would have them tried.
+ * byte is `first` (not a CR, an LF, a blank or a Ctrl-Z), or, with the
+ * flag PLAT_PASS_INDENTED, whose first byte that is not a blank (a space
+ * or a tab) is `first`; and whose `first` passes every test of one of its
+ * `ways` (1 or 2; a way without tests passes every piece; no ways: every
+ * piece whose `first` stands so passes). A test takes the byte `offset`
+ * places after that `first` byte as it stands in the file (CR, LF and
+ * Ctrl-Z bytes are bytes like any other here, pieces and lines do not end
+ * a test's reach) and passes when that byte ANDed with `mask` equals
+ * `value`. A test of a byte that the pass has not read or past the end of
+ * the file passes; one of a byte past the end of the text (a Ctrl-Z)
+ * passes, or takes the byte as the file holds it where the pass has it in
+ * its buffer. The fast pass tries, on many bytes at once, the two tests
+ * of the first way whose masks hold the most bits (which the fewest bytes
+ * pass; the first of equals) and the one of the second way that does, and
+ * the others only where those passed.
  */
 #define PLAT_PASS_TESTS 8
 struct plat_pass_test {
@@ -118,12 +123,17 @@ struct plat_pass_way {
 struct plat_pass_filter {
     unsigned char first;
     unsigned char ways;
+    unsigned char flags; /* PLAT_PASS_* bits */
     struct plat_pass_way way[2];
 };
 
+/* Blanks may stand between a piece's (a line's) start and its `first`: an
+   indented header. The tests still count from the `first` byte. */
+#define PLAT_PASS_INDENTED 1
+
 /* 1 where the pass tries the tests, 0 where it is small over fast and
-   stops at every piece that begins with `first` (so a caller need not
-   build them). */
+   stops at every piece that begins with `first`, or with a blank where
+   blanks may stand before it (so a caller need not build them). */
 #define PLAT_PASS_TRIES_TESTS PLAT_FAST
 
 /*
@@ -131,12 +141,18 @@ struct plat_pass_filter {
  * same `size`: pieces begin where the stream stands, after each LF and
  * every size - 1 characters into a line) up to the next piece that passes
  * `filter`, and writes them to `out` unless it is NULL, as plat_write
- * would. Every piece that passes is stopped at; the pass may stop at a
- * few more that begin with `first` (a build that is small over fast stops
- * at each), so the caller checks the piece it stops at. Returns 1 with
- * that piece next to be read, 0 at the end of the file, or -1 when a read
- * or a write failed. Much faster than piece by piece where such pieces
- * are few.
+ * would. `size` 0 takes whole lines of any length instead of pieces: they
+ * begin where the stream stands and after each LF, so the caller passes from
+ * a line's start and reads the line it is stopped at to its LF, in pieces of
+ * its own size. Every piece (line) that passes is stopped at; the pass may
+ * stop at a few more whose `first` stands as the filter says (a build that
+ * is small over fast stops at each, and where blanks may stand before
+ * `first`, at each that begins with a blank), so the caller checks the piece
+ * it stops at. A line whose blanks before `first` are more than the stream's
+ * buffer holds may be stopped at within them, where all that is left of the
+ * line before `first` is blanks. Returns 1 with that piece next to be read,
+ * 0 at the end of the text, or -1 when a read or a write failed. Much faster
+ * than piece by piece where such pieces are few.
  */
 int plat_pass_pieces(struct plat_file *f, struct plat_file *out,
                      const struct plat_pass_filter *filter, int size);
