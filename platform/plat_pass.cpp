@@ -387,7 +387,7 @@ static const unsigned char *plat_kept(struct plat_file *f, struct plat_scan *sc,
     }
     *lead = PLAT_LEAD_INSIDE;
     // A CR LF pair is kept together, so that text mode copies it as one.
-    return end[-1] == '\r' ? end - 1 : end;
+    return end[-1] == '\r' && !(f->flags & PLAT_F_BYTES) ? end - 1 : end;
 }
 
 // Writes raw input bytes as reading them in text mode and writing the text
@@ -426,7 +426,12 @@ int plat_pass_pieces(struct plat_file *f, struct plat_file *out,
             next = plat_kept(f, &sc, end, &lead);
         else
             lead = PLAT_LEAD_LINE; // `next` begins a line or a piece
-        if (out && next > p && plat_put_raw(out, p, next) != 0)
+        int wrote = 0;
+        if (out && next > p)
+            wrote = (out->flags & PLAT_F_BYTES)
+                        ? plat_put(out, (const char *)p, (size_t)(next - p))
+                        : plat_put_raw(out, p, next);
+        if (wrote != 0)
             return -1;
         f->pos = (unsigned)(next - f->buf);
         if (found == PLAT_FOUND_PIECE)

@@ -191,7 +191,7 @@ int plat_read_piece(struct plat_file *f, char *piece, int size)
     const unsigned char *nl =
         (const unsigned char *)__builtin_memchr(p, '\n', scan);
     unsigned take, chars;
-    if (nl && nl > p && nl[-1] == '\r') {
+    if (nl && nl > p && nl[-1] == '\r' && !(f->flags & PLAT_F_BYTES)) {
         // CR LF: a newline in place of the pair; at most max characters
         // since the LF lies within max + 1 bytes.
         take = (unsigned)(nl - p) + 1;
@@ -232,6 +232,8 @@ int plat_write(struct plat_file *f, const char *text, size_t len)
     PLAT_SEAM(PLAT_OP_WRITE, PLAT_NAME_OF(f));
     if (!plat_can_write(f))
         return -1;
+    if (f->flags & PLAT_F_BYTES)
+        return plat_put(f, text, len);
     while (len > 0) {
         const char *nl = (const char *)__builtin_memchr(text, '\n', len);
         size_t run = nl ? (size_t)(nl - text) : len;
@@ -283,12 +285,13 @@ long plat_peek(struct plat_file *f, void *buf, unsigned size)
     return (long)n;
 }
 
-void plat_text_mode(struct plat_file *f, int text)
+void plat_text_mode(struct plat_file *f, int mode)
 {
-    if (text)
-        f->flags &= (uint8_t)~PLAT_F_RAW;
-    else
+    f->flags &= (uint8_t) ~(PLAT_F_RAW | PLAT_F_BYTES);
+    if (mode == PLAT_MODE_RAW)
         f->flags |= PLAT_F_RAW;
+    else if (mode == PLAT_MODE_BYTES)
+        f->flags |= PLAT_F_BYTES;
 }
 
 // The copy goes buffer by buffer, straight from the input's buffer to the
