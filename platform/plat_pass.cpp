@@ -42,6 +42,7 @@ struct plat_scan {
     unsigned max;        // characters in a piece; 0: whole lines
     enum plat_lead lead; // with size 0
     int indented;        // blanks may stand before `first`
+    int filled;          // the buffer was filled for this scan
 };
 
 static int plat_is_blank(unsigned char c)
@@ -153,8 +154,10 @@ static int plat_try(struct plat_file *f, struct plat_scan *sc,
     if (!piece)
         return 0;
     // Bytes not read yet: past the end of the file they pass, else they
-    // are read first. A piece at the scan's start has all the buffer holds.
-    if (v == PLAT_UNSEEN && !(f->flags & PLAT_F_EOF) && piece != sc->start)
+    // are read first. A piece at the start of a scan of a buffer filled
+    // for it has all the buffer holds.
+    if (v == PLAT_UNSEEN && !(f->flags & PLAT_F_EOF) &&
+        !(piece == sc->start && sc->filled))
         *found = PLAT_FOUND_MORE;
     else
         *found = PLAT_FOUND_PIECE;
@@ -380,10 +383,11 @@ static const unsigned char *plat_kept(struct plat_file *f, struct plat_scan *sc,
     while (sc->indented && b > line && plat_is_blank(b[-1]))
         b--;
     if (b == line && before != PLAT_LEAD_INSIDE) {
-        // Blanks alone: kept from the line's start, unless that is where
-        // the scan began (they fill the buffer): then passed over.
-        *lead = line == sc->start ? PLAT_LEAD_BLANKS : before;
-        return line == sc->start ? end : line;
+        // Blanks alone: kept from the line's start, unless they fill a
+        // buffer that was filled for this scan: then passed over.
+        const int over = line == sc->start && sc->filled;
+        *lead = over ? PLAT_LEAD_BLANKS : before;
+        return over ? end : line;
     }
     *lead = PLAT_LEAD_INSIDE;
     // A CR LF pair is kept together, so that text mode copies it as one.
@@ -406,17 +410,18 @@ int plat_pass_pieces(struct plat_file *f, struct plat_file *out,
         (out && !plat_can_write(out)))
         return -1;
     const unsigned max = size ? (unsigned)size - 1 : 0;
+    const int indented = (filter->flags & PLAT_PASS_INDENTED) != 0;
     enum plat_lead lead = PLAT_LEAD_LINE;
     int more = 0; // the buffer's rest was scanned: refill it
     for (;;) {
-        if ((more || f->len - f->pos <= max) && plat_fill(f, f->cap) != 0)
+        const int filled = more || f->len - f->pos <= max;
+        if (filled && plat_fill(f, f->cap) != 0)
             return -1;
         more = 1;
         const unsigned char *p = f->buf + f->pos;
         if (p == f->buf + f->len)
             return 0;
-        struct plat_scan sc = {
-            p, p, p, max, lead, (filter->flags & PLAT_PASS_INDENTED) != 0};
+        struct plat_scan sc = {p, p, p, max, lead, indented, filled};
         const unsigned char *next = 0;
         enum plat_found found = plat_scan(f, &sc, filter, p, &next);
         if (found == PLAT_FOUND_PIECE && next == p)
@@ -517,8 +522,8 @@ int plat_pass_pieces(struct plat_file *f, struct plat_file *out,
 {
     char piece[128];
     const int lines = size == 0;
-    if (lines)
-        size = (int)sizeof piece;
+    if (lines) // as long as the piece and the stream's buffer allow
+        size = f->cap < sizeof piece ? (int)f->cap : (int)sizeof piece;
     if (size < 2 || size > (int)sizeof piece)
         return -1;
     int starts = 1; // the next piece begins a line, or pieces count
