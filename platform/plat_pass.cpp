@@ -15,10 +15,13 @@
 // The fast pass (PLAT_FAST) has one scan. It searches the buffer for the
 // bytes that can begin a candidate or end the text, `first` and a Ctrl-Z;
 // with AVX2 64 bytes at a time, where a block that holds a `first` also
-// tries the filter's first tests on all its bytes at once, so that only a
-// `first` that passes them leaves the vector loop. That loop calls
-// nothing: it hands each block's candidates to plain code, which tries the
-// whole filter on each and only then looks for where its piece begins.
+// tries three of the filter's tests (plat_lanes) on all its bytes at once,
+// so that only a `first` that passes them leaves the vector loop. That
+// loop calls nothing (nothing need be kept across a call, whatever a
+// compiler's convention for the vector registers): it hands each block's
+// candidates to plain code, which tries the whole filter on each and only
+// then looks for where its piece begins. One route for text dense and
+// sparse with `first`: a block without one costs its two compares.
 // Without AVX2 (or with PLAT_NO_FOLD, a test build) the same plain code
 // takes each `first` that memchr finds. The small pass (DOS) reads piece
 // by piece and stops at each piece that may be one.
@@ -521,10 +524,7 @@ int plat_pass_pieces(struct plat_file *f, struct plat_file *out,
                      const struct plat_pass_filter *filter, int size)
 {
     char piece[128];
-    const int lines = size == 0;
-    if (lines) // as long as the piece and the stream's buffer allow
-        size = f->cap < sizeof piece ? (int)f->cap : (int)sizeof piece;
-    if (size < 2 || size > (int)sizeof piece)
+    if ((unsigned)size > sizeof piece || size == 1)
         return -1;
     int starts = 1; // the next piece begins a line, or pieces count
     for (;;) {
@@ -536,14 +536,15 @@ int plat_pass_pieces(struct plat_file *f, struct plat_file *out,
         const unsigned char c = f->buf[f->pos];
         if (starts &&
             (c == filter->first ||
-             ((filter->flags & PLAT_PASS_INDENTED) && (c == ' ' || c == '\t'))))
+             ((c == ' ' || c == '\t') && (filter->flags & PLAT_PASS_INDENTED))))
             return 1;
-        int n = plat_read_piece(f, piece, size);
+        // Lines in pieces that every stream's buffer holds.
+        int n = plat_read_piece(f, piece, size ? size : PLAT_MIN_BUF_SIZE);
         if (n <= 0)
             return n;
         if (out && plat_write(out, piece, (size_t)n) != 0)
             return -1;
-        starts = !lines || piece[n - 1] == '\n';
+        starts = size || piece[n - 1] == '\n';
     }
 }
 #endif
