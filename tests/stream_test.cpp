@@ -36,32 +36,16 @@ class Stream : public ScratchDir
 using model::decode;
 using model::encode;
 
-// What text mode should make of `raw`, in pieces of at most `max`
-// characters, cut one character at a time.
-std::vector<std::string> model_pieces(const std::string &raw, size_t max)
+// What text mode (or bytes mode: the bytes up to the first Ctrl-Z) should
+// make of `raw`, in pieces of at most `max` characters, cut one character
+// at a time.
+std::vector<std::string> model_pieces(const std::string &raw, size_t max,
+                                      bool bytes = false)
 {
-    std::string text = decode(raw);
+    std::string text = bytes ? raw.substr(0, raw.find('\x1a')) : decode(raw);
     std::vector<std::string> pieces;
     std::string piece;
     for (char c : text) {
-        piece += c;
-        if (c == '\n' || piece.size() == max) {
-            pieces.push_back(piece);
-            piece.clear();
-        }
-    }
-    if (!piece.empty())
-        pieces.push_back(piece);
-    return pieces;
-}
-
-// What bytes mode should make of `raw`: its bytes up to the first Ctrl-Z,
-// in pieces of at most `max` bytes that end after each LF.
-std::vector<std::string> model_byte_pieces(const std::string &raw, size_t max)
-{
-    std::vector<std::string> pieces;
-    std::string piece;
-    for (char c : raw.substr(0, raw.find('\x1a'))) {
         piece += c;
         if (c == '\n' || piece.size() == max) {
             pieces.push_back(piece);
@@ -167,7 +151,7 @@ TEST_F(Stream, AgreesWithTheModelAcrossRefills)
                       model_pieces(raw, (size_t)piece_size - 1))
                 << "round " << round << ", piece size " << piece_size;
             ASSERT_EQ(read_pieces("t.ini", piece_size, PLAT_MODE_BYTES),
-                      model_byte_pieces(raw, (size_t)piece_size - 1))
+                      model_pieces(raw, (size_t)piece_size - 1, true))
                 << "round " << round << ", piece size " << piece_size;
         }
     }
