@@ -191,7 +191,7 @@ int plat_read_piece(struct plat_file *f, char *piece, int size)
     const unsigned char *nl =
         (const unsigned char *)__builtin_memchr(p, '\n', scan);
     unsigned take, chars;
-    if (nl && nl > p && nl[-1] == '\r') {
+    if (nl && nl > p && nl[-1] == '\r' && !(f->flags & PLAT_F_BYTES)) {
         // CR LF: a newline in place of the pair; at most max characters
         // since the LF lies within max + 1 bytes.
         take = (unsigned)(nl - p) + 1;
@@ -233,7 +233,9 @@ int plat_write(struct plat_file *f, const char *text, size_t len)
     if (!plat_can_write(f))
         return -1;
     while (len > 0) {
-        const char *nl = (const char *)__builtin_memchr(text, '\n', len);
+        const char *nl = (f->flags & PLAT_F_BYTES)
+                             ? 0
+                             : (const char *)__builtin_memchr(text, '\n', len);
         size_t run = nl ? (size_t)(nl - text) : len;
         if (plat_put(f, text, run) != 0)
             return -1;
@@ -283,12 +285,12 @@ long plat_peek(struct plat_file *f, void *buf, unsigned size)
     return (long)n;
 }
 
-void plat_text_mode(struct plat_file *f, int text)
+void plat_text_mode(struct plat_file *f, int mode)
 {
-    if (text)
-        f->flags &= (uint8_t)~PLAT_F_RAW;
-    else
-        f->flags |= PLAT_F_RAW;
+    // The flags of each mode, by its number.
+    static const uint8_t bits[] = {PLAT_F_RAW, 0, PLAT_F_BYTES};
+    f->flags =
+        (uint8_t)((f->flags & ~(PLAT_F_RAW | PLAT_F_BYTES)) | bits[mode]);
 }
 
 // The copy goes buffer by buffer, straight from the input's buffer to the
