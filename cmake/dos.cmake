@@ -69,12 +69,8 @@ add_custom_command(OUTPUT ${dos_compack}
           -o ${dos_compack} ${dos_pack_dir}/compack.cpp
   DEPENDS ${dos_pack_dir}/compack.cpp
   COMMENT "The packer of the .COM programs")
-add_custom_command(OUTPUT ${dos_unpack}
-  COMMAND ${CMAKE_CXX_COMPILER} -m16 -nostdlib -static -Wl,--build-id=none
-          -Wl,-Ttext=0x100 -Wl,--oformat=binary
-          -o ${dos_unpack} ${dos_pack_dir}/unpack.S
-  DEPENDS ${dos_pack_dir}/unpack.S
-  COMMENT "The unpacker at the head of each .COM")
+include(${PROJECT_SOURCE_DIR}/cmake/dos-unpacker.cmake)
+ini_dos_unpacker(${dos_unpack})
 add_custom_target(dos_pack DEPENDS ${dos_compack} ${dos_unpack})
 
 # A .COM of this project: `name`.COM from the sources that follow, its size

@@ -57,6 +57,7 @@ void ini_header_filter(const char *section, int size,
                        struct plat_pass_filter *filter)
 {
     filter->first = '[';
+    filter->flags = 0;
     filter->ways = 0; // every header, where the pass tries no tests
     if (!PLAT_PASS_TRIES_TESTS)
         return;

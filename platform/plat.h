@@ -6,7 +6,9 @@
  *
  * Text mode: on reading, CR LF reads as LF, a CR not followed by LF is kept
  * and a Ctrl-Z byte (0x1A) ends the file; on writing, every LF is written
- * as CR LF.
+ * as CR LF. A stream may instead take its bytes as they stand, CR LF
+ * neither way translated, while a Ctrl-Z still ends the text
+ * (plat_text_mode, PLAT_MODE_BYTES).
  */
 #ifndef PLAT_PLAT_H
 #define PLAT_PLAT_H
@@ -88,24 +90,31 @@ int plat_open(struct plat_file *f, const char *name, const char *mode);
 
 /*
  * Reads one line piece: the characters up to and including the next
- * newline, but at most size - 1 of them, into `piece`, followed by a zero
- * byte. Returns the number of characters read (zero bytes inside the piece
- * count), 0 at the end of the file, or -1 on a read error.
+ * newline (in bytes mode: the bytes up to and including the next LF), but
+ * at most size - 1 of them, into `piece`, followed by a zero byte. `size`
+ * is at most the stream's buffer's. Returns the number of characters read
+ * (zero bytes inside the piece count), 0 at the end of the file, or -1 on
+ * a read error.
  */
 int plat_read_piece(struct plat_file *f, char *piece, int size);
 
 /*
  * What plat_pass_pieces stops at, told in bytes alone: a piece whose first
- * byte is `first` (not a CR, an LF or a Ctrl-Z) and that passes every test
- * of one of its `ways` (1 or 2; a way without tests passes every piece).
- * A test takes the byte `offset` places after the piece's first as it
- * stands in the file (CR, LF and Ctrl-Z bytes are bytes like any other
- * here, pieces and lines do not end a test's reach) and passes when that
- * byte ANDed with `mask` equals `value`. A test of a byte that the pass has
- * not read or past the end of the file passes; one of a byte past the end
- * of the text (a Ctrl-Z) passes, or takes the byte as the file holds it
- * where the pass has it in its buffer. Tests come in the order the caller
- * would have them tried.
+ * byte is `first` (not a CR, an LF, a blank or a Ctrl-Z), or, with the
+ * flag PLAT_PASS_INDENTED, whose first byte that is not a blank (a space
+ * or a tab) is `first`; and whose `first` passes every test of one of its
+ * `ways` (1 or 2; a way without tests passes every piece; no ways: every
+ * piece whose `first` stands so passes). A test takes the byte `offset`
+ * places after that `first` byte as it stands in the file (CR, LF and
+ * Ctrl-Z bytes are bytes like any other here, pieces and lines do not end
+ * a test's reach) and passes when that byte ANDed with `mask` equals
+ * `value`. A test of a byte that the pass has not read or past the end of
+ * the file passes; one of a byte past the end of the text (a Ctrl-Z)
+ * passes, or takes the byte as the file holds it where the pass has it in
+ * its buffer. The fast pass tries, on many bytes at once, the two tests
+ * of the first way whose masks hold the most bits (which the fewest bytes
+ * pass; the first of equals) and the one of the second way that does, and
+ * the others only where those passed.
  */
 #define PLAT_PASS_TESTS 8
 struct plat_pass_test {
@@ -118,12 +127,17 @@ struct plat_pass_way {
 struct plat_pass_filter {
     unsigned char first;
     unsigned char ways;
+    unsigned char flags; /* PLAT_PASS_* bits */
     struct plat_pass_way way[2];
 };
 
+/* Blanks may stand between a piece's (a line's) start and its `first`: an
+   indented header. The tests still count from the `first` byte. */
+#define PLAT_PASS_INDENTED 1
+
 /* 1 where the pass tries the tests, 0 where it is small over fast and
-   stops at every piece that begins with `first` (so a caller need not
-   build them). */
+   stops at every piece that begins with `first`, or with a blank where
+   blanks may stand before it (so a caller need not build them). */
 #define PLAT_PASS_TRIES_TESTS PLAT_FAST
 
 /*
@@ -131,12 +145,19 @@ struct plat_pass_filter {
  * same `size`: pieces begin where the stream stands, after each LF and
  * every size - 1 characters into a line) up to the next piece that passes
  * `filter`, and writes them to `out` unless it is NULL, as plat_write
- * would. Every piece that passes is stopped at; the pass may stop at a
- * few more that begin with `first` (a build that is small over fast stops
- * at each), so the caller checks the piece it stops at. Returns 1 with
- * that piece next to be read, 0 at the end of the file, or -1 when a read
- * or a write failed. Much faster than piece by piece where such pieces
- * are few.
+ * would (`f` and `out` both in bytes mode or neither). `size` 0 takes whole
+ * lines of any length instead of pieces: they begin where the stream stands
+ * and after each LF, so the caller passes from a line's start and reads the
+ * line it is stopped at to its LF, in pieces of its own size. Every piece
+ * (line) that passes is stopped at; the pass may stop at a few more whose
+ * `first` stands as the filter says (a build that is small over fast stops
+ * at each, and where blanks may stand before `first`, at each that begins
+ * with a blank), so the caller checks the piece it stops at. A line whose
+ * blanks before `first` are more than the stream's buffer holds may be
+ * stopped at within them, where all that is left of the line before `first`
+ * is blanks. Returns 1 with that piece next to be read, 0 at the end of the
+ * text, or -1 when a read or a write failed. Much faster than piece by piece
+ * where such pieces are few.
  */
 int plat_pass_pieces(struct plat_file *f, struct plat_file *out,
                      const struct plat_pass_filter *filter, int size);
@@ -167,21 +188,31 @@ void plat_skip(struct plat_file *f, unsigned n);
    holds that byte, else by a seek. Returns 0 or -1. */
 int plat_reread(struct plat_file *f, unsigned long offset);
 
-/* Turns a stream into a text-mode one, a Ctrl-Z ending it
-   (PLAT_MODE_TEXT), into one of raw bytes (PLAT_MODE_RAW), or into one
-   whose text ends at a Ctrl-Z and whose lines are read and written as
-   they stand, with no CR LF for an LF either way (PLAT_MODE_BYTES). Only
-   right after an open or a seek. */
-enum { PLAT_MODE_RAW, PLAT_MODE_TEXT, PLAT_MODE_BYTES };
-void plat_text_mode(struct plat_file *f, int text);
+/* How a stream takes its bytes, as plat_text_mode sets it. */
+enum plat_text {
+    /* Raw bytes, as "rb" and "r+b" open them: a Ctrl-Z is a byte like any
+       other; pieces and plat_write still take CR LF as text mode does. */
+    PLAT_MODE_RAW = 0,
+    /* Text mode, as "rt" and "w+tx" open them (see the top of this file). */
+    PLAT_MODE_TEXT = 1,
+    /* The bytes as they stand, a Ctrl-Z ending the text: pieces hold a CR
+       LF as the two bytes it is (a CR is a byte like any other, a piece or
+       line ends after its LF), plat_write writes its bytes as they are,
+       and plat_pass_pieces copies them so. */
+    PLAT_MODE_BYTES = 2
+};
+
+/* Gives a stream the mode `mode` (enum plat_text). Only right after an
+   open or a seek. */
+void plat_text_mode(struct plat_file *f, int mode);
 
 /* Copies the next `n` bytes of `in` to `out` as they stand. Returns 0, or
    -1 when a read or a write failed or `in` ended first. */
 int plat_copy_bytes(struct plat_file *in, struct plat_file *out,
                     unsigned long n);
 
-/* Writes `len` bytes of `text`, each LF as CR LF. Returns 0, or -1 when a
-   write failed. */
+/* Writes `len` bytes of `text`, each LF as CR LF (in bytes mode as they
+   are). Returns 0, or -1 when a write failed. */
 int plat_write(struct plat_file *f, const char *text, size_t len);
 
 /* Writes `len` bytes as they are. Returns 0 or -1. */

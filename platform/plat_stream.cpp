@@ -232,10 +232,10 @@ int plat_write(struct plat_file *f, const char *text, size_t len)
     PLAT_SEAM(PLAT_OP_WRITE, PLAT_NAME_OF(f));
     if (!plat_can_write(f))
         return -1;
-    if (f->flags & PLAT_F_BYTES)
-        return plat_put(f, text, len);
     while (len > 0) {
-        const char *nl = (const char *)__builtin_memchr(text, '\n', len);
+        const char *nl = (f->flags & PLAT_F_BYTES)
+                             ? 0
+                             : (const char *)__builtin_memchr(text, '\n', len);
         size_t run = nl ? (size_t)(nl - text) : len;
         if (plat_put(f, text, run) != 0)
             return -1;
@@ -316,13 +316,12 @@ int plat_reread(struct plat_file *f, unsigned long offset)
     return plat_seek(f, offset);
 }
 
-void plat_text_mode(struct plat_file *f, int text)
+void plat_text_mode(struct plat_file *f, int mode)
 {
-    f->flags &= (uint8_t) ~(PLAT_F_RAW | PLAT_F_BYTES);
-    if (text == PLAT_MODE_RAW)
-        f->flags |= PLAT_F_RAW;
-    else if (text == PLAT_MODE_BYTES)
-        f->flags |= PLAT_F_BYTES;
+    // The flags of each mode, by its number.
+    static const uint8_t bits[] = {PLAT_F_RAW, 0, PLAT_F_BYTES};
+    f->flags =
+        (uint8_t)((f->flags & ~(PLAT_F_RAW | PLAT_F_BYTES)) | bits[mode]);
 }
 
 // The copy goes buffer by buffer, straight from the input's buffer to the

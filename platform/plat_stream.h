@@ -15,7 +15,7 @@ enum {
     PLAT_F_EOF = 8,     // the raw file (or a Ctrl-Z) has ended
     PLAT_F_ERROR = 16,  // a raw call failed; the stream is unusable
     PLAT_F_RAW = 32,    // a Ctrl-Z is a byte like any other
-    PLAT_F_BYTES = 64   // no CR LF for LF: lines are written as they stand
+    PLAT_F_BYTES = 64   // CR LF is two bytes, read and written as they are
 };
 
 static const unsigned char PLAT_CTRL_Z = 0x1A;

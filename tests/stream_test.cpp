@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 #include <string>
@@ -35,11 +36,13 @@ class Stream : public ScratchDir
 using model::decode;
 using model::encode;
 
-// What text mode should make of `raw`, in pieces of at most `max`
-// characters, cut one character at a time.
-std::vector<std::string> model_pieces(const std::string &raw, size_t max)
+// What text mode (or bytes mode: the bytes up to the first Ctrl-Z) should
+// make of `raw`, in pieces of at most `max` characters, cut one character
+// at a time.
+std::vector<std::string> model_pieces(const std::string &raw, size_t max,
+                                      bool bytes = false)
 {
-    std::string text = decode(raw);
+    std::string text = bytes ? raw.substr(0, raw.find('\x1a')) : decode(raw);
     std::vector<std::string> pieces;
     std::string piece;
     for (char c : text) {
@@ -54,11 +57,13 @@ std::vector<std::string> model_pieces(const std::string &raw, size_t max)
     return pieces;
 }
 
-std::vector<std::string> read_pieces(const std::string &name, int size)
+std::vector<std::string> read_pieces(const std::string &name, int size,
+                                     int mode = PLAT_MODE_TEXT)
 {
     std::vector<std::string> pieces;
     test_stream f;
     EXPECT_EQ(plat_open(&f, name.c_str(), "rt"), 0);
+    plat_text_mode(&f, mode);
     std::vector<char> buf((size_t)size + 1, '#');
     for (;;) {
         int n = plat_read_piece(&f, buf.data(), size);
@@ -74,12 +79,15 @@ std::vector<std::string> read_pieces(const std::string &name, int size)
     return pieces;
 }
 
+// Text mode, and bytes mode (CR LF as two bytes, a Ctrl-Z still the end).
 TEST_F(Stream, ReadsTextModePieces)
 {
     struct Case {
         std::string raw;
         std::vector<std::string> pieces;
+        int mode = PLAT_MODE_TEXT;
     };
+    const int bytes = PLAT_MODE_BYTES;
     const std::string l99(99, 'x'), l98(98, 'x');
     const Case cases[] = {
         {"", {}},
@@ -99,10 +107,19 @@ TEST_F(Stream, ReadsTextModePieces)
         {l99 + "\r\n", {l99, "\n"}},
         {l98 + "\r" + "x\n", {l98 + "\r", "x\n"}},
         {l99 + "yy\n", {l99, "yy\n"}},
+        {"a\r\nb\r\n", {"a\r\n", "b\r\n"}, bytes},
+        {"a\rb\r\r\nc", {"a\rb\r\r\n", "c"}, bytes},
+        {"a\r\x1a\n", {"a\r"}, bytes}, // Ctrl-Z still ends the text
+        {"\x1a\r\n", {}, bytes},
+        {std::string("a\0\r\n", 4), {std::string("a\0\r\n", 4)}, bytes},
+        {l98 + "\r\n", {l98 + "\r", "\n"}, bytes}, // 99 bytes a piece
+        {l98 + "\n", {l98 + "\n"}, bytes},
+        {l99 + "\r\n", {l99, "\r\n"}, bytes},
     };
     for (const Case &c : cases) {
         write_file("t.ini", c.raw);
-        EXPECT_EQ(read_pieces("t.ini", 100), c.pieces) << shown(c.raw);
+        EXPECT_EQ(read_pieces("t.ini", 100, c.mode), c.pieces)
+            << shown(c.raw) << " mode " << c.mode;
     }
 }
 
@@ -132,6 +149,9 @@ TEST_F(Stream, AgreesWithTheModelAcrossRefills)
         for (int piece_size : {100, 2, 3}) {
             ASSERT_EQ(read_pieces("t.ini", piece_size),
                       model_pieces(raw, (size_t)piece_size - 1))
+                << "round " << round << ", piece size " << piece_size;
+            ASSERT_EQ(read_pieces("t.ini", piece_size, PLAT_MODE_BYTES),
+                      model_pieces(raw, (size_t)piece_size - 1, true))
                 << "round " << round << ", piece size " << piece_size;
         }
     }
@@ -202,16 +222,19 @@ TEST_F(Stream, PassesOverPiecesAsReadingThemWould)
 }
 
 // Where the pieces of `raw` begin in it, read with pieces of at most
-// `max` characters, up to the text's end (a Ctrl-Z or the file's end).
-std::vector<size_t> piece_starts(const std::string &raw, size_t max)
+// `max` characters (0: whole lines) in `mode`, up to the text's end (a
+// Ctrl-Z or the file's end).
+std::vector<size_t> piece_starts(const std::string &raw, size_t max,
+                                 int mode = PLAT_MODE_TEXT)
 {
     size_t end = raw.find('\x1a');
     end = end == std::string::npos ? raw.size() : end;
     std::vector<size_t> starts;
     for (size_t i = 0; i < end;) {
         starts.push_back(i);
-        for (size_t chars = 0; i < end && chars < max;) {
-            if (raw[i] == '\r' && i + 1 < end && raw[i + 1] == '\n') {
+        for (size_t chars = 0; i < end && (max == 0 || chars < max);) {
+            if (mode != PLAT_MODE_BYTES && raw[i] == '\r' && i + 1 < end &&
+                raw[i + 1] == '\n') {
                 i += 2;
                 break;
             }
@@ -223,15 +246,27 @@ std::vector<size_t> piece_starts(const std::string &raw, size_t max)
     return starts;
 }
 
-// Whether the piece at `at` in `raw` passes `filter`, its tests taking the
-// bytes as they stand. A test past the file's end passes, and so does one
-// past the text's end when `past_text` says so.
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// Whether the piece in [at, piece_end) of `raw` passes `filter`: its
+// `first` at its start, or after its blanks where the filter lets them
+// stand, the tests taking the bytes as they stand from there. A test past
+// the file's end passes, and so does one past the text's end, or one that
+// a buffer holding the piece cannot reach (blanks before `first` take
+// room), when `unread` says so.
 bool passes(const plat_pass_filter &filter, const std::string &raw, size_t at,
-            bool past_text)
+            size_t piece_end, bool unread)
 {
     size_t text_end = raw.find('\x1a');
     text_end = text_end == std::string::npos ? raw.size() : text_end;
-    if ((unsigned char)raw[at] != filter.first)
+    const size_t start = at;
+    if (filter.flags & PLAT_PASS_INDENTED)
+        while (at < piece_end && is_blank(raw[at]))
+            at++;
+    if (at >= piece_end || (unsigned char)raw[at] != filter.first)
         return false;
     if (filter.ways == 0)
         return true;
@@ -240,7 +275,8 @@ bool passes(const plat_pass_filter &filter, const std::string &raw, size_t at,
         for (int i = 0; i < filter.way[w].count; i++) {
             const plat_pass_test &t = filter.way[w].test[i];
             size_t b = at + t.offset;
-            if (b >= raw.size() || (past_text && b >= text_end))
+            if (b >= raw.size() ||
+                (unread && (b >= text_end || b >= start + PLAT_BUF_SIZE)))
                 continue;
             all = all && ((unsigned char)raw[b] & t.mask) == t.value;
         }
@@ -250,7 +286,8 @@ bool passes(const plat_pass_filter &filter, const std::string &raw, size_t at,
     return false;
 }
 
-// A filter of random tests, some of which never pass, some always.
+// A filter of random tests, some of which never pass, some always; blanks
+// may stand before its `first` in one in three.
 plat_pass_filter random_filter(std::mt19937 &rng)
 {
     const unsigned char bytes[] = {'[',  'a',  'A', 'b', ']',
@@ -259,6 +296,7 @@ plat_pass_filter random_filter(std::mt19937 &rng)
     plat_pass_filter f = {};
     f.first = rng() % 4 ? '[' : 'a';
     f.ways = (unsigned char)(rng() % 3);
+    f.flags = rng() % 3 ? 0 : PLAT_PASS_INDENTED;
     for (int w = 0; w < 2; w++) {
         f.way[w].count = (unsigned char)(rng() % (PLAT_PASS_TESTS + 1));
         for (int i = 0; i < f.way[w].count; i++) {
@@ -275,18 +313,95 @@ plat_pass_filter random_filter(std::mt19937 &rng)
     return f;
 }
 
-// The pass with filters of random tests on random text: it must stop at
-// every piece that passes and at no piece that does not begin with
-// `first`; the fast pass also at none that fails on bytes of the text.
-// What it writes, with each piece it stops at written after it, must be
-// the whole text. The files cross the buffer's refills, and the vector
-// scan's blocks, in every place.
+// How a pass reads: the streams' mode and the pass's size (0: lines).
+struct Reading {
+    int mode, size;
+};
+
+// Passes over `raw` with `filter` as `how` says, each piece (line) it
+// stops at read and written after it, and checks that it stopped at every
+// piece that passes and at no piece that does not begin with `first` (or
+// with blanks before it, where the filter lets them stand); the fast pass
+// also at none that fails on bytes of the text. What it writes must be the
+// whole text.
+void expect_pass(const std::string &raw, const plat_pass_filter &filter,
+                 Reading how, const std::string &where)
+{
+    write_file("t.ini", raw);
+    const size_t max = how.size ? (size_t)how.size - 1 : 0;
+    const std::vector<size_t> starts = piece_starts(raw, max, how.mode);
+    const size_t text_end = std::min(raw.find('\x1a'), raw.size());
+    std::string must, maybe, firsts;
+    for (size_t i = 0; i < starts.size(); i++) {
+        size_t at = starts[i];
+        size_t end = i + 1 < starts.size() ? starts[i + 1] : text_end;
+        std::string stop = std::to_string(at) + " ";
+        if (passes(filter, raw, at, end, false))
+            must += stop;
+        if (passes(filter, raw, at, end, true))
+            maybe += stop;
+        if ((unsigned char)raw[at] == filter.first ||
+            ((filter.flags & PLAT_PASS_INDENTED) && is_blank(raw[at])))
+            firsts += stop;
+    }
+
+    test_stream in, out;
+    ASSERT_EQ(plat_open(&in, "t.ini", "rt"), 0);
+    unlink("copy.ini");
+    ASSERT_EQ(plat_open(&out, "copy.ini", "w+tx"), 0);
+    ASSERT_EQ(plat_publish(&out, "copy.ini"), 0);
+    plat_text_mode(&in, how.mode);
+    plat_text_mode(&out, how.mode);
+    std::string stops;
+    char piece[100];
+    int r;
+    while ((r = plat_pass_pieces(&in, &out, &filter, how.size)) == 1) {
+        // Where the input stands: its offset in the file.
+        stops += std::to_string(plat_tell(&in)) + " ";
+        int n;
+        do { // a line to its end, a piece at a time
+            n = plat_read_piece(&in, piece, 100);
+            ASSERT_GT(n, 0) << where;
+            ASSERT_EQ(plat_write(&out, piece, (size_t)n), 0);
+        } while (how.size == 0 && piece[n - 1] != '\n' &&
+                 plat_tell(&in) < text_end);
+    }
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(plat_close(&in), 0);
+    EXPECT_EQ(plat_close(&out), 0);
+    // Each list holds the one before it; the stops lie between.
+    auto holds = [](const std::string &big, const std::string &small) {
+        std::istringstream words(small);
+        std::string w;
+        while (words >> w)
+            if ((" " + big).find(" " + w + " ") == std::string::npos)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(holds(stops, must))
+        << where << ": must " << must << "\nstops " << stops;
+    EXPECT_TRUE(holds(PLAT_FAST ? maybe : firsts, stops))
+        << where << ": maybe " << maybe << "\nstops " << stops << "\n"
+        << shown(raw);
+    const std::string text = raw.substr(0, text_end);
+    ASSERT_EQ(read_file("copy.ini"),
+              how.mode == PLAT_MODE_BYTES ? text : encode(decode(raw)))
+        << where;
+}
+
+// The pass with filters of random tests on random text, in pieces and in
+// whole lines, in text mode and in bytes mode. The files cross the
+// buffer's refills, and the vector scan's blocks, in every place.
 TEST_F(Stream, StopsAtEveryPieceItsFilterPasses)
 {
     std::mt19937 rng(2020);
-    const char alphabet[] = {'[',  '[',  'a',  'A',  'b',  ']',
-                             '\r', '\n', '\r', '\n', '\0', '='};
-    for (int round = 0; round < 120; round++) {
+    const char alphabet[] = {'[',  '[',  'a',  'A',  'b', ']', '\r',
+                             '\n', '\r', '\n', '\0', '=', ' ', '\t'};
+    const Reading readings[] = {{PLAT_MODE_TEXT, 100},
+                                {PLAT_MODE_TEXT, 0},
+                                {PLAT_MODE_BYTES, 100},
+                                {PLAT_MODE_BYTES, 0}};
+    for (int round = 0; round < 160; round++) {
         size_t size = (size_t)(rng() % (round % 4 ? 3000 : 3 * PLAT_BUF_SIZE));
         std::string raw;
         while (raw.size() < size) {
@@ -296,6 +411,9 @@ TEST_F(Stream, StopsAtEveryPieceItsFilterPasses)
                        std::string(rng() % 100, 'x');
             else if (r < 6)
                 raw += std::string(97 + rng() % 4, 'x') + "\r\n";
+            else if (r < 9) // indented: blanks, fewer than a buffer holds
+                raw += "\n" + std::string(rng() % 60, rng() % 2 ? ' ' : '\t') +
+                       "[a";
             else if (r < 30)
                 raw += "\r\n";
             else
@@ -304,64 +422,87 @@ TEST_F(Stream, StopsAtEveryPieceItsFilterPasses)
         if (round % 7 == 6 && !raw.empty())
             raw[rng() % raw.size()] = 0x1A; // the text ends there
         const plat_pass_filter filter = random_filter(rng);
-        write_file("t.ini", raw);
-
-        std::string must, maybe, firsts;
-        for (size_t at : piece_starts(raw, 99)) {
-            std::string stop = std::to_string(at) + " ";
-            if (passes(filter, raw, at, false))
-                must += stop;
-            if (passes(filter, raw, at, true))
-                maybe += stop;
-            if ((unsigned char)raw[at] == filter.first)
-                firsts += stop;
-        }
-
-        test_stream in, out;
-        ASSERT_EQ(plat_open(&in, "t.ini", "rt"), 0);
-        unlink("copy.ini");
-        ASSERT_EQ(plat_open(&out, "copy.ini", "w+tx"), 0);
-        ASSERT_EQ(plat_publish(&out, "copy.ini"), 0);
-        std::string stops;
-        char piece[100];
-        int r;
-        while ((r = plat_pass_pieces(&in, &out, &filter, 100)) == 1) {
-            // Where the input stands: its offset in the file.
-            stops += std::to_string(plat_tell(&in)) + " ";
-            int n = plat_read_piece(&in, piece, 100);
-            ASSERT_GT(n, 0);
-            ASSERT_EQ(plat_write(&out, piece, (size_t)n), 0);
-        }
-        EXPECT_EQ(r, 0);
-        EXPECT_EQ(plat_close(&in), 0);
-        EXPECT_EQ(plat_close(&out), 0);
-        // Each list holds the one before it; the stops lie between.
-        auto holds = [](const std::string &big, const std::string &small) {
-            std::istringstream words(small);
-            std::string w;
-            while (words >> w)
-                if ((" " + big).find(" " + w + " ") == std::string::npos)
-                    return false;
-            return true;
-        };
-        EXPECT_TRUE(holds(stops, must))
-            << "round " << round << ": must " << must << "\nstops " << stops;
-        EXPECT_TRUE(holds(PLAT_FAST ? maybe : firsts, stops))
-            << "round " << round << ": maybe " << maybe << "\nstops " << stops;
-        ASSERT_EQ(read_file("copy.ini"), encode(decode(raw)))
-            << "round " << round;
+        const Reading how = readings[(round / 4 + round) % 4];
+        expect_pass(raw, filter, how,
+                    "round " + std::to_string(round) + ", mode " +
+                        std::to_string(how.mode) + ", size " +
+                        std::to_string(how.size));
+        if (::testing::Test::HasFatalFailure())
+            return;
     }
 }
 
+// Lines with blanks before their `first`, and pieces and lines around the
+// buffer's refills and the vector scan's blocks: each in every reading,
+// with the filter that passes every `first` and with one that tests the
+// byte after it, blanks allowed or not.
+TEST_F(Stream, StopsAtIndentedAndWholeLines)
+{
+    const std::string b = PLAT_BUF_SIZE > 150 ? std::string(70, ' ') : "  ";
+    std::vector<std::string> cases = {
+        "  [a]\r\n\t[b]\n x [a]\n[a\n \t [a",
+        "x [a\r\n  x\r\n[a\r\n" + std::string(300, ' ') + "\n",
+        std::string(99, 'x') + "[a\n" + std::string(198, 'x') + "[a\r\n",
+        std::string(98, ' ') + "[a\n" + std::string(99, '\t') + "[a\n",
+        "[a\r\n [a \x1a[a\n [a",
+        std::string(150, 'x') + "\r\n" + b + "[a" + std::string(150, 'x'),
+    };
+    // A line's start, its blanks, its `first` and a CR LF on each side of
+    // a refill and of each block.
+    for (size_t k : {1, 2, 3, 30, 62, 63, 64, 65, 97, 98, 99}) {
+        const size_t at = PLAT_BUF_SIZE > 200 ? PLAT_BUF_SIZE - 150 + k : k;
+        cases.push_back(std::string(at, 'x') + "\r\n" + b + "[a]\r\n");
+        cases.push_back(std::string(at, '\n') + b + "[a" + b + "\r\n[a");
+        cases.push_back(std::string(at, 'x') + "\r\n[b\r\n" + b + "[a\n");
+    }
+    plat_pass_filter filters[4] = {};
+    for (int i = 0; i < 4; i++) {
+        filters[i].first = '[';
+        filters[i].flags = i % 2 ? PLAT_PASS_INDENTED : 0;
+        filters[i].ways = (unsigned char)(i / 2);
+        filters[i].way[0].count = 1;
+        filters[i].way[0].test[0] = {1, 0xFF, 'a'};
+    }
+    const Reading readings[] = {{PLAT_MODE_TEXT, 100},
+                                {PLAT_MODE_TEXT, 0},
+                                {PLAT_MODE_BYTES, 100},
+                                {PLAT_MODE_BYTES, 0}};
+    for (const std::string &raw : cases)
+        for (const plat_pass_filter &filter : filters)
+            for (const Reading &how : readings) {
+                expect_pass(raw, filter, how,
+                            shown(raw) + ", flags " +
+                                std::to_string(filter.flags) + ", ways " +
+                                std::to_string(filter.ways) + ", mode " +
+                                std::to_string(how.mode) + ", size " +
+                                std::to_string(how.size));
+                if (::testing::Test::HasFatalFailure())
+                    return;
+            }
+}
+
+// Text mode writes each LF as CR LF; bytes mode writes the bytes as they
+// are.
 TEST_F(Stream, WritesNewlinesAsCrLf)
 {
-    test_stream f;
-    ASSERT_EQ(plat_open(&f, "w.ini", "w+tx"), 0);
-    ASSERT_EQ(plat_publish(&f, "w.ini"), 0);
-    const std::string text("a\nb\r\n\0c\n\n", 9);
-    EXPECT_EQ(plat_write(&f, text.data(), text.size()), 0);
-    EXPECT_EQ(plat_close(&f), 0);
-    EXPECT_EQ(read_file("w.ini"), std::string("a\r\nb\r\r\n\0c\r\n\r\n", 13));
+    const std::string text("a\nb\r\n\0c\n\n\r", 10);
+    const struct {
+        int mode;
+        std::string want;
+    } cases[] = {
+        {PLAT_MODE_TEXT, std::string("a\r\nb\r\r\n\0c\r\n\r\n\r", 14)},
+        {PLAT_MODE_BYTES, text},
+    };
+    for (const auto &c : cases) {
+        test_stream f;
+        unlink("w.ini");
+        ASSERT_EQ(plat_open(&f, "w.ini", "w+tx"), 0);
+        ASSERT_EQ(plat_publish(&f, "w.ini"), 0);
+        plat_text_mode(&f, c.mode);
+        EXPECT_EQ(plat_write(&f, text.data(), text.size()), 0);
+        EXPECT_EQ(plat_close(&f), 0);
+        EXPECT_EQ(read_file("w.ini"), c.want) << c.mode;
+    }
 }
 
 TEST_F(Stream, WritesLongTextThroughTheBuffer)

@@ -4,6 +4,7 @@
 // unpack.S). A host program of the build; the tokens are chosen for the
 // fewest bits, and unpacked again here and checked against IMAGE before
 // anything is written.
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -17,6 +18,7 @@ const unsigned NEAR = 256;       // the farthest a match with a byte reaches
 const unsigned FAR = 4096;       // and one with 4 bits and a byte
 const unsigned MAX_MATCH = 1024; // the longest match tried
 
+// Reads the whole file `name`; false, with errno saying why, if it cannot.
 bool read_file(const char *name, std::vector<unsigned char> &out)
 {
     std::FILE *f = std::fopen(name, "rb");
@@ -26,7 +28,9 @@ bool read_file(const char *name, std::vector<unsigned char> &out)
     while ((c = std::fgetc(f)) != EOF)
         out.push_back((unsigned char)c);
     bool ok = !std::ferror(f);
+    int error = errno;
     std::fclose(f);
+    errno = error;
     return ok;
 }
 
@@ -201,10 +205,15 @@ void put_word(std::vector<unsigned char> &v, size_t at, unsigned w)
 int main(int argc, char **argv)
 {
     std::vector<unsigned char> stub, image;
-    if (argc != 4 || !read_file(argv[1], stub) || !read_file(argv[2], image)) {
+    if (argc != 4) {
         std::fprintf(stderr, "usage: compack STUB IMAGE OUT\n");
         return 2;
     }
+    for (int i = 1; i <= 2; i++)
+        if (!read_file(argv[i], i == 1 ? stub : image)) {
+            std::perror(argv[i]);
+            return 1;
+        }
     // The stub begins with a short jump over its size and three words,
     // zero until filled in.
     bool stub_ok = stub.size() >= 10 && stub[0] == 0xEB &&
