@@ -16,7 +16,7 @@ static void cmd_flush(void)
     cmd_line_len = 0;
 }
 
-static void cmd_put(char c)
+static void cmd_say_char(char c)
 {
     if (cmd_line_len + 1 >= sizeof cmd_line)
         cmd_flush();
@@ -26,7 +26,7 @@ static void cmd_put(char c)
 void cmd_say(const char *text)
 {
     while (*text)
-        cmd_put(*text++);
+        cmd_say_char(*text++);
 }
 
 void cmd_say_name(const char *name)
@@ -35,20 +35,20 @@ void cmd_say_name(const char *name)
     for (; *name; name++) {
         unsigned char c = (unsigned char)*name;
         if (c >= 0x20 && c != 0x7F) {
-            cmd_put((char)c);
+            cmd_say_char((char)c);
             continue;
         }
-        cmd_put('\\');
+        cmd_say_char('\\');
         if (c == '\n') {
-            cmd_put('n');
+            cmd_say_char('n');
         } else if (c == '\r') {
-            cmd_put('r');
+            cmd_say_char('r');
         } else if (c == '\t') {
-            cmd_put('t');
+            cmd_say_char('t');
         } else {
-            cmd_put('x');
-            cmd_put(hex[c >> 4]);
-            cmd_put(hex[c & 15]);
+            cmd_say_char('x');
+            cmd_say_char(hex[c >> 4]);
+            cmd_say_char(hex[c & 15]);
         }
     }
 }
@@ -63,7 +63,7 @@ static void cmd_say_number(unsigned long n)
         n /= 10;
     } while (n > 0 && i < sizeof digits);
     while (i > 0)
-        cmd_put(digits[--i]);
+        cmd_say_char(digits[--i]);
 }
 
 void cmd_say_error(long error)
@@ -82,7 +82,7 @@ void cmd_say_error(long error)
 
 void cmd_said(void)
 {
-    cmd_put('\n');
+    cmd_say_char('\n');
     cmd_flush();
 }
 
@@ -229,7 +229,7 @@ static void cmd_say_step(const struct cmd_call *c, const char *text)
                         : "a name or the value cannot be written as given");
             break;
         default:
-            cmd_put(*text);
+            cmd_say_char(*text);
         }
     }
 }
