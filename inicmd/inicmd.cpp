@@ -14,11 +14,9 @@ static const char CMD_USAGE_TEXT[] =
     "usage: ini get FILE SECTION KEY\n"
     "       ini set FILE SECTION KEY VALUE\n"
     "       ini set -i FILE SECTION KEY  (VALUE: a line of standard input)\n"
-#if INI_HAS_EDIT
     "       ini set -c [-i] FILE SECTION KEY [VALUE]  (-c: add if missing)\n"
     "       ini del FILE SECTION KEY\n"
     "       ini list FILE [SECTION]\n"
-#endif
     "       ini --help | --version\n"
     "Exit status: 0 done, 1 not found, 2 file error, 3 wrong usage.\n";
 
@@ -130,12 +128,8 @@ static int cmd_set(char **args, int from_stdin, int create)
     }
     if (status != CMD_DONE)
         return status;
-#if INI_HAS_EDIT
     if (create)
         return cmd_put(&c);
-#else
-    (void)create;
-#endif
     int16_t result =
         ini_set_value_ex(c.path, c.section, c.key, c.value, &c.options);
     return result == INI_UPDATED ? CMD_DONE : cmd_failed(&c, result);
@@ -166,10 +160,8 @@ int main(int argc, char **argv)
             break;
         if (cmd_is_option(word, 'i'))
             from_stdin++;
-#if INI_HAS_EDIT
         else if (cmd_is_option(word, 'c') || cmd_is(word, "--create"))
             create++;
-#endif
         else
             return cmd_usage(0);
     }
@@ -181,12 +173,10 @@ int main(int argc, char **argv)
     } else if (from_stdin + create == 0) {
         if (count == 3 && cmd_is(verb, "get"))
             return cmd_get(args[0], args[1], args[2]);
-#if INI_HAS_EDIT
         if (count == 3 && !reads_stdin && cmd_is(verb, "del"))
             return cmd_del(args[0], args[1], args[2]);
         if ((count == 1 || count == 2) && cmd_is(verb, "list"))
             return cmd_list(args[0], count == 2 ? args[1] : 0);
-#endif
     }
     return cmd_usage(0);
 }

@@ -191,11 +191,9 @@ const std::string USAGE =
     "usage: ini get FILE SECTION KEY\n"
     "       ini set FILE SECTION KEY VALUE\n"
     "       ini set -i FILE SECTION KEY  (VALUE: a line of standard input)\n"
-#if INI_HAS_EDIT
     "       ini set -c [-i] FILE SECTION KEY [VALUE]  (-c: add if missing)\n"
     "       ini del FILE SECTION KEY\n"
     "       ini list FILE [SECTION]\n"
-#endif
     "       ini --help | --version\n"
     "Exit status: 0 done, 1 not found, 2 file error, 3 wrong usage.\n"
     "FILE - is standard input for get and list.\n"
@@ -446,7 +444,6 @@ TEST_F(IniCommand, FailuresSayWhy)
     run_cases(cases);
 }
 
-#if INI_HAS_EDIT
 // The verbs over the edit operations: set -c, del and list.
 TEST_F(IniCommand, EditVerbs)
 {
@@ -532,7 +529,6 @@ TEST_F(IniCommand, EditVerbs)
     };
     run_cases(misuses);
 }
-#endif
 
 // "-" reads standard input, a pipe as well as a file, through a private
 // copy that is gone afterwards.

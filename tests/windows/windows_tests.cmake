@@ -100,7 +100,7 @@ add_windows_test_program(ini_inicmd_tests inicmd_test.cpp)
 target_include_directories(ini_inicmd_tests PRIVATE ${ini_cmd_dir}
   ${PROJECT_SOURCE_DIR}/ini/include)
 target_compile_definitions(ini_inicmd_tests PRIVATE
-  INI_VERSION="${PROJECT_VERSION}" INI_HAS_EDIT=${INI_HAS_EDIT})
+  INI_VERSION="${PROJECT_VERSION}")
 
 # The fixtures that the Linux and the DOS builds run on: initest.exe must
 # leave the same results, its newlines CR LF.
