@@ -9,9 +9,7 @@ set(dos_ld_dir ${CMAKE_INSTALL_LIBDIR}/ini) # the installed linker script
 
 add_library(ini_dos STATIC
   ${INI_MODULE_SOURCES}
-  platform/plat_stream.cpp
-  platform/plat_pass.cpp
-  platform/plat_os.cpp
+  ${INI_PLATFORM_SOURCES}
   ${dos_dir}/dos_start.cpp
   ${dos_dir}/dos_mem.cpp
   ${dos_dir}/dos_call.cpp

@@ -6,10 +6,8 @@
 include(GNUInstallDirs)
 enable_language(C)
 set(win_dir ${PROJECT_SOURCE_DIR}/platform/windows)
+# The Windows backend.
 set(INI_WINDOWS_SOURCES
-  ${PROJECT_SOURCE_DIR}/platform/plat_stream.cpp
-  ${PROJECT_SOURCE_DIR}/platform/plat_pass.cpp
-  ${PROJECT_SOURCE_DIR}/platform/plat_os.cpp
   ${win_dir}/win_path.cpp ${win_dir}/win_file.cpp ${win_dir}/win_lock.cpp
   ${win_dir}/win_system.cpp)
 # Vista's calls (GetFinalPathNameByHandleW, ReOpenFile, ...) and
@@ -19,7 +17,8 @@ add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE)
 # Each library from the module's sources and the platform layer, the
 # programs' platform calls within reach of the static one only.
 function(ini_windows_library target type)
-  add_library(${target} ${type} ${INI_MODULE_SOURCES} ${INI_WINDOWS_SOURCES})
+  add_library(${target} ${type} ${INI_MODULE_SOURCES} ${INI_PLATFORM_SOURCES}
+    ${INI_WINDOWS_SOURCES})
   target_include_directories(${target}
     PUBLIC
       $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/ini/include>
