@@ -60,8 +60,7 @@ target_compile_definitions(ini_console PRIVATE __USE_MINGW_ANSI_STDIO=1)
 ini_windows_program(ini_initest initest 0 initest/initest.cpp)
 target_link_libraries(ini_initest PRIVATE ini_console)
 include(${PROJECT_SOURCE_DIR}/cmake/command.cmake)
-ini_windows_program(ini_cmd ini 1 inicmd/cmd_out_windows.cpp
-  inicmd/cmd_names_dos.cpp)
+ini_windows_program(ini_cmd ini 1 inicmd/cmd_out_windows.cpp)
 ini_command_sources(ini_cmd)
 target_include_directories(ini_cmd PRIVATE ${PROJECT_SOURCE_DIR}/platform
   ${win_dir})

@@ -106,6 +106,14 @@ void cmd_fail_copy(const char *dir, long error)
     cmd_fail_name("cannot copy standard input into ", dir, error);
 }
 
+static unsigned cmd_length(const char *s)
+{
+    unsigned n = 0;
+    while (s != 0 && s[n])
+        n++;
+    return n;
+}
+
 // The INI file as the user named it; standard input for "-".
 static void cmd_say_file(const struct cmd_call *c)
 {
@@ -115,16 +123,15 @@ static void cmd_say_file(const struct cmd_call *c)
         cmd_say_name(c->file);
 }
 
-// tmp.ini with the directory it is in, as the module was given it.
+// tmp.ini with the directory it is in, as the module was given it: a
+// separator between them unless the directory's name ends in one.
 static void cmd_say_tmp(const struct cmd_call *c)
 {
+    static const char separator[] = {PLAT_PATH_SEPARATOR, 0};
     const char *dir = *c->tmp_dir ? c->tmp_dir : ".";
     cmd_say_name(dir);
-    unsigned len = 0;
-    while (dir[len])
-        len++;
-    if (!cmd_ends_dir(dir[len - 1]))
-        cmd_say(cmd_separator);
+    if (plat_dir_length(dir) != cmd_length(dir))
+        cmd_say(separator);
     cmd_say("tmp.ini");
 }
 
@@ -143,14 +150,6 @@ static void cmd_say_reason_file(const struct cmd_call *c)
         cmd_say_file(c);
         break;
     }
-}
-
-static unsigned cmd_length(const char *s)
-{
-    unsigned n = 0;
-    while (s != 0 && s[n])
-        n++;
-    return n;
 }
 
 // The message of each step, INI_STEP_NONE (0) to INI_STEP_CHANGED (15),

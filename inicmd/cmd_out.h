@@ -1,9 +1,9 @@
 // cmd_out.h - what the ini command needs from the system it runs on: where
 // its text goes (standard output for values, the error output for
 // messages, so that "ini get ... > FILE" holds nothing but the value),
-// standard input, the system's words for an error code, and the rules of
-// its file names. One small file for each build supplies them; the DOS
-// and Windows builds share the rules of DOS names (cmd_names_dos.cpp).
+// standard input and the system's words for an error code (the rules of
+// its names are the platform's, plat_os.h). One small file for each build
+// supplies them.
 #ifndef INICMD_CMD_OUT_H
 #define INICMD_CMD_OUT_H
 
@@ -26,23 +26,6 @@ long cmd_in(char *buf, unsigned size);
 // Returns 1 when the system may have cut the command line (DOS: a command
 // tail of 126 characters or more, the most the PSP holds), else 0.
 int cmd_line_cut(void);
-
-// Writes into `dir` (`size` bytes) the directory that holds the file
-// named `file`, as the module takes it for tmp.ini: the name's part before
-// its last separator, the separator kept where it is the root's (and on
-// DOS a drive's colon kept, "B:" being B:'s current directory); the
-// current directory for a name without one. Returns 0, or -1 when it does
-// not fit.
-int cmd_dir_of(const char *file, char *dir, unsigned size);
-
-// The separator the build puts between a directory and a name, and 1 when
-// `c` ends a directory's name so that none is needed.
-extern const char cmd_separator[];
-int cmd_ends_dir(char c);
-
-// For DOS names: 1 when the first `len` bytes of `file`, up to and with a
-// separator, name a root directory, whose name keeps that separator.
-int cmd_is_root(const char *file, unsigned len);
 
 // Makes a private copy of standard input for the module, which reads only
 // regular files: its name goes to `path` (`size` bytes). Returns 1 with

@@ -1,6 +1,5 @@
 // The ini command on DOS: the runtime's handles, the DOS error codes'
-// meanings, the roots of DOS names (the rest of their rules in
-// cmd_names_dos.cpp) and the command tail's limit. Standard input is read
+// meanings and the command tail's limit. Standard input is read
 // for "set -i" only: "-" is a name here.
 #include "cmd.h"
 #include "cmd_out.h"
@@ -72,15 +71,6 @@ long cmd_in(char *buf, unsigned size)
 int cmd_line_cut(void)
 {
     return dos_tail_length() >= 126;
-}
-
-// The roots are "\" and a drive's "B:\". So cmd_dir_of gives for
-// "CFG\APP.INI": "CFG"; "\APP.INI": "\"; "B:\APP.INI": "B:\"; "B:APP.INI":
-// "B:", B:'s current directory, where that name is; "APP.INI": "", the
-// current directory (no ".", which a root directory has no entry for).
-int cmd_is_root(const char *file, unsigned len)
-{
-    return len == 1 || (len == 3 && file[1] == ':');
 }
 
 int cmd_stdin_copy(char *, unsigned)

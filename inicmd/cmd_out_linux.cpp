@@ -1,5 +1,5 @@
-// The ini command on Linux: the C library's streams, errno's words, '/'
-// names and a private copy of standard input.
+// The ini command on Linux: the C library's streams, errno's words and a
+// private copy of standard input.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -49,34 +49,6 @@ long cmd_in(char *buf, unsigned size)
 int cmd_line_cut(void)
 {
     return 0;
-}
-
-int cmd_dir_of(const char *file, char *dir, unsigned size)
-{
-    const char *slash = strrchr(file, '/');
-    size_t len;
-    if (slash == NULL) {
-        file = ".";
-        len = 1;
-    } else {
-        len = (size_t)(slash - file);
-        while (len > 0 && file[len - 1] == '/')
-            len--;
-        if (len == 0)
-            len = 1; // the root: "/" itself
-    }
-    if (len >= size)
-        return -1;
-    memcpy(dir, file, len);
-    dir[len] = 0;
-    return 0;
-}
-
-const char cmd_separator[] = "/";
-
-int cmd_ends_dir(char c)
-{
-    return c == '/';
 }
 
 const char cmd_usage_note[] = "FILE - is standard input for get and list.\n";

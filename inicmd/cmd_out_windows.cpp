@@ -1,6 +1,5 @@
 // The ini command on Windows: the console's handles, FormatMessage's
-// words, the roots of DOS names (the rest of their rules in
-// cmd_names_dos.cpp) and a private copy of standard input. Every LF goes
+// words and a private copy of standard input. Every LF goes
 // out as CR LF. To a console, text is written as UTF-16, so that any name
 // shows as it is whatever the console's code page. To a file or a pipe, a
 // value goes as the bytes the INI file holds (so that "ini get ... > FILE"
@@ -116,16 +115,6 @@ long cmd_in(char *buf, unsigned size)
 int cmd_line_cut(void)
 {
     return 0;
-}
-
-// The roots are "\" and any that ends in a drive's ":\", "\\?\C:\" as
-// well. So cmd_dir_of gives, as on DOS, for "cfg\app.ini": "cfg";
-// "\app.ini": "\"; "C:\app.ini" (and "\\?\C:\app.ini"): the root with its
-// separator; "C:app.ini": "C:", C:'s current directory, where that name
-// is; "app.ini": "", the current directory.
-int cmd_is_root(const char *file, unsigned len)
-{
-    return len == 1 || file[len - 2] == ':';
 }
 
 const char cmd_usage_note[] =
