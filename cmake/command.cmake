@@ -4,8 +4,8 @@ set(ini_cmd_dir ${PROJECT_SOURCE_DIR}/inicmd)
 configure_file(${ini_cmd_dir}/cmd_version.h.in
   ${PROJECT_BINARY_DIR}/inicmd/cmd_version.h @ONLY)
 
-# Adds the command's own sources to `target`; the build adds its
-# cmd_out_*.cpp.
+# Adds the command's sources to `target`, which links the module and the
+# programs' console.
 function(ini_command_sources target)
   target_sources(${target} PRIVATE ${ini_cmd_dir}/inicmd.cpp
     ${ini_cmd_dir}/cmd_msg.cpp ${ini_cmd_dir}/cmd_call.cpp

@@ -98,8 +98,8 @@ function(ini_add_com target name limit)
             -DIMAGE=${image} -P ${PROJECT_SOURCE_DIR}/cmake/print-size.cmake)
 endfunction()
 
-# The programs' console (plat_console.h) over the runtime's printing, and
-# its scanning, which the module does not use.
+# The programs' console (plat_console.h) over the runtime's handles and
+# printing, and its scanning, which the module does not use.
 add_library(ini_console STATIC ${dos_dir}/dos_plat_console.cpp
   ${dos_dir}/dos_scan.cpp)
 target_compile_options(ini_console PRIVATE ${ini_dos_size_flags}
@@ -111,7 +111,7 @@ target_link_libraries(ini_console PUBLIC ini::ini)
 ini_add_com(initest_com INITEST 10240 initest/initest.cpp)
 target_link_libraries(initest_com PRIVATE ini_console)
 include(${PROJECT_SOURCE_DIR}/cmake/command.cmake)
-ini_add_com(ini_cmd INI 14336 inicmd/cmd_out_dos.cpp)
+ini_add_com(ini_cmd INI 14336)
 ini_command_sources(ini_cmd)
 target_link_libraries(ini_cmd PRIVATE ini_console)
 

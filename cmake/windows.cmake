@@ -51,20 +51,22 @@ function(ini_windows_program target name main_args)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name})
 endfunction()
 # The programs' console (plat_console.h), which the module does not use:
-# mingw-w64's printing and scanning.
-add_library(ini_console STATIC ${PROJECT_SOURCE_DIR}/platform/plat_console.cpp)
-target_include_directories(ini_console PUBLIC ${PROJECT_SOURCE_DIR}/platform)
+# mingw-w64's printing and scanning, the standard handles and the copy of
+# standard input, over the static library's calls.
+add_library(ini_console STATIC ${PROJECT_SOURCE_DIR}/platform/plat_console.cpp
+  ${win_dir}/win_console.cpp)
+target_include_directories(ini_console PUBLIC ${PROJECT_SOURCE_DIR}/platform
+  ${win_dir})
 target_compile_definitions(ini_console PRIVATE __USE_MINGW_ANSI_STDIO=1)
+target_link_libraries(ini_console PUBLIC ini)
 
 # The test driver rewrites .\test.ini wherever it runs: never installed.
 ini_windows_program(ini_initest initest 0 initest/initest.cpp)
 target_link_libraries(ini_initest PRIVATE ini_console)
 include(${PROJECT_SOURCE_DIR}/cmake/command.cmake)
-ini_windows_program(ini_cmd ini 1 inicmd/cmd_out_windows.cpp)
+ini_windows_program(ini_cmd ini 1)
 ini_command_sources(ini_cmd)
-target_include_directories(ini_cmd PRIVATE ${PROJECT_SOURCE_DIR}/platform
-  ${win_dir})
-target_compile_definitions(ini_cmd PRIVATE PLAT_BUF_SIZE=${INI_BUF_SIZE})
+target_link_libraries(ini_cmd PRIVATE ini_console)
 
 if(INI_INSTALL)
   include(${PROJECT_SOURCE_DIR}/cmake/package.cmake)

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "ini/ini.h"
+#include "plat_console.h"
 #include "plat_os.h"
 
 // Exit status (ERRORLEVEL on DOS).
@@ -64,8 +65,8 @@ void cmd_said(void);
 // "ini: WHAT NAME: REASON" as a whole line.
 void cmd_fail_name(const char *what, const char *name, long error);
 
-// The line that says the copy of standard input in the directory `dir`
-// could not be made.
-void cmd_fail_copy(const char *dir, long error);
+// The line that says why the copy of standard input could not be made:
+// `copied` and `dir` as plat_stdin_copy gave them.
+void cmd_fail_copy(enum plat_copy copied, const char *dir);
 
 #endif

@@ -2,7 +2,6 @@
 // failure, naming the file (the INI file, or tmp.ini with its directory),
 // the step that failed and the system's reason.
 #include "cmd.h"
-#include "cmd_out.h"
 
 // A line is gathered here and written in one piece where it fits, so
 // that it does not mix with other output; a longer one goes out in parts.
@@ -12,7 +11,7 @@ static unsigned cmd_line_len;
 static void cmd_flush(void)
 {
     cmd_line[cmd_line_len] = 0;
-    cmd_err(cmd_line);
+    plat_err(cmd_line);
     cmd_line_len = 0;
 }
 
@@ -70,7 +69,7 @@ void cmd_say_error(long error)
 {
     if (error == 0)
         return;
-    const char *text = cmd_error_text(error);
+    const char *text = plat_error_text(error);
     cmd_say(": ");
     if (text != 0) {
         cmd_say(text);
@@ -101,9 +100,16 @@ void cmd_fail_name(const char *what, const char *name, long error)
     cmd_said();
 }
 
-void cmd_fail_copy(const char *dir, long error)
+void cmd_fail_copy(enum plat_copy copied, const char *dir)
 {
-    cmd_fail_name("cannot copy standard input into ", dir, error);
+    const long error = plat_console_error();
+    if (copied == PLAT_COPY_NO_DIR)
+        cmd_fail_name("cannot copy standard input: no temporary directory", "",
+                      error);
+    else if (copied == PLAT_COPY_NO_READ)
+        cmd_fail_name("cannot read standard input", "", error);
+    else
+        cmd_fail_name("cannot copy standard input into ", dir, error);
 }
 
 static unsigned cmd_length(const char *s)
