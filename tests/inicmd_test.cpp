@@ -727,6 +727,37 @@ TEST(IniCommandMessages, OneLineForEachReason)
               "ini: cannot read standard input: Input/output error\n");
 }
 
+// A standard input that cannot be read (here a directory) is a file error
+// that says so, and leaves no copy behind.
+TEST_F(IniCommand, UnreadableStandardInputLeavesNoCopy)
+{
+    ASSERT_EQ(mkdir("tmp", 0700), 0);
+    const std::string tmp = dir_ + "/tmp";
+    const char *was = getenv("TMPDIR");
+    const std::string old_tmpdir = was ? was : "";
+    int saved = dup(0), here = open(".", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(saved, 0);
+    ASSERT_GE(here, 0);
+    ASSERT_EQ(dup2(here, 0), 0);
+    close(here);
+    setenv("TMPDIR", tmp.c_str(), 1);
+
+    struct cmd_call call;
+    testing::internal::CaptureStderr();
+    int status = cmd_begin(&call, "-", "s", "k", 0);
+    std::string err = testing::internal::GetCapturedStderr();
+
+    dup2(saved, 0);
+    close(saved);
+    if (was)
+        setenv("TMPDIR", old_tmpdir.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(status, CMD_FILE_ERROR);
+    EXPECT_EQ(err, "ini: cannot read standard input: Is a directory\n");
+    EXPECT_EQ(names_in(tmp), std::vector<std::string>{});
+}
+
 #endif
 
 } // namespace
