@@ -35,4 +35,10 @@ typedef struct {
 /* What joins a directory and a name. */
 #define PLAT_PATH_SEPARATOR '\\'
 
+/* For the programs (plat_console.h): options may be written with '/'
+   ("/?"), as DOS's programs take them; plat_stdin_copy makes no copy of
+   standard input, which a program reads as it comes. */
+#define PLAT_SLASH_OPTIONS 1
+#define PLAT_STDIN_COPY 0
+
 #endif

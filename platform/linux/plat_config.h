@@ -27,4 +27,9 @@ typedef sigset_t plat_held;
 /* What joins a directory and a name. */
 #define PLAT_PATH_SEPARATOR '/'
 
+/* For the programs (plat_console.h): options are written with '-' alone,
+   and plat_stdin_copy makes a copy of standard input. */
+#define PLAT_SLASH_OPTIONS 0
+#define PLAT_STDIN_COPY 1
+
 #endif

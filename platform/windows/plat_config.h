@@ -31,4 +31,10 @@ typedef struct {
 /* What joins a directory and a name. */
 #define PLAT_PATH_SEPARATOR '\\'
 
+/* For the programs (plat_console.h): options may be written with '/'
+   ("/?") too, as the system's programs take them; plat_stdin_copy makes a
+   copy of standard input. */
+#define PLAT_SLASH_OPTIONS 1
+#define PLAT_STDIN_COPY 1
+
 #endif
