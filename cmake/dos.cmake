@@ -9,9 +9,7 @@ set(dos_ld_dir ${CMAKE_INSTALL_LIBDIR}/ini) # the installed linker script
 
 add_library(ini_dos STATIC
   ${INI_MODULE_SOURCES}
-  platform/plat_stream.cpp
-  platform/plat_pass.cpp
-  platform/plat_os.cpp
+  ${INI_PLATFORM_SOURCES}
   ${dos_dir}/dos_start.cpp
   ${dos_dir}/dos_mem.cpp
   ${dos_dir}/dos_call.cpp
@@ -96,24 +94,22 @@ function(ini_add_com target name limit)
             -DIMAGE=${image} -P ${PROJECT_SOURCE_DIR}/cmake/print-size.cmake)
 endfunction()
 
-# The programs' console (plat_console.h) over the runtime's printing, and
-# its scanning, which the module does not use.
+# The programs' console (plat_console.h) over the runtime's handles and
+# printing, and its scanning, which the module does not use.
 add_library(ini_console STATIC ${dos_dir}/dos_plat_console.cpp
   ${dos_dir}/dos_scan.cpp)
 target_compile_options(ini_console PRIVATE ${ini_dos_size_flags}
   -flto -ffat-lto-objects)
 target_include_directories(ini_console PUBLIC ${PROJECT_SOURCE_DIR}/platform
-  PRIVATE ${dos_dir})
+  ${dos_dir})
 target_link_libraries(ini_console PUBLIC ini::ini)
 
 ini_add_com(initest_com INITEST 10240 initest/initest.cpp)
 target_link_libraries(initest_com PRIVATE ini_console)
 include(${PROJECT_SOURCE_DIR}/cmake/command.cmake)
-ini_add_com(ini_cmd INI 14336 inicmd/cmd_out_dos.cpp
-  inicmd/cmd_names_dos.cpp)
+ini_add_com(ini_cmd INI 14336)
 ini_command_sources(ini_cmd)
-# A directory's name comes from the command tail, 126 characters at most.
-target_compile_definitions(ini_cmd PRIVATE CMD_PATH_SIZE=128)
+target_link_libraries(ini_cmd PRIVATE ini_console)
 
 # The FreeDOS package, INI.ZIP: APPINFO/INI.LSM (its version the
 # project's), BIN/INI.COM and DOC/INI/ with the documents, text in CR LF.

@@ -6,10 +6,8 @@
 include(GNUInstallDirs)
 enable_language(C)
 set(win_dir ${PROJECT_SOURCE_DIR}/platform/windows)
+# The Windows backend.
 set(INI_WINDOWS_SOURCES
-  ${PROJECT_SOURCE_DIR}/platform/plat_stream.cpp
-  ${PROJECT_SOURCE_DIR}/platform/plat_pass.cpp
-  ${PROJECT_SOURCE_DIR}/platform/plat_os.cpp
   ${win_dir}/win_path.cpp ${win_dir}/win_file.cpp ${win_dir}/win_lock.cpp
   ${win_dir}/win_system.cpp)
 # Vista's calls (GetFinalPathNameByHandleW, ReOpenFile, ...) and
@@ -19,7 +17,8 @@ add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE)
 # Each library from the module's sources and the platform layer, the
 # programs' platform calls within reach of the static one only.
 function(ini_windows_library target type)
-  add_library(${target} ${type} ${INI_MODULE_SOURCES} ${INI_WINDOWS_SOURCES})
+  add_library(${target} ${type} ${INI_MODULE_SOURCES} ${INI_PLATFORM_SOURCES}
+    ${INI_WINDOWS_SOURCES})
   target_include_directories(${target}
     PUBLIC
       $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/ini/include>
@@ -52,21 +51,22 @@ function(ini_windows_program target name main_args)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name})
 endfunction()
 # The programs' console (plat_console.h), which the module does not use:
-# mingw-w64's printing and scanning.
-add_library(ini_console STATIC ${PROJECT_SOURCE_DIR}/platform/plat_console.cpp)
-target_include_directories(ini_console PUBLIC ${PROJECT_SOURCE_DIR}/platform)
+# mingw-w64's printing and scanning, the standard handles and the copy of
+# standard input, over the static library's calls.
+add_library(ini_console STATIC ${PROJECT_SOURCE_DIR}/platform/plat_console.cpp
+  ${win_dir}/win_console.cpp)
+target_include_directories(ini_console PUBLIC ${PROJECT_SOURCE_DIR}/platform
+  ${win_dir})
 target_compile_definitions(ini_console PRIVATE __USE_MINGW_ANSI_STDIO=1)
+target_link_libraries(ini_console PUBLIC ini)
 
 # The test driver rewrites .\test.ini wherever it runs: never installed.
 ini_windows_program(ini_initest initest 0 initest/initest.cpp)
 target_link_libraries(ini_initest PRIVATE ini_console)
 include(${PROJECT_SOURCE_DIR}/cmake/command.cmake)
-ini_windows_program(ini_cmd ini 1 inicmd/cmd_out_windows.cpp
-  inicmd/cmd_names_dos.cpp)
+ini_windows_program(ini_cmd ini 1)
 ini_command_sources(ini_cmd)
-target_include_directories(ini_cmd PRIVATE ${PROJECT_SOURCE_DIR}/platform
-  ${win_dir})
-target_compile_definitions(ini_cmd PRIVATE PLAT_BUF_SIZE=${INI_BUF_SIZE})
+target_link_libraries(ini_cmd PRIVATE ini_console)
 
 if(INI_INSTALL)
   include(${PROJECT_SOURCE_DIR}/cmake/package.cmake)

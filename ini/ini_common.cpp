@@ -368,10 +368,40 @@ static int ini_common_key_line(struct ini_scan *s, const char *value)
                : 0;
 }
 
-static void ini_common_filter(const char *, struct plat_pass_filter *filter)
+// A header may name `section` where its '[' (after blanks) is followed by
+// the name's first and last characters, in either case, and a ']' or a
+// blank; or by a blank. No header names "".
+static void ini_common_filter(const char *section,
+                              struct plat_pass_filter *filter)
 {
     filter->first = '[';
-    filter->ways = 0;
+    filter->flags = PLAT_PASS_INDENTED;
+    filter->ways = 0; // every header
+    if (!section || !PLAT_PASS_TRIES_TESTS)
+        return;
+    static const unsigned char ends[3] = {']', ' ', '\t'};
+    const unsigned len = (unsigned)ini_length(section);
+    struct plat_pass_way *named = &filter->way[0];
+    unsigned count = 0;
+    if (len == 0) {
+        // No byte ANDed with 0 is 1: nothing passes.
+        named->test[count++] = {1, 0, 1};
+    } else if (len < 255) {
+        named->test[count++] = ini_name_test(1, section[0]);
+        named->test[count++] = ini_test_of(len + 1, ends, 3);
+        if (len > 1)
+            named->test[count++] = ini_name_test(len, section[len - 1]);
+        for (unsigned i = 1; i + 1 < len && count < PLAT_PASS_TESTS; i++)
+            named->test[count++] = ini_name_test(i + 1, section[i]);
+    }
+    named->count = (unsigned char)count;
+    filter->ways = 1;
+    if (len > 0) {
+        struct plat_pass_way *spaced = &filter->way[1];
+        spaced->count = 1;
+        spaced->test[0] = ini_test_of(1, ends + 1, 2);
+        filter->ways = 2;
+    }
 }
 
 const struct ini_rules ini_common = {ini_common_read,
@@ -383,7 +413,7 @@ const struct ini_rules ini_common = {ini_common_read,
                                      ini_common_replace,
                                      ini_common_key_line,
                                      ini_common_filter,
-                                     -1,
+                                     0,
                                      1,
                                      1,
                                      1,

@@ -413,7 +413,6 @@ static int16_t ini_remove(struct plat_file *ini, struct plat_file *tmp,
 {
     struct ini_scan s;
     ini_scan_begin(&s, edit->rules, ini, tmp, edit->section, edit->key);
-    plat_text_mode(tmp, s.rules->mode);
     return ini_walked(&s, ini_remove_scan(&s, seen), reason);
 }
 
@@ -423,7 +422,6 @@ static int16_t ini_remove_whole(struct plat_file *ini, struct plat_file *tmp,
 {
     struct ini_scan s;
     ini_scan_begin(&s, edit->rules, ini, tmp, edit->section, 0);
-    plat_text_mode(tmp, s.rules->mode);
     return ini_walked(&s, ini_remove_section_scan(&s, seen), reason);
 }
 

@@ -27,8 +27,8 @@ int ini_section_is(const char *line, const char *section)
 
 // The test that passes the bytes of `set` (`n` of them) and some more:
 // the bits that all of them share.
-static struct plat_pass_test ini_test_of(unsigned offset,
-                                         const unsigned char *set, int n)
+struct plat_pass_test ini_test_of(unsigned offset, const unsigned char *set,
+                                  int n)
 {
     unsigned char differ = 0;
     for (int i = 1; i < n; i++)
@@ -40,7 +40,7 @@ static struct plat_pass_test ini_test_of(unsigned offset,
 
 // The test of the byte at `offset` that a character `c` of a name passes,
 // in either case.
-static struct plat_pass_test ini_name_test(unsigned offset, char c)
+struct plat_pass_test ini_name_test(unsigned offset, char c)
 {
     const unsigned char cases[2] = {(unsigned char)ini_upper_char(c),
                                     (unsigned char)ini_lower_char(c)};
@@ -222,6 +222,7 @@ static void ini_classic_filter(const char *section,
         ini_header_filter(section, INI_LINE_SIZE, filter);
     } else {
         filter->first = '[';
+        filter->flags = 0;
         filter->ways = 0; // every header
     }
 }

@@ -21,6 +21,13 @@ int ini_section_is(const char *line, const char *section);
 void ini_header_filter(const char *section, int size,
                        struct plat_pass_filter *filter);
 
+// The pass's test of the byte at `offset` that the `n` bytes of `set`
+// pass, and a few more (the bits they all share); and the one that a
+// character `c` of a name passes in either case.
+struct plat_pass_test ini_test_of(unsigned offset, const unsigned char *set,
+                                  int n);
+struct plat_pass_test ini_name_test(unsigned offset, char c);
+
 // Returns 1 when the key field of `line` equals `key`: the text from the
 // first character to the end of the first token over "= \n\t", or the
 // whole line when it has no token.

@@ -16,6 +16,9 @@ void ini_scan_begin(struct ini_scan *s, const struct ini_rules *rules,
     s->start = 0;
     s->layout = 0;
     s->unit.continues = 0;
+    plat_text_mode(in, rules->mode);
+    if (out)
+        plat_text_mode(out, rules->mode);
     rules->filter(section, &s->header);
 }
 
@@ -51,8 +54,7 @@ int ini_seek_section(struct ini_scan *s)
             // Only a header can be the one: pass over the rest in bulk,
             // but for a first unit that may begin with a mark.
             int next = 1;
-            if (s->rules->size >= 0 &&
-                !(s->rules->mark && plat_tell(s->in) == 0))
+            if (!(s->rules->mark && plat_tell(s->in) == 0))
                 next =
                     plat_pass_pieces(s->in, s->out, &s->header, s->rules->size);
             if (next > 0)

@@ -38,7 +38,6 @@ int16_t ini_set_scan(struct plat_file *ini, struct plat_file *tmp,
 {
     struct ini_scan s;
     ini_scan_begin(&s, edit->rules, ini, tmp, edit->section, edit->key);
-    plat_text_mode(tmp, s.rules->mode);
     int got;
     while ((got = ini_seek_section(&s)) > 0) {
         *seen = 1;

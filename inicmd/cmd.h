@@ -7,6 +7,8 @@
 #include <stdint.h>
 
 #include "ini/ini.h"
+#include "plat_console.h"
+#include "plat_os.h"
 
 // Exit status (ERRORLEVEL on DOS).
 enum cmd_status {
@@ -15,12 +17,6 @@ enum cmd_status {
     CMD_FILE_ERROR = 2,
     CMD_USAGE = 3
 };
-
-// The longest name of a directory the command hands the module, with its
-// zero byte; the build sets it (Linux: PATH_MAX; DOS: a command tail).
-#ifndef CMD_PATH_SIZE
-#define CMD_PATH_SIZE 4096
-#endif
 
 // One call of the module on the INI file the user named.
 struct cmd_call {
@@ -31,10 +27,10 @@ struct cmd_call {
     const char *key;
     const char *value; // for a message about the arguments; NULL for none
     int writes;        // 1 for the verbs that write the file
-    char tmp_dir[CMD_PATH_SIZE]; // where tmp.ini goes: beside the INI file
-    char copy[CMD_PATH_SIZE];    // the copy of standard input, if any
-    struct ini_reason reason;    // what the module says went wrong
-    struct ini_options options;  // tmp_dir, signals held, reason
+    char tmp_dir[PLAT_NAME_SIZE]; // where tmp.ini goes: beside the INI file
+    char copy[PLAT_NAME_SIZE];    // the copy of standard input, if any
+    struct ini_reason reason;     // what the module says went wrong
+    struct ini_options options;   // tmp_dir, signals held, reason
 };
 
 // Makes `c` a call on `file`, `section` and `key`: tmp.ini beside the INI
@@ -69,8 +65,8 @@ void cmd_said(void);
 // "ini: WHAT NAME: REASON" as a whole line.
 void cmd_fail_name(const char *what, const char *name, long error);
 
-// The line that says the copy of standard input in the directory `dir`
-// could not be made.
-void cmd_fail_copy(const char *dir, long error);
+// The line that says why the copy of standard input could not be made:
+// `copied` and `dir` as plat_stdin_copy gave them.
+void cmd_fail_copy(enum plat_copy copied, const char *dir);
 
 #endif

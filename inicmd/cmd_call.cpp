@@ -1,12 +1,12 @@
-// The ini command's calls of the module on the user's INI file, its
-// output on standard output and the filling of a copy of standard input.
+// The ini command's calls of the module on the user's INI file and its
+// output on standard output.
 #include "cmd.h"
-#include "cmd_out.h"
 
 int cmd_show(const char *text)
 {
-    if (cmd_out(text) != 0) {
-        cmd_fail_name("cannot write to standard output", "", cmd_out_error());
+    if (plat_out(text) != 0) {
+        cmd_fail_name("cannot write to standard output", "",
+                      plat_console_error());
         return CMD_FILE_ERROR;
     }
     return CMD_DONE;
@@ -16,27 +16,6 @@ int cmd_print(const char *text)
 {
     int status = cmd_show(text);
     return status != CMD_DONE ? status : cmd_show("\n");
-}
-
-int cmd_stdin_fill(const char *path, const char *dir,
-                   int (*put)(const char *buf, long len), long (*error)(void))
-{
-    char buf[65536];
-    for (;;) {
-        long got = cmd_in(buf, sizeof buf);
-        if (got == 0)
-            return 1;
-        if (got < 0) {
-            cmd_fail_name("cannot read standard input", "", error());
-            break;
-        }
-        if (put(buf, got) != 0) {
-            cmd_fail_copy(dir, error());
-            break;
-        }
-    }
-    cmd_stdin_done(path);
-    return -1;
 }
 
 int cmd_begin(struct cmd_call *c, const char *file, const char *section,
@@ -53,16 +32,19 @@ int cmd_begin(struct cmd_call *c, const char *file, const char *section,
     c->options.tmp_dir = c->tmp_dir;
     c->options.hold_signals = 1;
     c->options.reason = &c->reason;
-    if (cmd_dir_of(file, c->tmp_dir, sizeof c->tmp_dir) != 0) {
+    if (plat_dir_of(file, c->tmp_dir, sizeof c->tmp_dir) != 0) {
         cmd_fail_name("the directory's name is too long: ", file, 0);
         return CMD_FILE_ERROR;
     }
     if (!writes && file[0] == '-' && file[1] == 0) {
-        int copied = cmd_stdin_copy(c->copy, sizeof c->copy);
-        if (copied < 0)
-            return CMD_FILE_ERROR;
-        if (copied > 0)
+        const char *dir = "";
+        enum plat_copy copied = plat_stdin_copy(c->copy, sizeof c->copy, &dir);
+        if (copied == PLAT_COPY_MADE) {
             c->path = c->copy;
+        } else if (copied != PLAT_COPY_NONE) {
+            cmd_fail_copy(copied, dir);
+            return CMD_FILE_ERROR;
+        }
     }
     return CMD_DONE;
 }
@@ -70,5 +52,5 @@ int cmd_begin(struct cmd_call *c, const char *file, const char *section,
 void cmd_end(struct cmd_call *c)
 {
     if (c->path != c->file)
-        cmd_stdin_done(c->path);
+        plat_stdin_done(c->path);
 }

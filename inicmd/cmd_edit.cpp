@@ -1,7 +1,6 @@
 // The ini command's verbs over the module's edit operations: set -c, del
 // and list.
 #include "cmd_edit.h"
-#include "cmd_out.h"
 
 int cmd_put(struct cmd_call *c)
 {

@@ -1,5 +1,5 @@
 // cmd_edit.h - the ini command's verbs over the module's edit operations
-// (cmd_edit.cpp), built where the module has them (INI_HAS_EDIT).
+// (cmd_edit.cpp).
 #ifndef INICMD_CMD_EDIT_H
 #define INICMD_CMD_EDIT_H
 

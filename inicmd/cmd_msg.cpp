@@ -2,7 +2,6 @@
 // failure, naming the file (the INI file, or tmp.ini with its directory),
 // the step that failed and the system's reason.
 #include "cmd.h"
-#include "cmd_out.h"
 
 // A line is gathered here and written in one piece where it fits, so
 // that it does not mix with other output; a longer one goes out in parts.
@@ -12,11 +11,11 @@ static unsigned cmd_line_len;
 static void cmd_flush(void)
 {
     cmd_line[cmd_line_len] = 0;
-    cmd_err(cmd_line);
+    plat_err(cmd_line);
     cmd_line_len = 0;
 }
 
-static void cmd_put(char c)
+static void cmd_say_char(char c)
 {
     if (cmd_line_len + 1 >= sizeof cmd_line)
         cmd_flush();
@@ -26,7 +25,7 @@ static void cmd_put(char c)
 void cmd_say(const char *text)
 {
     while (*text)
-        cmd_put(*text++);
+        cmd_say_char(*text++);
 }
 
 void cmd_say_name(const char *name)
@@ -35,20 +34,20 @@ void cmd_say_name(const char *name)
     for (; *name; name++) {
         unsigned char c = (unsigned char)*name;
         if (c >= 0x20 && c != 0x7F) {
-            cmd_put((char)c);
+            cmd_say_char((char)c);
             continue;
         }
-        cmd_put('\\');
+        cmd_say_char('\\');
         if (c == '\n') {
-            cmd_put('n');
+            cmd_say_char('n');
         } else if (c == '\r') {
-            cmd_put('r');
+            cmd_say_char('r');
         } else if (c == '\t') {
-            cmd_put('t');
+            cmd_say_char('t');
         } else {
-            cmd_put('x');
-            cmd_put(hex[c >> 4]);
-            cmd_put(hex[c & 15]);
+            cmd_say_char('x');
+            cmd_say_char(hex[c >> 4]);
+            cmd_say_char(hex[c & 15]);
         }
     }
 }
@@ -63,14 +62,14 @@ static void cmd_say_number(unsigned long n)
         n /= 10;
     } while (n > 0 && i < sizeof digits);
     while (i > 0)
-        cmd_put(digits[--i]);
+        cmd_say_char(digits[--i]);
 }
 
 void cmd_say_error(long error)
 {
     if (error == 0)
         return;
-    const char *text = cmd_error_text(error);
+    const char *text = plat_error_text(error);
     cmd_say(": ");
     if (text != 0) {
         cmd_say(text);
@@ -82,7 +81,7 @@ void cmd_say_error(long error)
 
 void cmd_said(void)
 {
-    cmd_put('\n');
+    cmd_say_char('\n');
     cmd_flush();
 }
 
@@ -101,9 +100,24 @@ void cmd_fail_name(const char *what, const char *name, long error)
     cmd_said();
 }
 
-void cmd_fail_copy(const char *dir, long error)
+void cmd_fail_copy(enum plat_copy copied, const char *dir)
 {
-    cmd_fail_name("cannot copy standard input into ", dir, error);
+    const long error = plat_console_error();
+    if (copied == PLAT_COPY_NO_DIR)
+        cmd_fail_name("cannot copy standard input: no temporary directory", "",
+                      error);
+    else if (copied == PLAT_COPY_NO_READ)
+        cmd_fail_name("cannot read standard input", "", error);
+    else
+        cmd_fail_name("cannot copy standard input into ", dir, error);
+}
+
+static unsigned cmd_length(const char *s)
+{
+    unsigned n = 0;
+    while (s != 0 && s[n])
+        n++;
+    return n;
 }
 
 // The INI file as the user named it; standard input for "-".
@@ -115,16 +129,15 @@ static void cmd_say_file(const struct cmd_call *c)
         cmd_say_name(c->file);
 }
 
-// tmp.ini with the directory it is in, as the module was given it.
+// tmp.ini with the directory it is in, as the module was given it: a
+// separator between them unless the directory's name ends in one.
 static void cmd_say_tmp(const struct cmd_call *c)
 {
+    static const char separator[] = {PLAT_PATH_SEPARATOR, 0};
     const char *dir = *c->tmp_dir ? c->tmp_dir : ".";
     cmd_say_name(dir);
-    unsigned len = 0;
-    while (dir[len])
-        len++;
-    if (!cmd_ends_dir(dir[len - 1]))
-        cmd_say(cmd_separator);
+    if (plat_dir_length(dir) != cmd_length(dir))
+        cmd_say(separator);
     cmd_say("tmp.ini");
 }
 
@@ -143,14 +156,6 @@ static void cmd_say_reason_file(const struct cmd_call *c)
         cmd_say_file(c);
         break;
     }
-}
-
-static unsigned cmd_length(const char *s)
-{
-    unsigned n = 0;
-    while (s != 0 && s[n])
-        n++;
-    return n;
 }
 
 // The message of each step, INI_STEP_NONE (0) to INI_STEP_CHANGED (15),
@@ -229,7 +234,7 @@ static void cmd_say_step(const struct cmd_call *c, const char *text)
                         : "a name or the value cannot be written as given");
             break;
         default:
-            cmd_put(*text);
+            cmd_say_char(*text);
         }
     }
 }

@@ -7,20 +7,24 @@
 // its own directory, never in the current one (see cmd_begin).
 #include "cmd.h"
 #include "cmd_edit.h"
-#include "cmd_out.h"
 #include "cmd_version.h"
 
 static const char CMD_USAGE_TEXT[] =
     "usage: ini get FILE SECTION KEY\n"
     "       ini set FILE SECTION KEY VALUE\n"
     "       ini set -i FILE SECTION KEY  (VALUE: a line of standard input)\n"
-#if INI_HAS_EDIT
     "       ini set -c [-i] FILE SECTION KEY [VALUE]  (-c: add if missing)\n"
     "       ini del FILE SECTION KEY\n"
     "       ini list FILE [SECTION]\n"
-#endif
     "       ini --help | --version\n"
     "Exit status: 0 done, 1 not found, 2 file error, 3 wrong usage.\n";
+
+// The lines of the usage on what the build takes beyond the verbs, where
+// it takes it.
+static const char CMD_STDIN_NOTE[] =
+    "FILE - is standard input for get and list.\n";
+static const char CMD_SLASH_NOTE[] =
+    "/I and /C may stand for -i and -c, /? for --help.\n";
 
 // Returns 1 when `word` is `name` (lower case) without regard to ASCII
 // letter case: DOS users type commands in either.
@@ -41,7 +45,7 @@ static int cmd_is(const char *word, const char *name)
 static int cmd_is_option(const char *word, char letter)
 {
     const char name[2] = {letter, 0};
-    return (word[0] == '-' || (word[0] == '/' && cmd_slash_options)) &&
+    return (word[0] == '-' || (word[0] == '/' && PLAT_SLASH_OPTIONS)) &&
            cmd_is(word + 1, name);
 }
 
@@ -52,20 +56,26 @@ static int cmd_looks_like_option(const char *word)
 {
     if (word[0] == '-')
         return word[1] != 0;
-    return cmd_slash_options && word[0] == '/' && word[1] != 0 && word[2] == 0;
+    return PLAT_SLASH_OPTIONS && word[0] == '/' && word[1] != 0 && word[2] == 0;
 }
 
 // Prints the usage on the error output (wrong usage) or on standard
 // output (asked for). Returns the exit status.
 static int cmd_usage(int asked)
 {
-    if (!asked) {
-        cmd_err(CMD_USAGE_TEXT);
-        cmd_err(cmd_usage_note);
-        return CMD_USAGE;
+    const char *const text[] = {CMD_USAGE_TEXT,
+                                PLAT_STDIN_COPY ? CMD_STDIN_NOTE : "",
+                                PLAT_SLASH_OPTIONS ? CMD_SLASH_NOTE : ""};
+    int status = CMD_DONE;
+    for (unsigned i = 0; i < 3 && status == CMD_DONE; i++) {
+        if (!*text[i])
+            continue;
+        if (asked)
+            status = cmd_show(text[i]);
+        else
+            plat_err(text[i]);
     }
-    int status = cmd_show(CMD_USAGE_TEXT);
-    return status == CMD_DONE ? cmd_show(cmd_usage_note) : status;
+    return asked ? status : CMD_USAGE;
 }
 
 static int cmd_get(const char *file, const char *section, const char *key)
@@ -90,7 +100,7 @@ static int cmd_read_value(struct cmd_call *c, char *value)
     const char *fault = 0;
     for (;;) {
         char ch;
-        long got = cmd_in(&ch, 1);
+        long got = plat_in(&ch, 1);
         if (got < 0)
             fault = "cannot read standard input";
         else if (got == 0 && len == 0)
@@ -130,12 +140,8 @@ static int cmd_set(char **args, int from_stdin, int create)
     }
     if (status != CMD_DONE)
         return status;
-#if INI_HAS_EDIT
     if (create)
         return cmd_put(&c);
-#else
-    (void)create;
-#endif
     int16_t result =
         ini_set_value_ex(c.path, c.section, c.key, c.value, &c.options);
     return result == INI_UPDATED ? CMD_DONE : cmd_failed(&c, result);
@@ -143,14 +149,14 @@ static int cmd_set(char **args, int from_stdin, int create)
 
 int main(int argc, char **argv)
 {
-    if (cmd_line_cut()) {
-        cmd_err("ini: the command line is too long: DOS may have cut it; use "
-                "SET -I for a long value\n");
+    if (plat_args_cut()) {
+        plat_err("ini: the command line is too long: DOS may have cut it; use "
+                 "SET -I for a long value\n");
         return CMD_USAGE;
     }
     const char *verb = argc > 1 ? argv[1] : "";
     if (argc == 2 && (cmd_is(verb, "--help") || cmd_is(verb, "-h") ||
-                      (cmd_slash_options && cmd_is(verb, "/?"))))
+                      (PLAT_SLASH_OPTIONS && cmd_is(verb, "/?"))))
         return cmd_usage(1);
     if (argc == 2 && cmd_is(verb, "--version"))
         return cmd_print("ini " CMD_VERSION);
@@ -166,10 +172,8 @@ int main(int argc, char **argv)
             break;
         if (cmd_is_option(word, 'i'))
             from_stdin++;
-#if INI_HAS_EDIT
         else if (cmd_is_option(word, 'c') || cmd_is(word, "--create"))
             create++;
-#endif
         else
             return cmd_usage(0);
     }
@@ -181,12 +185,10 @@ int main(int argc, char **argv)
     } else if (from_stdin + create == 0) {
         if (count == 3 && cmd_is(verb, "get"))
             return cmd_get(args[0], args[1], args[2]);
-#if INI_HAS_EDIT
         if (count == 3 && !reads_stdin && cmd_is(verb, "del"))
             return cmd_del(args[0], args[1], args[2]);
         if ((count == 1 || count == 2) && cmd_is(verb, "list"))
             return cmd_list(args[0], count == 2 ? args[1] : 0);
-#endif
     }
     return cmd_usage(0);
 }

@@ -10,32 +10,6 @@ int plat_remove(const char *name)
     return plat_raw_remove(name);
 }
 
-// A name's directory ends at its last '/', and where the separator is '\'
-// (DOS, Windows) at its last '\' or a drive's ':' ("C:app.ini" is app.ini
-// in C:'s current directory).
-unsigned plat_dir_length(const char *name)
-{
-    unsigned len = 0;
-    for (unsigned i = 0; name[i]; i++)
-        if (name[i] == '/' || (PLAT_PATH_SEPARATOR == '\\' &&
-                               (name[i] == '\\' || name[i] == ':')))
-            len = i + 1;
-    return len;
-}
-
-int plat_dir_of(const char *name, char dir[PLAT_NAME_SIZE])
-{
-    unsigned len = plat_dir_length(name);
-    if (len >= PLAT_NAME_SIZE)
-        return -1;
-    for (unsigned i = 0; i < len; i++)
-        dir[i] = name[i];
-    if (len == 0)
-        dir[len++] = '.';
-    dir[len] = 0;
-    return 0;
-}
-
 int plat_sync_dir(const char *name)
 {
     PLAT_SEAM(PLAT_OP_SYNC_DIR, name);
@@ -95,7 +69,7 @@ __attribute__((noinline)) static int plat_lock_dir(struct plat_lock *l,
                                                    const char *name)
 {
     char dir[PLAT_NAME_SIZE];
-    if (plat_dir_of(name, dir) != 0)
+    if (plat_dir_of(name, dir, sizeof dir) != 0)
         return -1;
     return plat_lock_on(l, dir, PLAT_LOCK_DIRECTORY);
 }

@@ -6,6 +6,7 @@
  *
  * The functions that take a stream or can fail in the test seam are the
  * common layer's (plat_os.cpp), over the backend's calls of plat_raw.h;
+ * so are the rules of names (plat_name.cpp), which the programs use too;
  * the rest come straight from the backend.
  */
 #ifndef PLAT_PLAT_OS_H
@@ -20,6 +21,14 @@ int plat_remove(const char *name);
    included (on DOS a drive's ':' too): 0 for a name in the current
    directory. */
 unsigned plat_dir_length(const char *name);
+
+/* Writes into `dir` (`size` bytes) the name of the directory that holds
+   `name`, as a name of its own: the directory part without the separator
+   that ends it (on Linux every '/' there), but a root's ("/"; on DOS and
+   Windows "\" and "B:\") and a drive's ':' ("B:", B:'s current
+   directory) kept; for a name in the current directory "." (DOS and
+   Windows: ""). Returns 0, or -1 when it does not fit. */
+int plat_dir_of(const char *name, char *dir, unsigned size);
 
 /* Puts on disk the entry of `name` in its directory (that it exists, and
    its size), where the system keeps it apart from the file. */

@@ -86,9 +86,4 @@ int plat_raw_lock_check(plat_handle h, const char *name,
 int plat_raw_sync_dir(const char *name);
 int plat_raw_exists(const char *name);
 
-/* Stores in `dir` the directory that holds `name`: its part up to the
-   last separator (plat_dir_length), or "." when it has none. Returns 0,
-   or -1 when it does not fit PLAT_NAME_SIZE bytes. */
-int plat_dir_of(const char *name, char dir[PLAT_NAME_SIZE]);
-
 #endif

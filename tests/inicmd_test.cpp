@@ -191,11 +191,9 @@ const std::string USAGE =
     "usage: ini get FILE SECTION KEY\n"
     "       ini set FILE SECTION KEY VALUE\n"
     "       ini set -i FILE SECTION KEY  (VALUE: a line of standard input)\n"
-#if INI_HAS_EDIT
     "       ini set -c [-i] FILE SECTION KEY [VALUE]  (-c: add if missing)\n"
     "       ini del FILE SECTION KEY\n"
     "       ini list FILE [SECTION]\n"
-#endif
     "       ini --help | --version\n"
     "Exit status: 0 done, 1 not found, 2 file error, 3 wrong usage.\n"
     "FILE - is standard input for get and list.\n"
@@ -446,7 +444,6 @@ TEST_F(IniCommand, FailuresSayWhy)
     run_cases(cases);
 }
 
-#if INI_HAS_EDIT
 // The verbs over the edit operations: set -c, del and list.
 TEST_F(IniCommand, EditVerbs)
 {
@@ -532,7 +529,6 @@ TEST_F(IniCommand, EditVerbs)
     };
     run_cases(misuses);
 }
-#endif
 
 // "-" reads standard input, a pipe as well as a file, through a private
 // copy that is gone afterwards.
@@ -729,6 +725,37 @@ TEST(IniCommandMessages, OneLineForEachReason)
     cmd_failed(&call, INI_FILE_ERROR);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "ini: cannot read standard input: Input/output error\n");
+}
+
+// A standard input that cannot be read (here a directory) is a file error
+// that says so, and leaves no copy behind.
+TEST_F(IniCommand, UnreadableStandardInputLeavesNoCopy)
+{
+    ASSERT_EQ(mkdir("tmp", 0700), 0);
+    const std::string tmp = dir_ + "/tmp";
+    const char *was = getenv("TMPDIR");
+    const std::string old_tmpdir = was ? was : "";
+    int saved = dup(0), here = open(".", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(saved, 0);
+    ASSERT_GE(here, 0);
+    ASSERT_EQ(dup2(here, 0), 0);
+    close(here);
+    setenv("TMPDIR", tmp.c_str(), 1);
+
+    struct cmd_call call;
+    testing::internal::CaptureStderr();
+    int status = cmd_begin(&call, "-", "s", "k", 0);
+    std::string err = testing::internal::GetCapturedStderr();
+
+    dup2(saved, 0);
+    close(saved);
+    if (was)
+        setenv("TMPDIR", old_tmpdir.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(status, CMD_FILE_ERROR);
+    EXPECT_EQ(err, "ini: cannot read standard input: Is a directory\n");
+    EXPECT_EQ(names_in(tmp), std::vector<std::string>{});
 }
 
 #endif

@@ -38,4 +38,10 @@ typedef struct {
 /* How the system's text files end their lines: CR LF. */
 #define PLAT_LINE_END_CRLF 1
 
+/* For the programs (plat_console.h): options may be written with '/'
+   ("/?"), as DOS's programs take them; plat_stdin_copy makes no copy of
+   standard input, which a program reads as it comes. */
+#define PLAT_SLASH_OPTIONS 1
+#define PLAT_STDIN_COPY 0
+
 #endif

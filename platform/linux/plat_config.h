@@ -30,4 +30,9 @@ typedef sigset_t plat_held;
 /* How the system's text files end their lines: LF. */
 #define PLAT_LINE_END_CRLF 0
 
+/* For the programs (plat_console.h): options are written with '-' alone,
+   and plat_stdin_copy makes a copy of standard input. */
+#define PLAT_SLASH_OPTIONS 0
+#define PLAT_STDIN_COPY 1
+
 #endif

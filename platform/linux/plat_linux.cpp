@@ -93,7 +93,7 @@ static int plat_open_regular(const char *name, int flags, int dir = 0)
 static int plat_create_new(const char *name, int flags)
 {
     char dir[PLAT_NAME_SIZE];
-    if (plat_dir_of(name, dir) == 0) {
+    if (plat_dir_of(name, dir, sizeof dir) == 0) {
         // A name that exists already is refused here too, as O_EXCL would.
         struct stat st;
         if (lstat(name, &st) == 0) {
@@ -235,7 +235,7 @@ void plat_unique(unsigned char out[8])
 int plat_raw_sync_dir(const char *name)
 {
     char dir[PLAT_NAME_SIZE];
-    if (plat_dir_of(name, dir) != 0)
+    if (plat_dir_of(name, dir, sizeof dir) != 0)
         return -1;
     int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)

@@ -34,4 +34,10 @@ typedef struct {
 /* How the system's text files end their lines: CR LF. */
 #define PLAT_LINE_END_CRLF 1
 
+/* For the programs (plat_console.h): options may be written with '/'
+   ("/?") too, as the system's programs take them; plat_stdin_copy makes a
+   copy of standard input. */
+#define PLAT_SLASH_OPTIONS 1
+#define PLAT_STDIN_COPY 1
+
 #endif

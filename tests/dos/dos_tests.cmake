@@ -17,11 +17,8 @@ target_include_directories(platest_com PRIVATE
 ini_add_com(ini_err_com ERR 10240 ${dos_tests}/err.cpp)
 target_include_directories(ini_err_com PRIVATE ${dos_dir})
 
-# The command's cases over the edit operations, where the module has them.
-set(dos_cases ${dos_tests}/cases.txt)
-if(INI_HAS_EDIT)
-  string(APPEND dos_cases ":${dos_tests}/edit_cases.txt")
-endif()
+# The command's cases, and those over the edit operations.
+set(dos_cases "${dos_tests}/cases.txt:${dos_tests}/edit_cases.txt")
 
 foreach(dos dosbox freedos)
   add_test(NAME ${dos}_programs

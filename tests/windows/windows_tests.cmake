@@ -25,8 +25,6 @@ set(CMAKE_CROSSCOMPILING_EMULATOR sh
 # The module and the platform layer with the test seam (its counting in
 # seam/), and the unit tests over them, with the streams' own buffer and
 # with the smallest.
-list(TRANSFORM INI_MODULE_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/
-  OUTPUT_VARIABLE module_sources)
 set(windows_test_sources
   line_rules_test.cpp stream_test.cpp header_filter_test.cpp get_value_test.cpp
   set_value_test.cpp
@@ -52,7 +50,8 @@ set(INI_WINE_EXCLUDED
 set(INI_WINE_EXCLUDED_SMALL Kill.AtEveryStepNothingIsLostOrMixed)
 
 function(add_windows_unit_tests name buffer_size)
-  add_library(${name}_seam STATIC ${module_sources} ${INI_WINDOWS_SOURCES}
+  add_library(${name}_seam STATIC ${INI_MODULE_SOURCES}
+    ${INI_PLATFORM_SOURCES} ${INI_WINDOWS_SOURCES}
     seam/seam.cpp seam/seam_windows.cpp)
   target_compile_definitions(${name}_seam PUBLIC PLAT_TEST_SEAM
     PLAT_BUF_SIZE=${buffer_size})
@@ -100,7 +99,7 @@ add_windows_test_program(ini_inicmd_tests inicmd_test.cpp)
 target_include_directories(ini_inicmd_tests PRIVATE ${ini_cmd_dir}
   ${PROJECT_SOURCE_DIR}/ini/include)
 target_compile_definitions(ini_inicmd_tests PRIVATE
-  INI_VERSION="${PROJECT_VERSION}" INI_HAS_EDIT=${INI_HAS_EDIT})
+  INI_VERSION="${PROJECT_VERSION}")
 
 # The fixtures that the Linux and the DOS builds run on: initest.exe must
 # leave the same results, its newlines CR LF.
