@@ -1,6 +1,6 @@
 // The journal in "tmp.ini": writing its record, reading it back, knowing a
 // marked file, and finishing a copy back that was cut off (see
-// ini_journal.h; the protocol is told above ini_update in ini_set.cpp).
+// ini_journal.h; the protocol is told above ini_update in ini_update.cpp).
 #include "ini_journal.h"
 
 const char INI_TMP_NAME[] = "tmp.ini";

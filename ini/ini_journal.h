@@ -1,7 +1,7 @@
 // ini_journal.h - "tmp.ini" as a one-entry journal of the update: its
 // record, the mark of a copy back, and what a later call does with a
 // journal left behind. The protocol itself, step by step, with what a
-// crash leaves at each step, is told once, above ini_update in ini_set.cpp.
+// crash leaves at each step, is told once, above ini_update in ini_update.cpp.
 //
 // The record follows the new text's bytes in "tmp.ini" (the text never
 // holds a Ctrl-Z, so every text-mode reader stops before it) and has a
