@@ -1,19 +1,43 @@
-// The update that every set, put and remove goes through, and its
-// protocol on disk, told once below. What goes into "tmp.ini" is each
-// one's own scan (ini_set.cpp, ini_edit.cpp).
+// The update that every set, put and remove goes through: its protocol on
+// disk, told once below, and a function for each of its steps. What goes
+// into "tmp.ini" is each one's own scan (ini_set.cpp, ini_edit.cpp).
 #include "ini/ini.h"
 #include "ini_edit.h"
 #include "ini_journal.h"
 #include "plat.h"
 
-// One update's arguments, and what it reports.
+// One update: its arguments, what it reports, and what its steps hand on
+// to the next. The streams, the locks and the record are ini_edit_file's,
+// reached through pointers: so no function is handed this struct's own
+// address, and the optimiser keeps its fields in registers, or as the
+// constants they are in a program that calls with no options.
 struct ini_update_call {
     const char *file_name;
     const struct ini_edit *edit; // a set, a put or a remove
-    const char *tmp_name;        // "tmp.ini", in the directory the caller chose
+    int valid;                   // 0: the caller refused the arguments
+    const char *tmp_dir;         // where "tmp.ini" goes; NULL: here
     int hold;                    // hold off signals from step 5 to step 8
     struct ini_reason *reason;
+    char *tmp_name;         // "tmp.ini", in that directory
+    struct plat_lock *dir;  // the lock of that directory
+    struct plat_lock *file; // the INI file's
+    struct plat_file *ini;  // the INI file
+    struct plat_file *tmp;  // "tmp.ini"
+    struct ini_head *old;   // the INI file's first bytes, as scanned
+    struct ini_record *rec; // the journal's record of the copy back
+    int keep; // "tmp.ini" has its name and record: it stays on failure
+    int16_t result;
 };
+
+// The steps, in their order below ini_update.
+static int ini_update_begin(struct ini_update_call *c);
+static int ini_update_recover(struct ini_update_call *c);
+static int ini_update_open(struct ini_update_call *c);
+static int ini_update_scan(struct ini_update_call *c);
+static int ini_update_journal(struct ini_update_call *c);
+static int ini_update_reopen(struct ini_update_call *c);
+static void ini_update_copy_back(struct ini_update_call *c);
+static void ini_update_end(struct ini_update_call *c);
 
 // The update, step by step, with what a crash or a power cut at each step
 // leaves on disk and what the next call does with it. Only a "tmp.ini"
@@ -89,112 +113,189 @@ struct ini_update_call {
 //     INI file's lock.)
 //  8. Remove "tmp.ini". A crash before that leaves the whole text in the
 //     INI file and a stale record, which the next update removes.
-static int16_t ini_update(struct plat_file *ini, struct plat_file *tmp,
-                          const struct plat_lock *lock,
-                          const struct ini_update_call *c)
+static int16_t ini_update(struct ini_update_call *c)
 {
-    struct ini_reason *why = c->reason;
-    struct ini_record rec;
-    struct ini_head old;
-    // step 3: a file renamed over the name since the lock was taken is not
-    // the file locked.
-    const int locked = ini_open_checked(ini, c->file_name, "rt", lock, 0);
-    if (locked < 0) {
-        ini_fail(why, INI_STEP_OPEN, INI_FILE_INI);
-        return INI_FILE_ERROR;
+    plat_held held;
+    c->result = INI_FILE_ERROR;
+    if (ini_update_begin(c) != 0) // step 1
+        return c->result;
+    if (ini_update_recover(c) == 0 &&  // step 2
+        ini_update_open(c) == 0) {     // step 3
+        if (ini_update_scan(c) == 0) { // step 4
+            if (c->hold)
+                plat_hold(&held);
+            if (ini_update_journal(c) == 0 && // step 5
+                ini_update_reopen(c) == 0)    // step 6
+                ini_update_copy_back(c);      // step 7
+            ini_update_end(c);                // step 8
+            if (c->hold)
+                plat_release(&held);
+        }
+        plat_unlock(c->file);
     }
-    if (!locked || plat_identify(ini, c->file_name, &rec.id) != 0 ||
-        ini_head_of(ini, &old) != 0) {
-        ini_fail(why, INI_STEP_CHANGED, INI_FILE_INI);
-        plat_close(ini); // only read
-        return INI_FILE_ERROR;
-    }
-    if (plat_open(tmp, c->tmp_name, "w+tx") != 0) {
-        ini_fail(why, INI_STEP_CREATE, INI_FILE_TMP);
-        plat_close(ini);
-        return INI_FILE_ERROR;
-    }
+    plat_unlock(c->dir);
+    return c->result;
+}
 
-    // step 4
+// step 1: the arguments, "tmp.ini"'s name, and the lock of its directory.
+static int ini_update_begin(struct ini_update_call *c)
+{
+    if (!c->valid ||
+        ini_tmp_name(c->tmp_name, PLAT_NAME_SIZE, c->tmp_dir, ~0u) != 0 ||
+        plat_same_file(c->file_name, c->tmp_name)) {
+        ini_fail(c->reason, INI_STEP_ARGUMENTS, INI_FILE_NONE);
+        return -1;
+    }
+    if (plat_lock(c->dir, c->tmp_name, PLAT_LOCK_DIRECTORY) != 0) {
+        ini_fail(c->reason, INI_STEP_LOCK, INI_FILE_DIRECTORY);
+        return -1;
+    }
+    return 0;
+}
+
+// step 2: what an earlier update left, then a put's missing INI file.
+static int ini_update_recover(struct ini_update_call *c)
+{
+    const struct ini_edit *e = c->edit;
+    struct ini_reason *why = c->reason;
+    if (ini_journal_recover(c->tmp_name, c->tmp, c->ini, c->hold, why) != 0 ||
+        (e->create && e->create(c->ini, c->file_name, c->tmp_name, why) != 0))
+        return -1;
+    return 0;
+}
+
+// step 3: the INI file's lock, the file, and a new "tmp.ini". A failure
+// gives the lock up again.
+static int ini_update_open(struct ini_update_call *c)
+{
+    if (plat_lock(c->file, c->file_name, PLAT_LOCK_EXCLUSIVE) != 0) {
+        ini_fail(c->reason, INI_STEP_OPEN, INI_FILE_INI);
+        return -1;
+    }
+    // A file renamed over the name since the lock was taken is not the
+    // file locked.
+    const int locked = ini_open_checked(c->ini, c->file_name, "rt", c->file, 0);
+    if (locked < 0) {
+        ini_fail(c->reason, INI_STEP_OPEN, INI_FILE_INI);
+    } else if (!locked ||
+               plat_identify(c->ini, c->file_name, &c->rec->id) != 0 ||
+               ini_head_of(c->ini, c->old) != 0) {
+        ini_fail(c->reason, INI_STEP_CHANGED, INI_FILE_INI);
+        plat_close(c->ini); // only read
+    } else if (plat_open(c->tmp, c->tmp_name, "w+tx") != 0) {
+        ini_fail(c->reason, INI_STEP_CREATE, INI_FILE_TMP);
+        plat_close(c->ini);
+    } else {
+        return 0;
+    }
+    plat_unlock(c->file);
+    return -1;
+}
+
+// step 4: the scan, which closes the INI file. Returns 0 when "tmp.ini"
+// goes on to step 5 with the whole new text (c->result INI_UPDATED) or a
+// partial copy (INI_NOT_FOUND); -1 when it is gone.
+static int ini_update_scan(struct ini_update_call *c)
+{
     int replaced = 0, seen = 0;
     const struct ini_edit *e = c->edit;
-    int16_t result = e->scan ? e->scan(ini, tmp, e, &replaced, &seen, why)
-                             : ini_scan(ini, tmp, e, &replaced, &seen);
+    int16_t result =
+        e->scan ? e->scan(c->ini, c->tmp, e, &replaced, &seen, c->reason)
+                : ini_scan(c->ini, c->tmp, e, &replaced, &seen);
     const int16_t not_found = seen ? INI_STEP_NO_KEY : INI_STEP_NO_SECTION;
-    rec.text_len = plat_tell(tmp);
-    if (result != INI_FILE_ERROR && ini_journal_note_old(ini, &rec) != 0)
+    c->rec->text_len = plat_tell(c->tmp);
+    if (result != INI_FILE_ERROR && ini_journal_note_old(c->ini, c->rec) != 0)
         result = INI_FILE_ERROR;
     if (result == INI_FILE_ERROR) {
         // A write of "tmp.ini" that failed (a full disk) is its own, not a
         // read of the INI file.
-        const int wrote = plat_failed(tmp);
-        ini_fail(why, wrote ? INI_STEP_WRITE : INI_STEP_READ,
+        const int wrote = plat_failed(c->tmp);
+        ini_fail(c->reason, wrote ? INI_STEP_WRITE : INI_STEP_READ,
                  wrote ? INI_FILE_TMP : INI_FILE_INI);
     }
-    plat_close(ini); // only read; every byte it needs has been seen
+    plat_close(c->ini); // only read; every byte it needs has been seen
+    c->result = result;
     if (result == INI_FILE_ERROR || (result == INI_NOT_FOUND && !replaced)) {
         if (result == INI_NOT_FOUND)
-            ini_fail(why, not_found, INI_FILE_INI);
+            ini_fail(c->reason, not_found, INI_FILE_INI);
         // Nothing in it is wanted; a failed removal leaves a file without
         // a record, as a crash in step 4 would.
-        plat_discard(tmp, c->tmp_name);
-        return result;
+        plat_discard(c->tmp, c->tmp_name);
+        return -1;
     }
+    return 0;
+}
 
-    // step 5
-    plat_held held;
-    if (c->hold)
-        plat_hold(&held);
-    int keep = 0; // "tmp.ini" has its name and record: it stays on failure
-    if (ini_journal_write(tmp, rec.text_len, &rec.id, &old, &rec) != 0 ||
-        plat_sync(tmp) != 0) {
-        ini_fail(why, INI_STEP_WRITE, INI_FILE_TMP);
-        result = INI_FILE_ERROR;
-    } else if (plat_publish(tmp, c->tmp_name) != 0 ||
-               plat_sync_dir(c->tmp_name) != 0) {
-        ini_fail(why, INI_STEP_WRITE, INI_FILE_DIRECTORY);
-        result = INI_FILE_ERROR;
-        keep = 1; // named, perhaps: its record is whole and stale
-    } else if (result == INI_NOT_FOUND) {
-        ini_fail(why, INI_STEP_NO_KEY, INI_FILE_INI);
-        keep = 1; // the partial copy, for the user
-    } else {
-        // step 6
-        keep = 1;
-        enum ini_copy copied = INI_COPY_NOT_BEGUN;
-        const int scanned =
-            ini_open_checked(ini, c->file_name, "r+b", 0, &rec.id);
-        if (scanned < 0)
-            ini_fail(why, INI_STEP_REOPEN, INI_FILE_INI);
-        else if (!scanned)
-            ini_fail(why, INI_STEP_CHANGED, INI_FILE_INI);
-        else if ((copied = ini_journal_copy_back(tmp, ini, &rec)) ==
-                 INI_COPY_NOT_BEGUN)
-            ini_fail(why, INI_STEP_NO_ROOM, INI_FILE_INI); // step 7a
-        else if (copied == INI_COPY_CUT_OFF)
-            ini_fail(why, INI_STEP_COPY_BACK, INI_FILE_INI);
-        if (scanned >= 0 && plat_close(ini) != 0 && copied == INI_COPY_DONE) {
-            ini_fail(why, INI_STEP_COPY_BACK, INI_FILE_INI);
-            copied = INI_COPY_CUT_OFF;
-        }
-        result = copied == INI_COPY_DONE ? INI_UPDATED : INI_FILE_ERROR;
+// step 5: the record behind the text, on disk, and "tmp.ini"'s name. A
+// partial copy stops here.
+static int ini_update_journal(struct ini_update_call *c)
+{
+    c->keep = 0;
+    if (ini_journal_write(c->tmp, c->rec->text_len, &c->rec->id, c->old,
+                          c->rec) != 0 ||
+        plat_sync(c->tmp) != 0) {
+        ini_fail(c->reason, INI_STEP_WRITE, INI_FILE_TMP);
+        c->result = INI_FILE_ERROR;
+        return -1;
     }
+    c->keep = 1; // named from here, perhaps: its record is whole
+    if (plat_publish(c->tmp, c->tmp_name) != 0 ||
+        plat_sync_dir(c->tmp_name) != 0) {
+        ini_fail(c->reason, INI_STEP_WRITE, INI_FILE_DIRECTORY);
+        c->result = INI_FILE_ERROR;
+        return -1;
+    }
+    if (c->result == INI_NOT_FOUND) {
+        ini_fail(c->reason, INI_STEP_NO_KEY, INI_FILE_INI);
+        return -1; // the partial copy, for the user
+    }
+    return 0;
+}
 
-    // step 8
-    if (result == INI_UPDATED) {
-        // The text is in the INI file and on disk: a failed removal leaves
-        // a stale record, which the next update removes. Only the file
-        // still at the name is removed: a file renamed over it meanwhile
-        // is somebody's.
-        plat_discard(tmp, c->tmp_name);
-    } else if (keep) {
-        plat_close(tmp); // what reached the disk is all it needs
+// step 6: the INI file again, for writing, if it is still the one scanned.
+static int ini_update_reopen(struct ini_update_call *c)
+{
+    const int scanned =
+        ini_open_checked(c->ini, c->file_name, "r+b", 0, &c->rec->id);
+    if (scanned > 0)
+        return 0;
+    c->result = INI_FILE_ERROR;
+    if (scanned < 0) {
+        ini_fail(c->reason, INI_STEP_REOPEN, INI_FILE_INI);
     } else {
-        plat_discard(tmp, c->tmp_name);
+        ini_fail(c->reason, INI_STEP_CHANGED, INI_FILE_INI);
+        plat_close(c->ini); // nothing written
     }
-    if (c->hold)
-        plat_release(&held);
-    return result;
+    return -1;
+}
+
+// step 7: the copy back, which closes the INI file.
+static void ini_update_copy_back(struct ini_update_call *c)
+{
+    enum ini_copy copied = ini_journal_copy_back(c->tmp, c->ini, c->rec);
+    if (copied == INI_COPY_NOT_BEGUN)
+        ini_fail(c->reason, INI_STEP_NO_ROOM, INI_FILE_INI); // step 7a
+    else if (copied == INI_COPY_CUT_OFF)
+        ini_fail(c->reason, INI_STEP_COPY_BACK, INI_FILE_INI);
+    if (plat_close(c->ini) != 0 && copied == INI_COPY_DONE) {
+        ini_fail(c->reason, INI_STEP_COPY_BACK, INI_FILE_INI);
+        copied = INI_COPY_CUT_OFF;
+    }
+    c->result = copied == INI_COPY_DONE ? INI_UPDATED : INI_FILE_ERROR;
+}
+
+// step 8: "tmp.ini" removed, or kept with its record.
+static void ini_update_end(struct ini_update_call *c)
+{
+    if (c->result == INI_UPDATED || !c->keep) {
+        // The text is in the INI file and on disk (a failed removal leaves
+        // a stale record, which the next update removes), or "tmp.ini" has
+        // no record. Only the file still at the name is removed: a file
+        // renamed over it meanwhile is somebody's.
+        plat_discard(c->tmp, c->tmp_name);
+    } else {
+        plat_close(c->tmp); // what reached the disk is all it needs
+    }
 }
 
 int16_t ini_edit_file(const char *file_name, const struct ini_edit *edit,
@@ -204,38 +305,26 @@ int16_t ini_edit_file(const char *file_name, const struct ini_edit *edit,
     const struct ini_options *o = options ? options : &plain;
     ini_no_failure(o->reason);
     char tmp_name[PLAT_NAME_SIZE];
-    struct ini_update_call c = {file_name, edit, tmp_name, o->hold_signals,
-                                o->reason};
-    // step 1
-    if (!valid ||
-        ini_tmp_name(tmp_name, sizeof tmp_name, o->tmp_dir, ~0u) != 0 ||
-        plat_same_file(file_name, tmp_name)) {
-        ini_fail(o->reason, INI_STEP_ARGUMENTS, INI_FILE_NONE);
-        return INI_FILE_ERROR;
-    }
     struct plat_lock dir, file;
-    if (plat_lock(&dir, tmp_name, PLAT_LOCK_DIRECTORY) != 0) {
-        ini_fail(o->reason, INI_STEP_LOCK, INI_FILE_DIRECTORY);
-        return INI_FILE_ERROR;
-    }
     struct plat_file ini, tmp;
+    struct ini_head old;
+    struct ini_record rec;
     unsigned char ini_buf[PLAT_UPDATE_BUF_SIZE], tmp_buf[PLAT_UPDATE_BUF_SIZE];
     plat_buffer(&ini, ini_buf, sizeof ini_buf);
     plat_buffer(&tmp, tmp_buf, sizeof tmp_buf);
-    int16_t result = INI_FILE_ERROR;
-    // step 2 (a put's creating of a missing INI file last), then steps 3
-    // to 8 under the INI file's lock
-    if (ini_journal_recover(tmp_name, &tmp, &ini, o->hold_signals, o->reason) ==
-            0 &&
-        (!edit->create ||
-         edit->create(&ini, file_name, tmp_name, o->reason) == 0)) {
-        if (plat_lock(&file, file_name, PLAT_LOCK_EXCLUSIVE) != 0) {
-            ini_fail(o->reason, INI_STEP_OPEN, INI_FILE_INI);
-        } else {
-            result = ini_update(&ini, &tmp, &file, &c);
-            plat_unlock(&file);
-        }
-    }
-    plat_unlock(&dir);
-    return result;
+    struct ini_update_call c;
+    c.file_name = file_name;
+    c.edit = edit;
+    c.valid = valid;
+    c.tmp_dir = o->tmp_dir;
+    c.hold = o->hold_signals;
+    c.reason = o->reason;
+    c.tmp_name = tmp_name;
+    c.dir = &dir;
+    c.file = &file;
+    c.ini = &ini;
+    c.tmp = &tmp;
+    c.old = &old;
+    c.rec = &rec;
+    return ini_update(&c);
 }
