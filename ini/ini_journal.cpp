@@ -563,6 +563,14 @@ static enum ini_finish ini_finish(struct plat_file *tmp, struct plat_file *ini,
     return state;
 }
 
+// What a "tmp.ini" left behind turns out to be.
+enum ini_left {
+    INI_LEFT_NOT_OURS, // not the module's: left alone, the update refused
+    INI_LEFT_FAILED,   // not to be told or finished: kept, the update refused
+    INI_LEFT_OWN_COPY, // the module's own unfinished copy: removed
+    INI_LEFT_RECORD    // a record, stale or its copy back now done: removed
+};
+
 int ini_journal_recover(const char *tmp_name, struct plat_file *a,
                         struct plat_file *b, int hold,
                         struct ini_reason *reason)
@@ -580,15 +588,25 @@ int ini_journal_recover(const char *tmp_name, struct plat_file *a,
         return -1;
     }
     struct ini_record rec;
-    int state = plat_is_own(a) ? ini_journal_read(a, &rec) : -2;
-    if (state == 1)
-        state =
-            ini_finish(a, b, &rec, hold, reason) == INI_FINISH_FAILED ? -1 : 1;
-    else if (state == 0 && !plat_is_unpublished(a, tmp_name))
-        state = -2; // no record: not the module's, or not finished by it
-    else if (state == -1)
-        ini_fail(reason, INI_STEP_READ, INI_FILE_TMP);
-    if (state == -2) {
+    enum ini_left left = INI_LEFT_NOT_OURS;
+    if (plat_is_own(a)) {
+        const int found = ini_journal_read(a, &rec);
+        if (found == 1) {
+            left = ini_finish(a, b, &rec, hold, reason) == INI_FINISH_FAILED
+                       ? INI_LEFT_FAILED
+                       : INI_LEFT_RECORD;
+        } else if (found == 0) {
+            // No record: the module's own unfinished copy while it is
+            // unpublished (hidden), else not the module's, or not
+            // finished by it.
+            left = plat_is_unpublished(a, tmp_name) ? INI_LEFT_OWN_COPY
+                                                    : INI_LEFT_NOT_OURS;
+        } else {
+            ini_fail(reason, INI_STEP_READ, INI_FILE_TMP);
+            left = INI_LEFT_FAILED;
+        }
+    }
+    if (left == INI_LEFT_NOT_OURS) {
         // A verdict on the file it opened, not a failed call: no error
         // code (the system's last one is some earlier call's).
         int first = reason && reason->step == INI_STEP_NONE;
@@ -596,7 +614,7 @@ int ini_journal_recover(const char *tmp_name, struct plat_file *a,
         if (first)
             reason->error = 0;
     }
-    if (state < 0) {
+    if (left == INI_LEFT_NOT_OURS || left == INI_LEFT_FAILED) {
         plat_close(a); // only read
         return -1;
     }
