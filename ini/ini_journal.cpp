@@ -39,6 +39,9 @@ static const char CTRL_Z = 0x1A;
 //   2        Windows  8             4096         40             4230
 //
 //   (1) read, though no Windows build wrote it (1.0.0 had none).
+//
+// Each has a fixture that a test finishes: tests/journals/ (Linux,
+// Windows) and the cases JOURNAL1 and JOURNAL2 of tests/dos/cases.txt.
 
 // The record's lines: each a tag, its fields and J_EOL; the first line's
 // tag is J_SIGN.
