@@ -1,6 +1,6 @@
 // Put and remove: the scans that add a key, or a section, and remove a
 // key, and their calls. The update around them (locks, journal, copy back)
-// is the one of ini_set.cpp, which calls their scans and the put's
+// is the one of ini_update.cpp, which calls their scans and the put's
 // creating of a missing file through struct ini_edit.
 //
 // Both look at the section's first occurrence alone, as a lookup does: its

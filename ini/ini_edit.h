@@ -1,6 +1,6 @@
 // ini_edit.h - what one update does to an INI file: a set, a put or a
-// remove. Every one goes through the update of ini_set.cpp (its locks, its
-// journal, its copy back); only the scan that writes the new text into
+// remove. Every one goes through the update of ini_update.cpp (its locks,
+// its journal, its copy back); only the scan that writes the new text into
 // "tmp.ini" is each one's own, and a put may first create the file.
 #ifndef INI_EDIT_H
 #define INI_EDIT_H
@@ -52,7 +52,7 @@ int16_t ini_set_scan(struct plat_file *ini, struct plat_file *tmp,
 int ini_common_takes(const char *section, const char *key, const char *value);
 
 // Rewrites the INI file `file_name` with `edit` through "tmp.ini", in the
-// steps told above ini_update (ini_set.cpp); `valid` is 0 when the call
+// steps told above ini_update (ini_update.cpp); `valid` is 0 when the call
 // refused its arguments (step 1), `options` may be NULL.
 int16_t ini_edit_file(const char *file_name, const struct ini_edit *edit,
                       int valid, const struct ini_options *options);

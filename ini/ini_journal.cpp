@@ -1,46 +1,118 @@
 // The journal in "tmp.ini": writing its record, reading it back, knowing a
 // marked file, and finishing a copy back that was cut off (see
-// ini_journal.h; the protocol is told above ini_update in ini_set.cpp).
+// ini_journal.h; the protocol is told above ini_update in ini_update.cpp).
 #include "ini_journal.h"
 
 const char INI_TMP_NAME[] = "tmp.ini";
 
 static const char CTRL_Z = 0x1A;
 
-// The record's fixed part, before the name, as a form: its constant bytes
-// as they stand, 1 where it has a hex digit, 0 where a byte of the
-// record's own (the version digit, the mark, the old head's length and
-// bytes); the constant bytes are neither. Version 1 ends after the mark,
-// with the CR LF that begins the "head" line here.
+// The record follows the new text's bytes in "tmp.ini" (the text never
+// holds a Ctrl-Z, so every text-mode reader stops before it) and has a
+// fixed size, so it is found from the end of the file:
+//
+//   Ctrl-Z "ini-journal " <the version digit: 2> CR LF
+//   "text " <the text's length in bytes: J_LEN_DIGITS hex digits> CR LF
+//   "mark " <the 8 bytes of the mark after its Ctrl-Z> CR LF
+//   "head " <a digit, 0 to 9: how many bytes the INI file had before its
+//            copy back, up to 9> <those bytes, zero-padded to 9> CR LF
+//   "body " <the INI file's size before its copy back: J_LEN_DIGITS hex
+//            digits> <two sums of its bytes from the mark's end on,
+//            J_SUM_DIGITS hex digits each> CR LF
+//   <the file's full name, zero-padded to J_NAME_SIZE bytes>
+//   <the file's serial ("device:inode" in hex on Linux, "volume:index" on
+//    Windows, nothing on DOS), zero-padded to J_SERIAL_SIZE bytes>
+//
+// Version 1, which 1.0.0 wrote, ends after the "mark" line: no "head" and
+// no "body". A record is trusted only when every part checks out: the
+// first line, hex digits whose value (not 0) is the file's size less the
+// record's, the fixed lines, and a serial and a name that end within
+// their fields. The widths differ by build, and a build reads only the
+// records of its own widths; the forms in use, in bytes:
+//
+//   version  build    J_LEN_DIGITS  J_NAME_SIZE  J_SERIAL_SIZE  record
+//   1        Linux    16            4096         40             4190
+//   1        DOS      8             128          1              175
+//   1        Windows  8             4096         40             4182 (1)
+//   2        Linux    16            4096         40             4246
+//   2        DOS      8             128          1              223
+//   2        Windows  8             4096         40             4230
+//
+//   (1) read, though no Windows build wrote it (1.0.0 had none).
+//
+// Each has a fixture that a test finishes: tests/journals/ (Linux,
+// Windows) and the cases JOURNAL1 and JOURNAL2 of tests/dos/cases.txt.
+
+// The record's lines: each a tag, its fields and J_EOL; the first line's
+// tag is J_SIGN.
+#define J_SIGN "\032ini-journal "
+#define J_TEXT "text "
+#define J_MARK "mark "
+#define J_HEAD "head "
+#define J_BODY "body "
+#define J_EOL "\r\n"
+
+// The widths of the fields. J_LEN_DIGITS is 2 for each byte of an
+// unsigned long; it and the name's and serial's fields are each build's
+// own, as the table above has them.
+enum {
+    J_VERSION_DIGITS = 1,
+    J_LEN_DIGITS = 2 * sizeof(unsigned long), // the text's length, old size
+    J_MARK_BYTES = INI_MARK_SIZE - 1,         // the mark after its Ctrl-Z
+    J_OLD_LEN_DIGITS = 1,                     // the old head's length
+    J_OLD_BYTES = INI_MARK_SIZE,              // and its bytes, zero-padded
+    J_SUM_DIGITS = 8,                         // each of the two sums
+    J_NAME_SIZE = PLAT_NAME_SIZE,
+    J_SERIAL_SIZE = PLAT_SERIAL_SIZE
+};
+
+// Where each field begins, from the parts before it, and how long each
+// version's part before the name is.
+enum {
+    J_EOL_SIZE = sizeof J_EOL - 1,
+    J_TAG_SIZE = sizeof J_TEXT - 1, // as each tag but the first line's
+    J_VERSION_AT = sizeof J_SIGN - 1,
+    J_TEXT_AT = J_VERSION_AT + J_VERSION_DIGITS + J_EOL_SIZE + J_TAG_SIZE,
+    J_MARK_AT = J_TEXT_AT + J_LEN_DIGITS + J_EOL_SIZE + J_TAG_SIZE,
+    J_OLD_LEN_AT = J_MARK_AT + J_MARK_BYTES + J_EOL_SIZE + J_TAG_SIZE,
+    J_OLD_AT = J_OLD_LEN_AT + J_OLD_LEN_DIGITS,
+    J_SIZE_AT = J_OLD_AT + J_OLD_BYTES + J_EOL_SIZE + J_TAG_SIZE,
+    J_SUM_AT = J_SIZE_AT + J_LEN_DIGITS,
+    J_FIXED_1 = J_MARK_AT + J_MARK_BYTES + J_EOL_SIZE,
+    J_FIXED_2 = J_SUM_AT + 2 * J_SUM_DIGITS + J_EOL_SIZE,
+    J_ID_SIZE = J_NAME_SIZE + J_SERIAL_SIZE
+};
+static_assert(sizeof J_TEXT == sizeof J_MARK &&
+                  sizeof J_MARK == sizeof J_HEAD &&
+                  sizeof J_HEAD == sizeof J_BODY,
+              "the tags are of one size");
+
+// The record's part before the name, as a form, line by line: its
+// constant bytes as they stand, 1 where it has a hex digit, 0 where a byte
+// of the record's own (the version digit, the mark, the old head's length
+// and bytes); the constant bytes are neither. Version 1 is its first
+// J_FIXED_1 bytes.
 #if __SIZEOF_LONG__ == 8
-#define J_HEX_LONG "\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1"
+#define J_HEX_LEN "\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1"
 #else
-#define J_HEX_LONG "\1\1\1\1\1\1\1\1"
+#define J_HEX_LEN "\1\1\1\1\1\1\1\1"
 #endif
 #define J_HEX_SUM "\1\1\1\1\1\1\1\1"
-static const char J_FORM[] = "\x1A"
-                             "ini-journal \0\r\n"
-                             "text " J_HEX_LONG "\r\nmark \0\0\0\0\0\0\0\0"
-                             "\r\nhead \0\0\0\0\0\0\0\0\0\0"
-                             "\r\nbody " J_HEX_LONG J_HEX_SUM J_HEX_SUM "\r\n";
-enum {
-    J_DIGITS = 2 * sizeof(unsigned long), // the text's length, in hex
-    J_SUM_DIGITS = 8,                     // each of the two sums, in hex
-    J_LINE_SIZE = 7,                      // "\r\nmark " and the like
-    J_VERSION_AT = 13,                    // the digit of "ini-journal 2"
-    J_TEXT_AT = 21,                       // the text's length
-    J_MARK_AT = J_TEXT_AT + J_DIGITS + J_LINE_SIZE, // the mark's 8 bytes
-    J_OLD_AT = J_MARK_AT + INI_MARK_SIZE - 1 + J_LINE_SIZE, // old head
-    J_SIZE_AT = J_OLD_AT + 1 + INI_MARK_SIZE + J_LINE_SIZE, // old size
-    J_SUM_AT = J_SIZE_AT + J_DIGITS,                        // its sums
-    J_ID_SIZE = PLAT_NAME_SIZE + PLAT_SERIAL_SIZE,
-    // Everything before the name, in each version.
-    J_FIXED_1 = J_MARK_AT + INI_MARK_SIZE - 1 + 2,
-    J_FIXED_2 = J_SUM_AT + 2 * J_SUM_DIGITS + 2
-};
+#define J_FORM_SIGN J_SIGN "\0" J_EOL
+#define J_FORM_TEXT J_TEXT J_HEX_LEN J_EOL
+#define J_FORM_MARK J_MARK "\0\0\0\0\0\0\0\0" J_EOL
+#define J_FORM_HEAD J_HEAD "\0\0\0\0\0\0\0\0\0\0" J_EOL
+#define J_FORM_BODY J_BODY J_HEX_LEN J_HEX_SUM J_HEX_SUM J_EOL
+static constexpr char J_FORM[] =
+    J_FORM_SIGN J_FORM_TEXT J_FORM_MARK J_FORM_HEAD J_FORM_BODY;
 static_assert(sizeof J_FORM - 1 == J_FIXED_2 &&
-                  sizeof J_HEX_LONG - 1 == J_DIGITS,
+                  sizeof J_HEX_LEN - 1 == J_LEN_DIGITS &&
+                  sizeof J_HEX_SUM - 1 == J_SUM_DIGITS,
               "the form and its fields agree");
+static_assert(J_FORM[J_TEXT_AT - 1] == ' ' && J_FORM[J_MARK_AT - 1] == ' ' &&
+                  J_FORM[J_OLD_LEN_AT - 1] == ' ' &&
+                  J_FORM[J_SIZE_AT - 1] == ' ',
+              "each field follows its tag");
 
 // Returns 1 when the `n` bytes at `a` and `b` are the same.
 static int ini_same(const char *a, const char *b, unsigned n)
@@ -192,7 +264,7 @@ int ini_journal_write(struct plat_file *tmp, unsigned long text_len,
     if (ini_text_head(tmp, text_len, &now) != 0 ||
         plat_seek(tmp, text_len) != 0)
         return -1;
-    rec->version = 2;
+    rec->version = INI_RECORD_2;
     rec->text_len = text_len;
     rec->old = *old;
     rec->id = *id;
@@ -201,18 +273,18 @@ int ini_journal_write(struct plat_file *tmp, unsigned long text_len,
     // the name and the serial as their fields hold them, zero-padded.
     char fixed[J_FIXED_2];
     ini_copy(fixed, J_FORM, J_FIXED_2);
-    fixed[J_VERSION_AT] = '2';
-    ini_hex(fixed + J_TEXT_AT, text_len, J_DIGITS);
-    ini_copy(fixed + J_MARK_AT, rec->mark + 1, INI_MARK_SIZE - 1);
-    fixed[J_OLD_AT] = (char)('0' + old->len);
-    ini_copy(fixed + J_OLD_AT + 1, old->bytes, old->len);
-    ini_hex(fixed + J_SIZE_AT, rec->old_size, J_DIGITS);
+    fixed[J_VERSION_AT] = (char)('0' + INI_RECORD_2);
+    ini_hex(fixed + J_TEXT_AT, text_len, J_LEN_DIGITS);
+    ini_copy(fixed + J_MARK_AT, rec->mark + 1, J_MARK_BYTES);
+    fixed[J_OLD_LEN_AT] = (char)('0' + old->len);
+    ini_copy(fixed + J_OLD_AT, old->bytes, old->len);
+    ini_hex(fixed + J_SIZE_AT, rec->old_size, J_LEN_DIGITS);
     ini_hex(fixed + J_SUM_AT, rec->sum[0], J_SUM_DIGITS);
     ini_hex(fixed + J_SUM_AT + J_SUM_DIGITS, rec->sum[1], J_SUM_DIGITS);
     if (plat_write_bytes(tmp, fixed, sizeof fixed) != 0 ||
-        plat_write_bytes(tmp, id->name, PLAT_NAME_SIZE) != 0)
+        plat_write_bytes(tmp, id->name, J_NAME_SIZE) != 0)
         return -1;
-    return plat_write_bytes(tmp, id->serial, PLAT_SERIAL_SIZE);
+    return plat_write_bytes(tmp, id->serial, J_SERIAL_SIZE);
 }
 
 // Returns 1 when the `n` bytes at `got` fit the form from its start: the
@@ -241,9 +313,10 @@ static unsigned long ini_parse_hex(const char *in, int n)
 // Reads and checks the record of `version` at the end of `tmp`, of `size`
 // bytes. Returns 1, 0 or -1 as ini_journal_read.
 static int ini_record_read(struct plat_file *tmp, unsigned long size,
-                           int version, struct ini_record *rec)
+                           enum ini_record_version version,
+                           struct ini_record *rec)
 {
-    const unsigned fixed_size = version == 2 ? J_FIXED_2 : J_FIXED_1;
+    const unsigned fixed_size = version == INI_RECORD_2 ? J_FIXED_2 : J_FIXED_1;
     const unsigned long record_size = fixed_size + (unsigned long)J_ID_SIZE;
     if (size < record_size)
         return 0;
@@ -254,30 +327,30 @@ static int ini_record_read(struct plat_file *tmp, unsigned long size,
     if (!ini_fits_form(fixed, fixed_size) ||
         fixed[J_VERSION_AT] != '0' + version)
         return 0;
-    rec->text_len = ini_parse_hex(fixed + J_TEXT_AT, J_DIGITS);
+    rec->text_len = ini_parse_hex(fixed + J_TEXT_AT, J_LEN_DIGITS);
     if (rec->text_len == 0 || rec->text_len != size - record_size)
         return 0;
     rec->version = version;
     rec->mark[0] = CTRL_Z;
-    ini_copy(rec->mark + 1, fixed + J_MARK_AT, INI_MARK_SIZE - 1);
+    ini_copy(rec->mark + 1, fixed + J_MARK_AT, J_MARK_BYTES);
     rec->old.len = 0;
-    if (version == 2) {
+    if (version == INI_RECORD_2) {
         // The old head's length, a digit from 0 to INI_MARK_SIZE.
-        const unsigned old_len = (unsigned char)(fixed[J_OLD_AT] - '0');
+        const unsigned old_len = (unsigned char)(fixed[J_OLD_LEN_AT] - '0');
         if (old_len > INI_MARK_SIZE)
             return 0;
         rec->old.len = old_len;
-        ini_copy(rec->old.bytes, fixed + J_OLD_AT + 1, INI_MARK_SIZE);
-        rec->old_size = ini_parse_hex(fixed + J_SIZE_AT, J_DIGITS);
+        ini_copy(rec->old.bytes, fixed + J_OLD_AT, J_OLD_BYTES);
+        rec->old_size = ini_parse_hex(fixed + J_SIZE_AT, J_LEN_DIGITS);
         rec->sum[0] = (uint32_t)ini_parse_hex(fixed + J_SUM_AT, J_SUM_DIGITS);
         rec->sum[1] = (uint32_t)ini_parse_hex(fixed + J_SUM_AT + J_SUM_DIGITS,
                                               J_SUM_DIGITS);
     }
-    if (ini_read_exact(tmp, rec->id.name, PLAT_NAME_SIZE) != 0 ||
-        ini_read_exact(tmp, rec->id.serial, PLAT_SERIAL_SIZE) != 0)
+    if (ini_read_exact(tmp, rec->id.name, J_NAME_SIZE) != 0 ||
+        ini_read_exact(tmp, rec->id.serial, J_SERIAL_SIZE) != 0)
         return -1;
-    return rec->id.name[0] != 0 && rec->id.name[PLAT_NAME_SIZE - 1] == 0 &&
-           rec->id.serial[PLAT_SERIAL_SIZE - 1] == 0;
+    return rec->id.name[0] != 0 && rec->id.name[J_NAME_SIZE - 1] == 0 &&
+           rec->id.serial[J_SERIAL_SIZE - 1] == 0;
 }
 
 int ini_journal_read(struct plat_file *tmp, struct ini_record *rec)
@@ -285,8 +358,8 @@ int ini_journal_read(struct plat_file *tmp, struct ini_record *rec)
     unsigned long size;
     if (plat_size(tmp, &size) != 0)
         return -1;
-    int state = ini_record_read(tmp, size, 2, rec);
-    return state == 0 ? ini_record_read(tmp, size, 1, rec) : state;
+    int state = ini_record_read(tmp, size, INI_RECORD_2, rec);
+    return state == 0 ? ini_record_read(tmp, size, INI_RECORD_1, rec) : state;
 }
 
 // Returns 1 when the file's head `got` is the first `k` bytes of `mark`
@@ -386,7 +459,7 @@ int ini_journal_marks(struct plat_file *tmp, struct plat_file *ini,
         return -1;
     if (got.len >= k && ini_same(got.bytes, rec->mark, k))
         return 1;
-    if (rec->version == 1) // no old head kept: the whole mark alone
+    if (rec->version == INI_RECORD_1) // no old head kept: the whole mark alone
         return 0;
     if (ini_text_head(tmp, rec->text_len, &now) != 0)
         return -1;
@@ -494,6 +567,14 @@ static enum ini_finish ini_finish(struct plat_file *tmp, struct plat_file *ini,
     return state;
 }
 
+// What a "tmp.ini" left behind turns out to be.
+enum ini_left {
+    INI_LEFT_NOT_OURS, // not the module's: left alone, the update refused
+    INI_LEFT_FAILED,   // not to be told or finished: kept, the update refused
+    INI_LEFT_OWN_COPY, // the module's own unfinished copy: removed
+    INI_LEFT_RECORD    // a record, stale or its copy back now done: removed
+};
+
 int ini_journal_recover(const char *tmp_name, struct plat_file *a,
                         struct plat_file *b, int hold,
                         struct ini_reason *reason)
@@ -511,15 +592,25 @@ int ini_journal_recover(const char *tmp_name, struct plat_file *a,
         return -1;
     }
     struct ini_record rec;
-    int state = plat_is_own(a) ? ini_journal_read(a, &rec) : -2;
-    if (state == 1)
-        state =
-            ini_finish(a, b, &rec, hold, reason) == INI_FINISH_FAILED ? -1 : 1;
-    else if (state == 0 && !plat_is_unpublished(a, tmp_name))
-        state = -2; // no record: not the module's, or not finished by it
-    else if (state == -1)
-        ini_fail(reason, INI_STEP_READ, INI_FILE_TMP);
-    if (state == -2) {
+    enum ini_left left = INI_LEFT_NOT_OURS;
+    if (plat_is_own(a)) {
+        const int found = ini_journal_read(a, &rec);
+        if (found == 1) {
+            left = ini_finish(a, b, &rec, hold, reason) == INI_FINISH_FAILED
+                       ? INI_LEFT_FAILED
+                       : INI_LEFT_RECORD;
+        } else if (found == 0) {
+            // No record: the module's own unfinished copy while it is
+            // unpublished (hidden), else not the module's, or not
+            // finished by it.
+            left = plat_is_unpublished(a, tmp_name) ? INI_LEFT_OWN_COPY
+                                                    : INI_LEFT_NOT_OURS;
+        } else {
+            ini_fail(reason, INI_STEP_READ, INI_FILE_TMP);
+            left = INI_LEFT_FAILED;
+        }
+    }
+    if (left == INI_LEFT_NOT_OURS) {
         // A verdict on the file it opened, not a failed call: no error
         // code (the system's last one is some earlier call's).
         int first = reason && reason->step == INI_STEP_NONE;
@@ -527,7 +618,7 @@ int ini_journal_recover(const char *tmp_name, struct plat_file *a,
         if (first)
             reason->error = 0;
     }
-    if (state < 0) {
+    if (left == INI_LEFT_NOT_OURS || left == INI_LEFT_FAILED) {
         plat_close(a); // only read
         return -1;
     }

@@ -1,30 +1,10 @@
 // ini_journal.h - "tmp.ini" as a one-entry journal of the update: its
 // record, the mark of a copy back, and what a later call does with a
 // journal left behind. The protocol itself, step by step, with what a
-// crash leaves at each step, is told once, above ini_update in ini_set.cpp.
-//
-// The record follows the new text's bytes in "tmp.ini" (the text never
-// holds a Ctrl-Z, so every text-mode reader stops before it) and has a
-// fixed size, so it is found from the end of the file:
-//
-//   Ctrl-Z "ini-journal 2" CR LF
-//   "text " <the text's length in bytes: hex digits, 2 for each byte of
-//            an unsigned long (16 on Linux, 8 on DOS)> CR LF
-//   "mark " <the 8 bytes of the mark after its Ctrl-Z> CR LF
-//   "head " <a digit, 0 to 9: how many bytes the INI file had before its
-//            copy back, up to 9> <those bytes, zero-padded to 9> CR LF
-//   "body " <the INI file's size before its copy back, in hex as the
-//            text's length> <two sums of its bytes from the mark's end
-//            on, 8 hex digits each> CR LF
-//   <the file's full name, zero-padded to PLAT_NAME_SIZE bytes (4096, 128)>
-//   <the file's serial: "device:inode" in hex on Linux, nothing on DOS;
-//    zero-padded to PLAT_SERIAL_SIZE bytes (40, 1)>
-//
-// Version 1, which earlier builds wrote, has no "head" line; it is still
-// read, so that a journal they left is finished. A record is trusted only
-// when every part checks out: the first line, hex digits whose value (not
-// 0) is the file's size less the record's, the fixed lines, and a serial and
-// a name that end within their fields.
+// crash leaves at each step, is told once, above ini_update in
+// ini_update.cpp. The record follows the new text's bytes in "tmp.ini";
+// its layout, and the forms of it that each build writes and reads, are
+// told once, in ini_journal.cpp.
 #ifndef INI_JOURNAL_H
 #define INI_JOURNAL_H
 
@@ -49,9 +29,16 @@ struct ini_head {
     char bytes[INI_MARK_SIZE];
 };
 
+// The record's versions: the digit after "ini-journal " (see
+// ini_journal.cpp).
+enum ini_record_version {
+    INI_RECORD_1 = 1, // 1.0.0's, still read, so that its journals finish
+    INI_RECORD_2 = 2  // today's
+};
+
 // A record, as read back.
 struct ini_record {
-    int version;            // 1 or 2
+    enum ini_record_version version;
     unsigned long text_len; // the text's length in bytes
     char mark[INI_MARK_SIZE];
     struct ini_head old;    // version 2: the file's head before the copy,

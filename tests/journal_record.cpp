@@ -59,24 +59,42 @@ static bool name_and_key(const std::string &name, std::string *full,
 }
 #endif
 
+// The widths of the record's last two fields on Linux and Windows: the
+// name and the key.
+const size_t NAME_FIELD = 4096, KEY_FIELD = 40;
+
 std::string journal_of(const std::string &text, const std::string &ini_name,
                        const char *key_override)
 {
     std::string name, key;
     if (!name_and_key(ini_name, &name, &key))
         return "no such file: " + ini_name;
-    // The fields' widths: two hex digits for each byte of an unsigned long
-    // (16 on Linux, 8 on Windows), a 4096-byte name, a 40-byte key.
+    // The length's width: two hex digits for each byte of an unsigned long
+    // (16 on Linux, 8 on Windows).
     char len[17];
     snprintf(len, sizeof len, "%0*lx", (int)(2 * sizeof(unsigned long)),
              (unsigned long)text.size());
     std::string id = key_override ? key_override : key;
-    id.resize(40, '\0');
-    name.resize(4096, '\0');
+    id.resize(KEY_FIELD, '\0');
+    name.resize(NAME_FIELD, '\0');
     return text +
            "\x1a"
            "ini-journal 1\r\ntext " +
            len + "\r\nmark " + JOURNAL_MARK.substr(1) + "\r\n" + name + id;
+}
+
+std::string journal_naming(const std::string &tmp, const std::string &ini_name)
+{
+    std::string name, key;
+    if (!name_and_key(ini_name, &name, &key))
+        return "no such file: " + ini_name;
+    const size_t fields = NAME_FIELD + KEY_FIELD;
+    if (tmp.size() < fields ||
+        tmp.find_first_not_of('\0', tmp.size() - fields) != std::string::npos)
+        return "no empty name and key at the end: " + tmp;
+    name.resize(NAME_FIELD, '\0');
+    key.resize(KEY_FIELD, '\0');
+    return tmp.substr(0, tmp.size() - fields) + name + key;
 }
 
 bool is_journal_of(const std::string &tmp, const std::string &text)

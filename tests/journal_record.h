@@ -17,6 +17,11 @@ extern const std::string JOURNAL_MARK;
 std::string journal_of(const std::string &text, const std::string &ini_name,
                        const char *key = nullptr);
 
+// Returns `tmp`, the bytes of a "tmp.ini" whose record ends in a name and
+// a key of zero bytes alone (a fixture of tests/journals/), with those
+// fields naming the existing file `ini_name`.
+std::string journal_naming(const std::string &tmp, const std::string &ini_name);
+
 // Returns true when `tmp`, the bytes of a "tmp.ini", holds `text` and a
 // record behind it: the journal of a copy back of `text`, whatever its
 // mark.

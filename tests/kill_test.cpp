@@ -55,7 +55,7 @@ const Other OTHERS[] = {
      INI_UPDATED, "; settings\r\n[header1]\r\nb = 2\r\na=7\r\n"},
 };
 
-// The steps of the update, as its comment in ini_set.cpp numbers them,
+// The steps of the update, as its comment in ini_update.cpp numbers them,
 // and what a kill within each may leave: the INI file's old text, its new
 // one, or the journal from which the next update finishes the copy.
 enum End { OLD = 1, NEW = 2, JOURNAL = 4 };

@@ -235,6 +235,35 @@ TEST_F(SetValue, FinishesOnlyTheCopyBackItsRecordMarked)
     }
 }
 
+// A journal of each form of the record that this build reads (the forms
+// in use are listed in ini_journal.cpp), as a copy back cut off left it:
+// version 1 with the INI file's mark whole, version 2 with the mark torn
+// by a power cut after its first 4 bytes, the old text behind. The next
+// update, of another file, finishes each: the INI file holds the text of
+// the journal, which is gone.
+TEST_F(SetValue, FinishesTheJournalOfEveryRecordForm)
+{
+#ifdef _WIN32
+    const char *forms[] = {"windows-1", "windows-2"};
+#else
+    const char *forms[] = {"linux-1", "linux-2"};
+#endif
+    for (const char *form : forms) {
+        const std::string dir = std::string(JOURNALS_PATH) + "/" + form;
+        write_file("test.ini", read_file(dir + "/in/test.ini"));
+        write_file("tmp.ini",
+                   journal_naming(read_file(dir + "/in/tmp.ini"), "test.ini"));
+        write_file("other.ini", "[o]\r\nk=1\r\n");
+        EXPECT_EQ(ini_set_value("other.ini", "o", "k", "2"), INI_UPDATED)
+            << form;
+        EXPECT_EQ(shown(read_file("test.ini")),
+                  shown(read_file(dir + "/out/test.ini")))
+            << form;
+        EXPECT_EQ(read_file("other.ini"), "[o]\r\nk=2\r\n") << form;
+        EXPECT_FALSE(file_exists("tmp.ini")) << form;
+    }
+}
+
 TEST_F(SetValue, KeepsTheJournalOfAFileThatIsGoneOrReplaced)
 {
     const std::string full = "[s]\r\na=9\r\n";

@@ -82,7 +82,8 @@ function(add_windows_test_program name)
   target_compile_definitions(${name} PRIVATE
     "INITEST_PATH=test_program(\"initest.exe\")"
     "INI_CMD_PATH=test_program(\"ini.exe\")"
-    SAMPLE_PATH="${PROJECT_SOURCE_DIR}/samples/test.ini")
+    SAMPLE_PATH="${PROJECT_SOURCE_DIR}/samples/test.ini"
+    JOURNALS_PATH="${PROJECT_SOURCE_DIR}/tests/journals")
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
   add_dependencies(${name} ini_initest ini_cmd)
