@@ -354,7 +354,7 @@ static int ini_common_line_end(struct ini_scan *s)
                            : plat_write_bytes(s->out, "\n", 1);
 }
 
-static int ini_common_key_line(struct ini_scan *s, const char *value)
+int ini_common_key_line(struct ini_scan *s, const char *value)
 {
     const struct ini_layout *t = s->layout;
     return ini_copy_from(s, t->lead, t->lead_len) != 0 ||
@@ -404,20 +404,36 @@ static void ini_common_filter(const char *section,
     }
 }
 
-const struct ini_rules ini_common = {ini_common_read,
+// The walk reads the text's first line itself (it may begin with a mark)
+// and begins in the section "" there; the streams take the bytes as they
+// stand.
+static void ini_common_begin(struct ini_scan *s)
+{
+    const int at_start = plat_tell(s->in) == 0; // not a listing going on
+    s->first = at_start;
+    s->root = at_start && s->section && !*s->section;
+    plat_text_mode(s->in, PLAT_MODE_BYTES);
+    if (s->out)
+        plat_text_mode(s->out, PLAT_MODE_BYTES);
+    ini_common_filter(s->section, &s->header);
+}
+
+const struct ini_rules ini_common = {ini_common_begin,
+                                     ini_common_read,
                                      ini_common_value,
-                                     ini_common_name,
-                                     ini_common_name,
                                      ini_common_copy,
                                      ini_common_drop,
                                      ini_common_replace,
-                                     ini_common_key_line,
-                                     ini_common_filter,
                                      0,
-                                     1,
-                                     1,
-                                     1,
-                                     PLAT_MODE_BYTES};
+                                     1};
+
+const struct ini_spelling ini_common_spelling = {ini_common_name,
+                                                 ini_common_name};
+
+const struct ini_spelling *ini_spelling_of(const struct ini_rules *rules)
+{
+    return rules == &ini_common ? &ini_common_spelling : &ini_classic_spelling;
+}
 
 const struct ini_rules *ini_rules_of(const struct ini_options *options)
 {

@@ -48,6 +48,14 @@ static int ini_is_put(const char *section, const char *key, const char *value)
            ini_length(key) + ini_length(value) + 2 <= INI_LINE_SIZE - 1;
 }
 
+// Returns 1 when the key piece `line` is blank: it holds no token over
+// "= \n\t", so its key field is the whole piece and no key names it.
+static int ini_is_blank(const char *line)
+{
+    size_t len;
+    return ini_token(line, KEY_DELIMITERS, 1, &len) == 0;
+}
+
 // How the header piece that begins an occurrence ends.
 enum ini_header_end {
     INI_HEADER_ENDS_LINE, // with its newline
@@ -96,7 +104,7 @@ static int16_t ini_put_at(struct ini_scan *s, const struct ini_edit *edit,
     s->held = 0;
     s->unit.continues = 0;
     if (plat_seek(s->out, at.tmp) != 0 ||
-        s->rules->key_line(s, edit->value) != 0 ||
+        ini_write_key_line(s->out, edit->key, edit->value) != 0 ||
         plat_seek(s->in, at.ini) != 0 || ini_copy_rest(s) != 0)
         return INI_FILE_ERROR;
     return INI_UPDATED;
@@ -117,7 +125,7 @@ static int16_t ini_put_section(struct ini_scan *s, const struct ini_edit *edit)
         plat_write(tmp, "[", 1) != 0 ||
         plat_write(tmp, edit->section, ini_length(edit->section)) != 0 ||
         plat_write(tmp, "]\n", 2) != 0 ||
-        s->rules->key_line(s, edit->value) != 0)
+        ini_write_key_line(s->out, edit->key, edit->value) != 0)
         return INI_FILE_ERROR;
     return INI_UPDATED;
 }
@@ -214,7 +222,7 @@ static int16_t ini_put_scan(struct ini_scan *s, const struct ini_edit *edit,
         }
         if (piece != INI_PIECE_COPIED)
             break;
-        if (!s->unit.blank) {
+        if (!ini_is_blank(s->unit.text)) {
             l_start = line_start;
             l_is_header = in_header_line;
             l_ended = 0;
@@ -233,7 +241,7 @@ static int16_t ini_put_scan(struct ini_scan *s, const struct ini_edit *edit,
     if (end == INI_HEADER_OPEN)
         return INI_REFUSED;
     if (plat_write(s->out, "\n", 1) != 0 ||
-        s->rules->key_line(s, edit->value) != 0)
+        ini_write_key_line(s->out, edit->key, edit->value) != 0)
         return INI_FILE_ERROR;
     return INI_UPDATED;
 }
@@ -453,11 +461,10 @@ static int16_t ini_common_put(struct plat_file *ini, struct plat_file *tmp,
     s.out = tmp;
     s.layout = &p.layout;
     struct plat_file *in = s.in;
-    const struct ini_rules *r = s.rules;
     if (p.seen) {
         if (plat_copy_bytes(in, tmp, p.at) != 0 ||
             (!p.at_line_end && ini_line_end(&s) != 0) ||
-            r->key_line(&s, edit->value) != 0 ||
+            ini_common_key_line(&s, edit->value) != 0 ||
             plat_copy_bytes(in, tmp, p.end - p.at) != 0)
             return INI_FILE_ERROR;
         return INI_UPDATED;
@@ -469,7 +476,7 @@ static int16_t ini_common_put(struct plat_file *ini, struct plat_file *tmp,
         plat_write_bytes(tmp, "[", 1) != 0 ||
         plat_write_bytes(tmp, edit->section, ini_length(edit->section)) != 0 ||
         plat_write_bytes(tmp, "]", 1) != 0 || ini_line_end(&s) != 0 ||
-        r->key_line(&s, edit->value) != 0)
+        ini_common_key_line(&s, edit->value) != 0)
         return INI_FILE_ERROR;
     return INI_UPDATED;
 }

@@ -137,7 +137,6 @@ static int ini_classic_read(struct ini_scan *s)
     if (kind == LINE_KEY) {
         size_t len;
         const char *first = ini_token(text, KEY_DELIMITERS, 1, &len);
-        u->blank = first == 0;
         u->matches = s->key && ini_span_ieq(text,
                                             first ? (size_t)(first - text) + len
                                                   : ini_length(text),
@@ -168,13 +167,15 @@ static int ini_copy_span(char *out, const char *text, size_t len)
     return 0;
 }
 
-// The key field up to the end of its first token over "= \n\t".
+// The key field up to the end of its first token over "= \n\t"; a piece
+// without one is blank.
 static int ini_classic_key(const struct ini_scan *s, char *out, unsigned)
 {
     size_t len;
     const char *first = ini_token(s->unit.text, KEY_DELIMITERS, 1, &len);
-    return ini_copy_span(out, s->unit.text,
-                         (size_t)(first - s->unit.text) + len);
+    return first ? ini_copy_span(out, s->unit.text,
+                                 (size_t)(first - s->unit.text) + len)
+                 : INI_NO_KEY;
 }
 
 // The first token over "[]", nothing trimmed.
@@ -210,14 +211,12 @@ static int ini_classic_drop(struct ini_scan *s)
     return 0;
 }
 
-static int ini_classic_key_line(struct ini_scan *s, const char *value)
+// The pass stops at every header that may name the section; the streams
+// stay in text mode.
+static void ini_classic_begin(struct ini_scan *s)
 {
-    return ini_write_key_line(s->out, s->key, value);
-}
-
-static void ini_classic_filter(const char *section,
-                               struct plat_pass_filter *filter)
-{
+    const char *section = s->section;
+    struct plat_pass_filter *filter = &s->header;
     if (section) {
         ini_header_filter(section, INI_LINE_SIZE, filter);
     } else {
@@ -227,17 +226,9 @@ static void ini_classic_filter(const char *section,
     }
 }
 
-const struct ini_rules ini_classic = {ini_classic_read,
-                                      ini_classic_value,
-                                      ini_classic_key,
-                                      ini_classic_name,
-                                      ini_classic_copy,
-                                      ini_classic_drop,
-                                      ini_classic_replace,
-                                      ini_classic_key_line,
-                                      ini_classic_filter,
-                                      INI_LINE_SIZE,
-                                      0,
-                                      0,
-                                      0,
-                                      PLAT_MODE_TEXT};
+const struct ini_rules ini_classic = {
+    ini_classic_begin, ini_classic_read,    ini_classic_value, ini_classic_copy,
+    ini_classic_drop,  ini_classic_replace, INI_LINE_SIZE,     0};
+
+const struct ini_spelling ini_classic_spelling = {ini_classic_key,
+                                                  ini_classic_name};

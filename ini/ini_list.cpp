@@ -91,7 +91,7 @@ static int16_t ini_list_sections(const char *file_name,
         int found = ini_seek_section(&s);
         ini_copy_unit(&s); // nothing is written
         int16_t step = 0;
-        if (found > 0 && (step = (int16_t)rules->name(
+        if (found > 0 && (step = (int16_t)ini_spelling_of(rules)->name(
                               &s, name_out, ini_size_of(options))) == 0)
             result = INI_FOUND;
         if (found < 0 || step)
@@ -143,9 +143,12 @@ static int16_t ini_next_key_line(struct ini_scan *s, struct ini_cursor *cursor,
             cursor->offset = here;
             return INI_NOT_FOUND;
         }
-        if (u->kind == INI_UNIT_KEY && !u->blank) {
+        if (u->kind == INI_UNIT_KEY) {
             const unsigned size = ini_size_of(options);
-            int16_t step = (int16_t)s->rules->key(s, key_out, size);
+            int16_t step =
+                (int16_t)ini_spelling_of(s->rules)->key(s, key_out, size);
+            if (step == INI_NO_KEY)
+                continue; // blank
             if (!step)
                 step = (int16_t)s->rules->value(s, value_out, size);
             if (step)

@@ -9,21 +9,16 @@ void ini_scan_begin(struct ini_scan *s, const struct ini_rules *rules,
     s->out = out;
     s->section = section;
     s->key = key;
-    s->held = 0;
-    // A listing may begin a walk further on, past the text's start.
-    s->root = rules->root && section && !*section && plat_tell(in) == 0;
-    s->step = 0;
+    s->held = s->root = s->first = s->step = 0;
     s->start = 0;
     s->layout = 0;
     s->unit.continues = 0;
-    plat_text_mode(in, rules->mode);
-    if (out)
-        plat_text_mode(out, rules->mode);
-    rules->filter(section, &s->header);
+    rules->begin(s);
 }
 
 int ini_next_unit(struct ini_scan *s)
 {
+    s->first = 0;
     int got = s->rules->read(s);
     s->held = got > 0;
     return got;
@@ -53,10 +48,9 @@ int ini_seek_section(struct ini_scan *s)
         if (!s->held) {
             // Only a header can be the one: pass over the rest in bulk,
             // but for a first unit that may begin with a mark.
-            int next = 1;
-            if (!(s->rules->mark && plat_tell(s->in) == 0))
-                next =
-                    plat_pass_pieces(s->in, s->out, &s->header, s->rules->size);
+            int next = s->first ? 1
+                                : plat_pass_pieces(s->in, s->out, &s->header,
+                                                   s->rules->size);
             if (next > 0)
                 next = ini_next_unit(s);
             if (next <= 0)

@@ -27,7 +27,7 @@ struct ini_unit {
     int16_t kind;      // enum ini_unit_kind
     int16_t names;     // a header that names the section looked for
     int16_t matches;   // a key line whose key is the key looked for
-    int16_t blank;     // a key line without a key (blanks, '=' and its end)
+    int16_t blank;     // common rules: a blank line
     int16_t continued; // it goes on a line begun by the unit before
     int16_t continues; // its line goes on in the next unit
     int n;             // its bytes in `text` (the classic rules' piece)
@@ -52,8 +52,15 @@ struct ini_layout {
     unsigned long lead, lead_len, before, before_len, after, after_len;
 };
 
-// A set of line rules. Each set is one constant of this type.
+// A set of line rules. Each set is one constant of this type, which holds
+// what every operation takes of the rules; what only the listings and a
+// put take is in struct ini_spelling, so that a program that only looks up
+// and sets links none of it.
 struct ini_rules {
+    // Begins the walk s (its fields above `held` set): the bulk pass's
+    // filter for the headers that may name s->section (NULL: every header)
+    // and the streams' modes.
+    void (*begin)(struct ini_scan *s);
     // Reads the next unit of s->in into s->unit, classified for s->section
     // and s->key. Returns 1, 0 at the end of the text, -1 on a failure.
     int (*read)(struct ini_scan *s);
@@ -61,11 +68,6 @@ struct ini_rules {
     // Returns 0, or the step (INI_STEP_*) at which the rules refuse to
     // deliver it as it stands.
     int (*value)(const struct ini_scan *s, char *out, unsigned size);
-    // Copies the key of s->unit, a key line that is not blank, or the name
-    // of s->unit, a header that names a section, into `out` of `size`
-    // bytes, as the file spells it. Returns 0, or a step as `value`.
-    int (*key)(const struct ini_scan *s, char *out, unsigned size);
-    int (*name)(const struct ini_scan *s, char *out, unsigned size);
     // Copies the unit held to s->out, and passes over what is left of its
     // line without copying it. Each returns 0 or -1.
     int (*copy)(struct ini_scan *s);
@@ -74,30 +76,39 @@ struct ini_rules {
     // `value` for its value, and passes over what is left of its line.
     // Returns 0, or -1 on a failure.
     int (*replace)(struct ini_scan *s, const char *value);
-    // Writes to s->out a new key line for s->key and `value`, in the
-    // layout s->layout gives. Returns 0 or -1.
-    int (*key_line)(struct ini_scan *s, const char *value);
-    // Fills in the bulk pass's filter for the headers that may name
-    // `section`, or for every header when `section` is NULL.
-    void (*filter)(const char *section, struct plat_pass_filter *filter);
     // The bulk pass's unit: the size of a piece, or 0 for whole lines.
     int16_t size;
     // 1: a section is all of its occurrences, and a lookup reads them all;
     // 0: a lookup reads the first occurrence alone, which ends at its first
     // unit that is not a key line.
     int16_t every_occurrence;
-    // 1: the lines before the first header are the section "".
-    int16_t root;
-    // 1: the text's first unit is read, never passed over in bulk: it may
-    // begin with a byte-order mark.
-    int16_t mark;
-    // How "tmp.ini" is written: PLAT_MODE_TEXT or PLAT_MODE_BYTES.
-    int16_t mode;
 };
+
+// How the listings spell what they give: the key of s->unit, a key line,
+// or the name of s->unit, a header that names a section, copied into `out`
+// of `size` bytes as the file spells it. Each returns 0, INI_NO_KEY for a
+// key line without a key (the classic rules' blank pieces, passed over),
+// or a step as ini_rules.value.
+struct ini_spelling {
+    int (*key)(const struct ini_scan *s, char *out, unsigned size);
+    int (*name)(const struct ini_scan *s, char *out, unsigned size);
+};
+enum { INI_NO_KEY = -1 };
+
+// The spelling of the classic and the common rules.
+extern const struct ini_spelling ini_classic_spelling, ini_common_spelling;
+
+// The spelling of `rules`.
+const struct ini_spelling *ini_spelling_of(const struct ini_rules *rules);
 
 // The common rules: whole lines of the file's bytes, of any length,
 // classified by their content (ini_common.cpp).
 extern const struct ini_rules ini_common;
+
+// Writes to s->out a put's new key line for s->key and `value` under the
+// common rules: in the layout s->layout gives, with its line end. Returns
+// 0 or -1.
+int ini_common_key_line(struct ini_scan *s, const char *value);
 
 // The rules that `options` choose (NULL: the classic ones).
 const struct ini_rules *ini_rules_of(const struct ini_options *options);
@@ -122,6 +133,8 @@ struct ini_scan {
     struct plat_pass_filter header;
     int16_t held;        // s->unit has been read and not yet handed on
     int16_t root;        // the walk stands before the text's first line, in ""
+    int16_t first;       // the next unit is read, not passed: it may begin
+                         // with a byte-order mark
     int16_t step;        // why the walk failed, where the text is at fault
     unsigned long start; // where the text's first line begins (past a mark)
     const struct ini_layout *layout; // a put's
