@@ -315,8 +315,8 @@ struct ini_put_plan {
     int seen;                 // the section has an occurrence
     unsigned long at;         // where the new key line goes
     int at_line_end;          // a line end stands right before `at`
-    struct ini_layout layout; // of the occurrence's last key line, else
-    int layout_of_occurrence; // of the file's first
+    struct ini_layout layout; // of the first occurrence's last key line,
+                              // else of the file's first
     int ends_line;            // the text ends in a line end
     int last_blank;           // its last line is blank
     unsigned long end;        // where the text ends
@@ -334,7 +334,59 @@ static void ini_layout_of(const struct ini_unit *u, struct ini_layout *t)
     t->after_len = u->value - u->eq - 1;
 }
 
-// Reads the whole text once, and nothing else, for a put's plan.
+// Reads the `n` bytes of the text before byte `at` (n at most 64) into
+// `out`. Returns 0 or -1.
+static int ini_read_before(struct ini_scan *s, unsigned long at, unsigned n,
+                           unsigned char *out)
+{
+    if (plat_reread(s->in, at - n) != 0)
+        return -1;
+    for (unsigned got = 0; got < n;) {
+        long r = plat_read_bytes(s->in, out + got, n - got);
+        if (r <= 0)
+            return -1;
+        got += (unsigned)r;
+    }
+    return 0;
+}
+
+// Looks back from the text's end for how its last line ends and whether
+// it is blank (only blanks; a CR right before its LF belongs to its end).
+static int ini_last_line(struct ini_scan *s, struct ini_put_plan *p)
+{
+    unsigned char back[64];
+    unsigned long at = p->end;
+    const unsigned long start = s->start;
+    p->ends_line = 0;
+    p->last_blank = 1;
+    for (int first = 1; at > start; first = 0) {
+        const unsigned n = at - start < sizeof back ? (unsigned)(at - start)
+                                                    : (unsigned)sizeof back;
+        if (ini_read_before(s, at, n, back) != 0)
+            return -1;
+        unsigned i = n;
+        if (first && back[i - 1] == '\n') {
+            p->ends_line = 1;
+            i--;
+            if (i > 0 && back[i - 1] == '\r')
+                i--;
+        }
+        for (; i > 0; i--) {
+            if (back[i - 1] == '\n')
+                return 0;
+            if (back[i - 1] != ' ' && back[i - 1] != '\t') {
+                p->last_blank = 0;
+                return 0;
+            }
+        }
+        at -= n;
+    }
+    return 0;
+}
+
+// Reads the text once, and nothing else, for a put's plan: line by line
+// until the first line end and the first key line are known and inside
+// every occurrence of the section, in bulk elsewhere; then the end.
 static int ini_common_look(struct ini_scan *s, struct ini_put_plan *p)
 {
     const struct ini_unit *u = &s->unit;
@@ -343,13 +395,16 @@ static int ini_common_look(struct ini_scan *s, struct ini_put_plan *p)
     p->at = 0;
     p->at_line_end = 1;
     p->seen = s->root;
-    p->last_blank = 0;
-    p->ends_line = 0;
     p->layout.copied = 0;
     p->layout.crlf = PLAT_LINE_END_CRLF;
-    p->layout_of_occurrence = 0;
     int got;
-    while ((got = ini_next_unit(s)) > 0) {
+    for (;;) {
+        if (!in_section && line_ends && p->layout.copied)
+            got = ini_seek_section(s); // to the next occurrence's header
+        else
+            got = ini_next_unit(s);
+        if (got <= 0)
+            break;
         ini_copy_unit(s); // nothing is written
         const int has_end = u->length > u->end;
         if (u->at == 0)
@@ -358,8 +413,6 @@ static int ini_common_look(struct ini_scan *s, struct ini_put_plan *p)
             line_ends = 1;
             p->layout.crlf = u->length - u->end == 2;
         }
-        p->ends_line = has_end;
-        p->last_blank = u->blank;
         if (u->kind == INI_UNIT_HEADER) {
             in_section = u->names;
             in_first = u->names && !p->seen;
@@ -378,7 +431,6 @@ static int ini_common_look(struct ini_scan *s, struct ini_put_plan *p)
         }
         if (in_first) {
             ini_layout_of(u, &p->layout);
-            p->layout_of_occurrence = 1;
             p->at = u->at + u->length;
             p->at_line_end = has_end;
         } else if (!p->layout.copied) {
@@ -386,8 +438,9 @@ static int ini_common_look(struct ini_scan *s, struct ini_put_plan *p)
         }
     }
     p->end = plat_tell(s->in);
-    return got;
+    return got < 0 ? got : ini_last_line(s, p);
 }
+
 // A refusal gets its reason here.
 static int16_t ini_refused(int16_t result, struct ini_reason *reason)
 {

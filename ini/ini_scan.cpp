@@ -18,7 +18,7 @@ void ini_scan_begin(struct ini_scan *s, const struct ini_rules *rules,
 
 int ini_next_unit(struct ini_scan *s)
 {
-    s->first = 0;
+    s->first = s->root = 0; // a unit read: the text's start is behind
     int got = s->rules->read(s);
     s->held = got > 0;
     return got;
