@@ -307,140 +307,6 @@ static int16_t ini_remove_section_scan(struct ini_scan *s, int *seen)
     return *seen ? INI_UPDATED : INI_NOT_FOUND;
 }
 
-// What a put under the common rules learns of the file before it writes
-// (ini_common_look): whether a lookup finds the key, where the new line
-// goes, in which layout, and how the text ends.
-struct ini_put_plan {
-    int found;                // a lookup finds the key: it is a set
-    int seen;                 // the section has an occurrence
-    unsigned long at;         // where the new key line goes
-    int at_line_end;          // a line end stands right before `at`
-    struct ini_layout layout; // of the first occurrence's last key line,
-                              // else of the file's first
-    int ends_line;            // the text ends in a line end
-    int last_blank;           // its last line is blank
-    unsigned long end;        // where the text ends
-};
-
-// Notes the layout of the key line `u` in `t`.
-static void ini_layout_of(const struct ini_unit *u, struct ini_layout *t)
-{
-    t->copied = 1;
-    t->lead = u->at + u->begin;
-    t->lead_len = u->from - u->begin;
-    t->before = u->at + u->to;
-    t->before_len = u->eq - u->to;
-    t->after = u->at + u->eq + 1;
-    t->after_len = u->value - u->eq - 1;
-}
-
-// Reads the `n` bytes of the text before byte `at` (n at most 64) into
-// `out`. Returns 0 or -1.
-static int ini_read_before(struct ini_scan *s, unsigned long at, unsigned n,
-                           unsigned char *out)
-{
-    if (plat_reread(s->in, at - n) != 0)
-        return -1;
-    for (unsigned got = 0; got < n;) {
-        long r = plat_read_bytes(s->in, out + got, n - got);
-        if (r <= 0)
-            return -1;
-        got += (unsigned)r;
-    }
-    return 0;
-}
-
-// Looks back from the text's end for how its last line ends and whether
-// it is blank (only blanks; a CR right before its LF belongs to its end).
-static int ini_last_line(struct ini_scan *s, struct ini_put_plan *p)
-{
-    unsigned char back[64];
-    unsigned long at = p->end;
-    const unsigned long start = s->start;
-    p->ends_line = 0;
-    p->last_blank = 1;
-    for (int first = 1; at > start; first = 0) {
-        const unsigned n = at - start < sizeof back ? (unsigned)(at - start)
-                                                    : (unsigned)sizeof back;
-        if (ini_read_before(s, at, n, back) != 0)
-            return -1;
-        unsigned i = n;
-        if (first && back[i - 1] == '\n') {
-            p->ends_line = 1;
-            i--;
-            if (i > 0 && back[i - 1] == '\r')
-                i--;
-        }
-        for (; i > 0; i--) {
-            if (back[i - 1] == '\n')
-                return 0;
-            if (back[i - 1] != ' ' && back[i - 1] != '\t') {
-                p->last_blank = 0;
-                return 0;
-            }
-        }
-        at -= n;
-    }
-    return 0;
-}
-
-// Reads the text once, and nothing else, for a put's plan: line by line
-// until the first line end and the first key line are known and inside
-// every occurrence of the section, in bulk elsewhere; then the end.
-static int ini_common_look(struct ini_scan *s, struct ini_put_plan *p)
-{
-    const struct ini_unit *u = &s->unit;
-    int line_ends = 0; // a line with a line end was seen
-    int in_section = s->root, in_first = s->root;
-    p->at = 0;
-    p->at_line_end = 1;
-    p->seen = s->root;
-    p->layout.copied = 0;
-    p->layout.crlf = PLAT_LINE_END_CRLF;
-    int got;
-    for (;;) {
-        if (!in_section && line_ends && p->layout.copied)
-            got = ini_seek_section(s); // to the next occurrence's header
-        else
-            got = ini_next_unit(s);
-        if (got <= 0)
-            break;
-        ini_copy_unit(s); // nothing is written
-        const int has_end = u->length > u->end;
-        if (u->at == 0)
-            p->at = s->start; // "" without a key line: the text's start
-        if (has_end && !line_ends) {
-            line_ends = 1;
-            p->layout.crlf = u->length - u->end == 2;
-        }
-        if (u->kind == INI_UNIT_HEADER) {
-            in_section = u->names;
-            in_first = u->names && !p->seen;
-            if (in_first) {
-                p->seen = 1;
-                p->at = u->at + u->length;
-                p->at_line_end = has_end;
-            }
-            continue;
-        }
-        if (u->kind != INI_UNIT_KEY)
-            continue;
-        if (in_section && u->matches) {
-            p->found = 1;
-            return 0;
-        }
-        if (in_first) {
-            ini_layout_of(u, &p->layout);
-            p->at = u->at + u->length;
-            p->at_line_end = has_end;
-        } else if (!p->layout.copied) {
-            ini_layout_of(u, &p->layout);
-        }
-    }
-    p->end = plat_tell(s->in);
-    return got < 0 ? got : ini_last_line(s, p);
-}
-
 // A refusal gets its reason here.
 static int16_t ini_refused(int16_t result, struct ini_reason *reason)
 {
@@ -486,54 +352,6 @@ static int16_t ini_remove_whole(struct plat_file *ini, struct plat_file *tmp,
     return ini_walked(&s, ini_remove_section_scan(&s, seen), reason);
 }
 
-// Writes the file's line end.
-static int ini_line_end(const struct ini_scan *s)
-{
-    return s->layout->crlf ? plat_write_bytes(s->out, "\r\n", 2)
-                           : plat_write_bytes(s->out, "\n", 1);
-}
-
-// The put under the common rules: a look at the whole text first, then
-// where a lookup finds the key, the set; else the text copied with the new
-// key line where the plan puts it, or with the section behind it.
-static int16_t ini_common_put(struct plat_file *ini, struct plat_file *tmp,
-                              const struct ini_edit *edit, int *replaced,
-                              int *seen, struct ini_reason *reason)
-{
-    struct ini_scan s;
-    struct ini_put_plan p = {};
-    ini_scan_begin(&s, edit->rules, ini, 0, edit->section, edit->key);
-    if (ini_common_look(&s, &p) != 0)
-        return ini_walked(&s, INI_FILE_ERROR, reason);
-    if (plat_seek(ini, 0) != 0)
-        return INI_FILE_ERROR;
-    if (p.found)
-        return ini_set_scan(ini, tmp, edit, replaced, seen, reason);
-    *seen = p.seen;
-    plat_text_mode(tmp, PLAT_MODE_BYTES);
-    s.out = tmp;
-    s.layout = &p.layout;
-    struct plat_file *in = s.in;
-    if (p.seen) {
-        if (plat_copy_bytes(in, tmp, p.at) != 0 ||
-            (!p.at_line_end && ini_line_end(&s) != 0) ||
-            ini_common_key_line(&s, edit->value) != 0 ||
-            plat_copy_bytes(in, tmp, p.end - p.at) != 0)
-            return INI_FILE_ERROR;
-        return INI_UPDATED;
-    }
-    const int empty = p.end == s.start;
-    if (plat_copy_bytes(in, tmp, p.end) != 0 ||
-        (!empty && !p.ends_line && ini_line_end(&s) != 0) ||
-        (!empty && !p.last_blank && ini_line_end(&s) != 0) ||
-        plat_write_bytes(tmp, "[", 1) != 0 ||
-        plat_write_bytes(tmp, edit->section, ini_length(edit->section)) != 0 ||
-        plat_write_bytes(tmp, "]", 1) != 0 || ini_line_end(&s) != 0 ||
-        ini_common_key_line(&s, edit->value) != 0)
-        return INI_FILE_ERROR;
-    return INI_UPDATED;
-}
-
 // A put's INI file, created when missing (step 2 above ini_update).
 static int ini_create_missing(struct plat_file *f, const char *file_name,
                               const char *tmp_name, struct ini_reason *reason)
@@ -571,12 +389,15 @@ int16_t ini_put_value_ex(const char *file_name, const char *section,
 {
     const struct ini_rules *rules = ini_rules_of(options);
     const int classic = rules == &ini_classic;
-    const struct ini_edit edit = {classic ? ini_put : ini_common_put,
+    const struct ini_change change = {section, key, value};
+    const struct ini_edit edit = {classic ? ini_put : ini_apply_scan,
                                   ini_create_missing,
                                   rules,
                                   section,
                                   key,
-                                  value};
+                                  value,
+                                  &change,
+                                  1};
     return ini_edit_file(file_name, &edit,
                          classic ? ini_is_put(section, key, value)
                                  : ini_common_takes(section, key, value),
@@ -587,7 +408,7 @@ int16_t ini_put_value(const char *file_name, const char *section,
                       const char *key, const char *value)
 {
     const struct ini_edit edit = {
-        ini_put, ini_create_missing, &ini_classic, section, key, value};
+        ini_put, ini_create_missing, &ini_classic, section, key, value, 0, 0};
     return ini_edit_file(file_name, &edit, ini_is_put(section, key, value), 0);
 }
 
@@ -595,7 +416,7 @@ int16_t ini_remove_key_ex(const char *file_name, const char *section,
                           const char *key, const struct ini_options *options)
 {
     const struct ini_rules *rules = ini_rules_of(options);
-    const struct ini_edit edit = {ini_remove, 0, rules, section, key, 0};
+    const struct ini_edit edit = {ini_remove, 0, rules, section, key, 0, 0, 0};
     return ini_edit_file(
         file_name, &edit,
         rules == &ini_classic || ini_common_takes(section, key, 0), options);
@@ -611,7 +432,8 @@ int16_t ini_remove_section_ex(const char *file_name, const char *section,
                               const struct ini_options *options)
 {
     const struct ini_rules *rules = ini_rules_of(options);
-    const struct ini_edit edit = {ini_remove_whole, 0, rules, section, 0, 0};
+    const struct ini_edit edit = {
+        ini_remove_whole, 0, rules, section, 0, 0, 0, 0};
     return ini_edit_file(file_name, &edit,
                          rules == &ini_classic
                              ? ini_is_header_name(section)
@@ -622,4 +444,18 @@ int16_t ini_remove_section_ex(const char *file_name, const char *section,
 int16_t ini_remove_section(const char *file_name, const char *section)
 {
     return ini_remove_section_ex(file_name, section, 0);
+}
+
+int16_t ini_apply_ex(const char *file_name, const struct ini_change *changes,
+                     unsigned count, const struct ini_options *options)
+{
+    int valid = count > 0 && count <= INI_CHANGES_MAX &&
+                ini_rules_of(options) == &ini_common;
+    for (unsigned i = 0; valid && i < count; i++)
+        valid = ini_common_takes(changes[i].section, changes[i].key,
+                                 changes[i].value);
+    const struct ini_edit edit = {
+        ini_apply_scan, ini_create_missing, &ini_common, 0, 0, 0, changes,
+        count};
+    return ini_edit_file(file_name, &edit, valid, options);
 }

@@ -38,7 +38,20 @@ struct ini_edit {
     const char *section;
     const char *key;
     const char *value; // NULL for a remove
+    // The puts of one update under the common rules (ini_apply.cpp).
+    const struct ini_change *changes;
+    unsigned count;
 };
+
+// The most changes one update takes: the plan of ini_apply.cpp keeps a
+// few words for each in the call's frame.
+#define INI_CHANGES_MAX (PLAT_FAST ? 256 : 32)
+
+// The scan of puts under the common rules, of edit->changes
+// (ini_apply.cpp).
+int16_t ini_apply_scan(struct plat_file *ini, struct plat_file *tmp,
+                       const struct ini_edit *edit, int *replaced, int *seen,
+                       struct ini_reason *reason);
 
 // The set's scan, the one of an edit whose `scan` is NULL (ini_set.cpp).
 int16_t ini_set_scan(struct plat_file *ini, struct plat_file *tmp,

@@ -79,7 +79,7 @@ static int16_t ini_set(const char *file_name, const char *section,
                        const struct ini_options *options,
                        const struct ini_rules *rules, int valid)
 {
-    const struct ini_edit edit = {0, 0, rules, section, key, value};
+    const struct ini_edit edit = {0, 0, rules, section, key, value, 0, 0};
     return ini_edit_file(file_name, &edit, valid, options);
 }
 
