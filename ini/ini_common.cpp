@@ -277,9 +277,13 @@ static int ini_common_copy(struct ini_scan *s)
     return s->out ? ini_copy_span(s, 0, s->unit.length) : 0;
 }
 
-static int ini_common_drop(struct ini_scan *)
+// The line was read whole; a byte-order mark before the text's first line
+// is not the line's, and stays.
+static int ini_common_drop(struct ini_scan *s)
 {
-    return 0; // the line was read whole
+    const struct ini_unit *u = &s->unit;
+    return u->at == 0 && u->begin > 0 && s->out ? ini_copy_span(s, 0, u->begin)
+                                                : 0;
 }
 
 // Copies the `len` bytes of the line held from its byte `from` on into

@@ -25,10 +25,11 @@ static const char CTRL_Z = 0x1A;
 //
 // Version 1, which 1.0.0 wrote, ends after the "mark" line: no "head" and
 // no "body". A record is trusted only when every part checks out: the
-// first line, hex digits whose value (not 0) is the file's size less the
-// record's, the fixed lines, and a serial and a name that end within
-// their fields. The widths differ by build, and a build reads only the
-// records of its own widths; the forms in use, in bytes:
+// first line, hex digits whose value is the file's size less the record's
+// (0 for an empty text: its copy back is a cut alone and sets no mark, so
+// such a record is only ever stale), the fixed lines, and a serial and a
+// name that end within their fields. The widths differ by build, and a build
+// reads only the records of its own widths; the forms in use, in bytes:
 //
 //   version  build    J_LEN_DIGITS  J_NAME_SIZE  J_SERIAL_SIZE  record
 //   1        Linux    16            4096         40             4190
@@ -328,7 +329,7 @@ static int ini_record_read(struct plat_file *tmp, unsigned long size,
         fixed[J_VERSION_AT] != '0' + version)
         return 0;
     rec->text_len = ini_parse_hex(fixed + J_TEXT_AT, J_LEN_DIGITS);
-    if (rec->text_len == 0 || rec->text_len != size - record_size)
+    if (rec->text_len != size - record_size)
         return 0;
     rec->version = version;
     rec->mark[0] = CTRL_Z;
@@ -455,6 +456,8 @@ int ini_journal_marks(struct plat_file *tmp, struct plat_file *ini,
 {
     const unsigned k = ini_mark_len(rec->text_len);
     struct ini_head got, now;
+    if (k == 0)
+        return 0; // an empty text's copy back, a cut alone, sets no mark
     if (ini_head_of(ini, &got) != 0)
         return -1;
     if (got.len >= k && ini_same(got.bytes, rec->mark, k))

@@ -108,9 +108,12 @@ static void ini_update_end(struct ini_update_call *c);
 //     text's first bytes over the mark and put them on disk. From (b) to
 //     the end of (d) the file bears the mark, whole or torn by a power
 //     cut: lookups read the text from "tmp.ini" instead, and the next
-//     update does the copy back again, whole. (Windows: the locks are
-//     mandatory, so every write goes through the handle that holds the
-//     INI file's lock.)
+//     update does the copy back again, whole. An empty text (a removal of
+//     everything) takes no mark: its copy back is the cut alone, before
+//     which the file holds the old text and after which the new one, and
+//     its record is only ever stale. (Windows: the locks are mandatory,
+//     so every write goes through the handle that holds the INI file's
+//     lock.)
 //  8. Remove "tmp.ini". A crash before that leaves the whole text in the
 //     INI file and a stale record, which the next update removes.
 static int16_t ini_update(struct ini_update_call *c)

@@ -487,6 +487,8 @@ static int plat_reserve_by_writing(plat_handle h, unsigned long size,
 int plat_reserve(struct plat_file *f, unsigned long size)
 {
     PLAT_SEAM(PLAT_OP_RESERVE, PLAT_NAME_OF(f));
+    if (size == 0)
+        return 0; // nothing to make room for
     unsigned long now;
     if (plat_size_of(f, &now) != 0)
         return -1;

@@ -210,7 +210,9 @@ TEST_F(SetValue, FinishesOnlyTheCopyBackItsRecordMarked)
         {"record's text length wrong", m, wrong_length, INI_FILE_ERROR, m,
          true},
         {"record without its first line", m, no_magic, INI_FILE_ERROR, m, true},
-        {"record of no text", m, no_text, INI_FILE_ERROR, m, true},
+        // An empty text's copy back is a cut alone and sets no mark: its
+        // record is stale, whatever mark the file bears.
+        {"record of no text", m, no_text, INI_UPDATED, m, false},
         // Marked so, but another file: a copy of the cut-off one, perhaps,
         // with the text in tmp.ini the only whole one. Nothing is touched.
         {"another file with the record's mark", m, other_file, INI_FILE_ERROR,
