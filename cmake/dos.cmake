@@ -95,9 +95,9 @@ function(ini_add_com target name limit)
 endfunction()
 
 # The programs' console (plat_console.h) over the runtime's handles and
-# printing, and its scanning, which the module does not use.
+# printing, and the scanning of every build, which the module does not use.
 add_library(ini_console STATIC ${dos_dir}/dos_plat_console.cpp
-  ${dos_dir}/dos_scan.cpp)
+  ${PROJECT_SOURCE_DIR}/platform/plat_scan.cpp)
 target_compile_options(ini_console PRIVATE ${ini_dos_size_flags}
   -flto -ffat-lto-objects)
 target_include_directories(ini_console PUBLIC ${PROJECT_SOURCE_DIR}/platform

@@ -1,6 +1,7 @@
 # Install rules: the library, its header, a CMake package, ini.pc for
 # pkg-config, the license and the changelog, and the project's
-# command-line tool with its manual page; and the Debian package of them.
+# command-line tool with its manual page; and the Debian package of them
+# (cpack.cmake), which adds Debian's own files.
 include(${PROJECT_SOURCE_DIR}/cmake/package.cmake)
 
 install(TARGETS ini EXPORT ini-targets)
@@ -27,16 +28,34 @@ configure_file(cmake/ini.pc.in ${PROJECT_BINARY_DIR}/ini.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/ini.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
+# Adds the target `target`, which compresses `file` of the build tree into
+# FILE.gz as Debian wants manual pages and changelogs (gzip -9n), and sets
+# `var` to the FILE.gz; where the system has no gzip, to `file` itself.
+find_program(INI_GZIP gzip)
+function(ini_gzip target file var)
+  if(NOT INI_GZIP)
+    set(${var} ${file} PARENT_SCOPE)
+    return()
+  endif()
+  add_custom_command(OUTPUT ${file}.gz
+    COMMAND ${CMAKE_COMMAND} -DGZIP=${INI_GZIP} -DIN=${file} -DOUT=${file}.gz
+            -P ${PROJECT_SOURCE_DIR}/cmake/gzip.cmake
+    DEPENDS ${file} ${PROJECT_SOURCE_DIR}/cmake/gzip.cmake)
+  add_custom_target(${target} ALL DEPENDS ${file}.gz)
+  set(${var} ${file}.gz PARENT_SCOPE)
+endfunction()
+
 # The installed program is the project's command-line tool, the target
-# ini_cmd (installed as "ini"), once the build has it; never the test
-# driver. The rule is added at the end of the top directory, so that it
-# does not matter where ini_cmd is defined.
+# ini_cmd (installed as "ini"), once the build has it, with its manual
+# page (ini.1, compressed); never the test driver. The rule is added at
+# the end of the top directory, so that it does not matter where ini_cmd
+# is defined.
 configure_file(inicmd/ini.1.in ${PROJECT_BINARY_DIR}/ini.1 @ONLY)
 function(ini_install_programs)
   if(TARGET ini_cmd)
     install(TARGETS ini_cmd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    install(FILES ${PROJECT_BINARY_DIR}/ini.1
-      DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    ini_gzip(ini_man ${PROJECT_BINARY_DIR}/ini.1 man)
+    install(FILES ${man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
 endfunction()
 cmake_language(DEFER CALL ini_install_programs)

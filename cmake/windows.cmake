@@ -53,10 +53,11 @@ function(ini_windows_program target name main_args)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name})
 endfunction()
 # The programs' console (plat_console.h), which the module does not use:
-# mingw-w64's printing and scanning, the standard handles and the copy of
-# standard input, over the static library's calls.
+# mingw-w64's printing, the scanning of every build (mingw-w64's saturates
+# where the others wrap), the standard handles and the copy of standard
+# input, over the static library's calls.
 add_library(ini_console STATIC ${PROJECT_SOURCE_DIR}/platform/plat_console.cpp
-  ${win_dir}/win_console.cpp)
+  ${PROJECT_SOURCE_DIR}/platform/plat_scan.cpp ${win_dir}/win_console.cpp)
 target_include_directories(ini_console PUBLIC ${PROJECT_SOURCE_DIR}/platform
   ${win_dir})
 target_compile_definitions(ini_console PRIVATE __USE_MINGW_ANSI_STDIO=1)

@@ -16,7 +16,7 @@ static const char CMD_USAGE_TEXT[] =
     "       ini set -c [-i] FILE SECTION KEY [VALUE]  (-c: add if missing)\n"
     "       ini del FILE SECTION KEY\n"
     "       ini list FILE [SECTION]\n"
-    "       ini --help | --version\n"
+    "       ini --help | -h | --version\n"
     "Exit status: 0 done, 1 not found, 2 file error, 3 wrong usage.\n";
 
 // The lines of the usage on what the build takes beyond the verbs, where

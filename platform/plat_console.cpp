@@ -1,9 +1,10 @@
 // The programs' console on Linux and Windows: the C library's formatted
-// printing and scanning (on Windows mingw-w64's own, which the build asks
-// for with __USE_MINGW_ANSI_STDIO: the same code on every Windows, with
-// the C library's results elsewhere; standard output is in text mode
-// there, every LF going out as CR LF, as on DOS), and the filling of the
-// copy of standard input that both backends make.
+// printing (on Windows mingw-w64's own, which the build asks for with
+// __USE_MINGW_ANSI_STDIO: the same code on every Windows, with the C
+// library's results elsewhere; standard output is in text mode there,
+// every LF going out as CR LF, as on DOS), and the filling of the copy of
+// standard input that both backends make. The scanning is every build's
+// own (plat_scan.cpp).
 #include <stdarg.h>
 #include <stdio.h>
 
@@ -15,15 +16,6 @@ void plat_printf(const char *format, ...)
     va_start(ap, format);
     vprintf(format, ap);
     va_end(ap);
-}
-
-int plat_sscanf(const char *text, const char *format, ...)
-{
-    va_list ap;
-    va_start(ap, format);
-    int n = vsscanf(text, format, ap);
-    va_end(ap);
-    return n;
 }
 
 enum plat_copy plat_stdin_fill(int (*put)(const char *buf, long len))

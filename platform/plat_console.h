@@ -5,8 +5,9 @@
  * code, whether the command line came whole, a copy of standard input for
  * the module to read, and formatted printing and scanning. Each backend
  * has its own (linux/linux_console.cpp, dos/dos_plat_console.cpp,
- * windows/win_console.cpp); the C library's printing and scanning and the
- * filling of the copy are shared by Linux and Windows (plat_console.cpp).
+ * windows/win_console.cpp); the C library's printing and the filling of
+ * the copy are shared by Linux and Windows (plat_console.cpp), the
+ * scanning by every build (plat_scan.cpp).
  *
  * The backend's plat_config.h says what the programs may count on:
  * PLAT_SLASH_OPTIONS, where the system's programs take options written
@@ -83,8 +84,9 @@ enum plat_copy plat_stdin_fill(int (*put)(const char *buf, long len));
 /* Formatted printing to standard output: "%s", "%x" and "%u". */
 void plat_printf(const char *format, ...);
 
-/* Formatted scanning of `text`: "%x" and "%u" into unsigned int. Returns
-   the number of values stored. */
+/* Formatted scanning of `text`: "%x" and "%u" into unsigned int, with the
+   same results on every build (plat_scan.cpp). Returns the number of
+   values stored, or -1 when the text ended before the first. */
 int plat_sscanf(const char *text, const char *format, ...);
 
 #endif

@@ -194,7 +194,7 @@ const std::string USAGE =
     "       ini set -c [-i] FILE SECTION KEY [VALUE]  (-c: add if missing)\n"
     "       ini del FILE SECTION KEY\n"
     "       ini list FILE [SECTION]\n"
-    "       ini --help | --version\n"
+    "       ini --help | -h | --version\n"
     "Exit status: 0 done, 1 not found, 2 file error, 3 wrong usage.\n"
     "FILE - is standard input for get and list.\n"
 #ifdef _WIN32

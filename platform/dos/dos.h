@@ -63,10 +63,4 @@ dos_vprintf(const char *format, va_list ap)
     dos_write_text(1, text, len);
 }
 
-// Scans `text` with "%x" or "%u" conversions into unsigned int, as the C
-// library does: white space skipped, an optional sign, for "%x" an
-// optional 0x or 0X; a value past 64 bits gives all ones. Returns the
-// number of values stored, or -1 when the text ended before the first.
-int dos_scan(const char *text, const char *format, va_list ap);
-
 #endif

@@ -1,8 +1,8 @@
 // DOS backend: the programs' console (plat_console.h) over the runtime's
-// handles, printing and command tail, the scanning of dos_scan.cpp, and
-// the DOS error codes' meanings. Standard input is read as it comes (for
-// "set -i"): the build makes no copy of it, and "-" is a name like any
-// other.
+// handles, printing and command tail, and the DOS error codes' meanings
+// (the scanning is every build's, plat_scan.cpp). Standard input is read
+// as it comes (for "set -i"): the build makes no copy of it, and "-" is a
+// name like any other.
 #include "dos.h"
 #include "ini/dosrt.h"
 #include "plat_console.h"
@@ -90,13 +90,4 @@ void plat_printf(const char *format, ...)
     va_start(ap, format);
     dos_vprintf(format, ap);
     va_end(ap);
-}
-
-int plat_sscanf(const char *text, const char *format, ...)
-{
-    va_list ap;
-    va_start(ap, format);
-    int n = dos_scan(text, format, ap);
-    va_end(ap);
-    return n;
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the DOS programs inside a DOS and compares what they leave with the
 # expected results:
-#   - INITEST.COM on every fixture directory of tests/fixtures (the same
-#     ones the Linux build runs on): console output, exit status 0, files;
+#   - INITEST.COM on every fixture directory of tests/fixtures and on the
+#     rows of its number table (the same ones the Linux build runs on):
+#     console output, exit status 0, files;
 #   - INI.COM and INITEST.COM on the cases of tests/dos/cases.txt: exit
 #     status (ERRORLEVEL), standard output, files and their attributes, and
 #     for a case with a stderr.txt beside its in/ and out/ the error output
@@ -41,6 +42,7 @@ err_com=$(dirname "$ini")/ERR.COM
 source "$(dirname "$0")/../compare_tree.sh"
 source "$(dirname "$0")/dosbox.sh"
 source "$(dirname "$0")/dos_tools.sh"
+source "$(dirname "$0")/../fixtures/numbers.sh"
 if [ "$mode" = dosbox ]; then
     need_dos_tools dosbox ""
 else
@@ -77,15 +79,17 @@ while IFS= read -r line; do
 done < <(cat "${case_tables[@]}")
 case_dir=$(dirname "$cases")/cases
 
-f_name=()
-for dir in "$fixtures"/*/; do
-    f_name+=("$(basename "$dir")")
+# The fixtures' names and directories, the number table's rows with them.
+f_name=() f_dir=()
+number_fixtures "$fixtures/numbers.txt" "$work/numbers"
+for dir in "$fixtures"/*/ "$work/numbers"/*/; do
+    f_name+=("$(basename "$dir")") f_dir+=("${dir%/}")
 done
 
 # The files each run finds: A:\NAME for every fixture and case.
-for name in "${f_name[@]}"; do
-    mkdir "$work/tree/$name"
-    [ -d "$fixtures/$name/in" ] && cp -R "$fixtures/$name/in/." "$work/tree/$name/"
+for i in "${!f_name[@]}"; do
+    mkdir "$work/tree/${f_name[$i]}"
+    [ -d "${f_dir[$i]}/in" ] && cp -R "${f_dir[$i]}/in/." "$work/tree/${f_name[$i]}/"
 done
 for i in "${!c_name[@]}"; do
     name=${c_name[$i]}
@@ -293,14 +297,14 @@ report() {
 
 for i in "${!f_name[@]}"; do
     name=${f_name[$i]} problems=()
-    crlf <"$fixtures/$name/stdout.txt" >"$work/F$i.expected"
+    crlf <"${f_dir[$i]}/stdout.txt" >"$work/F$i.expected"
     result "F$i.O" >"$work/F$i.got"
     if ! cmp -s "$work/F$i.got" "$work/F$i.expected"; then
         problems+=("console output differs: diff $work/F$i.expected $work/F$i.got")
     fi
     level=$(level_of "F$i")
     [ "$level" = 0 ] || problems+=("ERRORLEVEL $level, expected 0")
-    compare_tree "$(got_dir "$name")" "$fixtures/$name/out"
+    compare_tree "$(got_dir "$name")" "${f_dir[$i]}/out"
     report "initest $name"
 done
 

@@ -1,14 +1,20 @@
-// Formatted scanning for the DOS build: only the conversions the driver
-// uses, with the same results as the C library.
-#include "dos.h"
+// The programs' formatted scanning, the same code on every build: only
+// the conversions the driver uses, "%x" and "%u" into unsigned int, with
+// the results of the Linux C library (glibc): white space skipped, an
+// optional sign, for "%x" an optional 0x or 0X; the number modulo 2^64,
+// all ones past 64 bits, then its low 32 bits. Other C libraries differ
+// (mingw-w64's saturates at 32 bits), so none of them is asked.
+#include <stdarg.h>
 
-static int dos_is_space(char c)
+#include "plat_console.h"
+
+static int scan_is_space(char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 // Returns the value of the digit `c` in `base`, or -1.
-static int dos_digit(char c, unsigned int base)
+static int scan_digit(char c, unsigned int base)
 {
     int d = -1;
     if (c >= '0' && c <= '9')
@@ -22,7 +28,7 @@ static int dos_digit(char c, unsigned int base)
 
 // Returns 1 when the digits [p, end) in `base`, without leading zeros,
 // stand for more than 64 bits: then the C library gives all ones.
-static int dos_past_64_bits(const char *p, const char *end, unsigned int base)
+static int scan_past_64_bits(const char *p, const char *end, unsigned int base)
 {
     static const char max10[] = "18446744073709551615"; // 2^64 - 1
     while (p < end && *p == '0')
@@ -39,8 +45,8 @@ static int dos_past_64_bits(const char *p, const char *end, unsigned int base)
 // Scans one unsigned number at *text; returns 1 and stores it, or 0. The
 // low 32 bits come out of 32-bit arithmetic as they would of 64-bit, and a
 // negative number is their negation, as in the C library.
-static int dos_scan_number(const char **text, unsigned int base,
-                           unsigned int *value)
+static int scan_number(const char **text, unsigned int base,
+                       unsigned int *value)
 {
     const char *s = *text;
     int negative = 0;
@@ -53,19 +59,21 @@ static int dos_scan_number(const char **text, unsigned int base,
     }
     const char *digits = s;
     unsigned int low = 0;
-    for (int d; (d = dos_digit(*s, base)) >= 0; s++)
+    for (int d; (d = scan_digit(*s, base)) >= 0; s++)
         low = low * base + (unsigned int)d;
     if (s == digits && !prefixed)
         return 0;
     *text = s;
-    if (dos_past_64_bits(digits, s, base))
+    if (scan_past_64_bits(digits, s, base))
         *value = 0xFFFFFFFFu;
     else
         *value = negative ? 0u - low : low;
     return 1;
 }
 
-int dos_scan(const char *text, const char *format, va_list ap)
+// Returns the number of values stored, or -1 when the text ended before
+// the first.
+static int scan(const char *text, const char *format, va_list ap)
 {
     int stored = 0;
     for (const char *f = format; *f; f++) {
@@ -79,13 +87,22 @@ int dos_scan(const char *text, const char *format, va_list ap)
         if (base == 0)
             break;
         f++;
-        while (dos_is_space(*text))
+        while (scan_is_space(*text))
             text++;
         if (*text == 0)
             return stored == 0 ? -1 : stored;
-        if (!dos_scan_number(&text, base, va_arg(ap, unsigned int *)))
+        if (!scan_number(&text, base, va_arg(ap, unsigned int *)))
             break;
         stored++;
     }
     return stored;
+}
+
+int plat_sscanf(const char *text, const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    int n = scan(text, format, ap);
+    va_end(ap);
+    return n;
 }
