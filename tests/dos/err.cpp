@@ -101,34 +101,31 @@ static uint16_t err_peek(uint16_t segment, uint16_t offset)
     return word;
 }
 
-// Paints the first paragraphs of the largest free block, where DOS puts
-// the copy of the environment and then the program it runs. Returns the
-// block's segment, 0 where there is no such block.
+// Paints the first 128 KB of the largest free block, where DOS puts the
+// copy of the environment and then the program it runs, in its 64 KB.
+// Returns the block's segment, 0 where there is no such block.
 static uint16_t err_paint_free()
 {
+    enum { PAINTED = 2 * ERR_PARAGRAPHS, PART = 0x800 }; // 32 KB a fill
     struct dos_regs r = {};
     r.ax = ERR_ALLOCATE << 8;
     r.bx = 0xFFFF; // fails, and gives the largest block's size
     dos_call(&r);
-    uint16_t paragraphs = r.bx < 2 * ERR_PARAGRAPHS ? r.bx : 2 * ERR_PARAGRAPHS;
+    const uint16_t largest = r.bx;
     r = dos_regs{};
     r.ax = ERR_ALLOCATE << 8;
-    r.bx = paragraphs;
-    if (paragraphs < ERR_PARAGRAPHS || dos_call(&r) != 0)
+    r.bx = PAINTED;
+    if (largest < PAINTED || dos_call(&r) != 0)
         return 0;
     const uint16_t block = r.ax;
-    for (uint16_t p = 0; p < paragraphs; p += 0x800)
-        err_paint((uint16_t)(block + p), 0,
-                  (uint16_t)((paragraphs - p < 0x800 ? paragraphs - p : 0x800)
-                             << 4));
-    r = dos_regs{};
-    r.ax = ERR_FREE << 8;
-    r.dx = 0;
+    for (uint16_t p = 0; p < PAINTED; p += PART)
+        err_paint((uint16_t)(block + p), 0, PART << 4);
+    uint16_t ax = ERR_FREE << 8; // ES: the block
     asm volatile("pushw %%es\n\t"
                  "movw %w1, %%es\n\t"
                  "int $0x21\n\t"
                  "popw %%es"
-                 : "+a"(r.ax)
+                 : "+a"(ax)
                  : "r"(block)
                  : "memory", "cc");
     return block;
