@@ -107,7 +107,7 @@ target_link_libraries(ini_console PUBLIC ini::ini)
 ini_add_com(initest_com INITEST 10240 initest/initest.cpp)
 target_link_libraries(initest_com PRIVATE ini_console)
 include(${PROJECT_SOURCE_DIR}/cmake/command.cmake)
-ini_add_com(ini_cmd INI 14336)
+ini_add_com(ini_cmd INI 16384)
 ini_command_sources(ini_cmd)
 target_link_libraries(ini_cmd PRIVATE ini_console)
 

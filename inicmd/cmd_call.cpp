@@ -2,6 +2,8 @@
 // output on standard output.
 #include "cmd.h"
 
+char cmd_key[CMD_TEXT_SIZE], cmd_value[CMD_TEXT_SIZE + 2];
+
 int cmd_show(const char *text)
 {
     if (plat_out(text) != 0) {
@@ -19,7 +21,7 @@ int cmd_print(const char *text)
 }
 
 int cmd_begin(struct cmd_call *c, const char *file, const char *section,
-              const char *key, int writes)
+              const char *key, int writes, int rules)
 {
     c->file = c->path = file;
     c->section = section;
@@ -32,6 +34,8 @@ int cmd_begin(struct cmd_call *c, const char *file, const char *section,
     c->options.tmp_dir = c->tmp_dir;
     c->options.hold_signals = 1;
     c->options.reason = &c->reason;
+    c->options.rules = rules;
+    c->options.size = CMD_TEXT_SIZE;
     if (plat_dir_of(file, c->tmp_dir, sizeof c->tmp_dir) != 0) {
         cmd_fail_name("the directory's name is too long: ", file, 0);
         return CMD_FILE_ERROR;
@@ -53,4 +57,25 @@ void cmd_end(struct cmd_call *c)
 {
     if (c->path != c->file)
         plat_stdin_done(c->path);
+}
+
+// Returns the length of `text`, 0 for NULL, counting no further than one
+// byte past the longest text the command takes.
+static unsigned long cmd_text_length(const char *text)
+{
+    unsigned long n = 0;
+    while (text != 0 && text[n] && n <= PLAT_TEXT_LIMIT)
+        n++;
+    return n;
+}
+
+int cmd_fits(struct cmd_call *c)
+{
+    if (cmd_text_length(c->section) <= PLAT_TEXT_LIMIT &&
+        cmd_text_length(c->key) <= PLAT_TEXT_LIMIT &&
+        cmd_text_length(c->value) <= PLAT_TEXT_LIMIT)
+        return CMD_DONE;
+    c->reason.step = INI_STEP_ARGUMENTS;
+    c->reason.file = INI_FILE_NONE;
+    return cmd_failed(c, INI_FILE_ERROR);
 }

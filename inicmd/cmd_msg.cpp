@@ -31,7 +31,7 @@ void cmd_say(const char *text)
 void cmd_say_name(const char *name)
 {
     static const char hex[] = "0123456789abcdef";
-    for (; *name; name++) {
+    for (; name != 0 && *name; name++) {
         unsigned char c = (unsigned char)*name;
         if (c >= 0x20 && c != 0x7F) {
             cmd_say_char((char)c);
@@ -158,7 +158,53 @@ static void cmd_say_reason_file(const struct cmd_call *c)
     }
 }
 
-// The message of each step, INI_STEP_NONE (0) to INI_STEP_CHANGED (15),
+// What the call asked for that the module found too long or holding a
+// zero byte: the value of a get, an item of a listing.
+static void cmd_say_item(const struct cmd_call *c)
+{
+    if (c->section == 0) {
+        cmd_say("a section name in ");
+    } else {
+        cmd_say(c->key != 0 ? "the value of " : "a key or value in [");
+        if (c->key != 0) {
+            cmd_say_name(c->key);
+            cmd_say(" in [");
+        }
+        cmd_say_name(c->section);
+        cmd_say("] of ");
+    }
+    cmd_say_file(c);
+}
+
+// Why the arguments were refused: under the common rules a section, key
+// or value longer than the command takes, or one that the module refuses;
+// under the classic rules "key=value" and its newline over a 99-character
+// piece, or a name or value that the module refuses (an LF, a CR or a
+// Ctrl-Z; a name it cannot read back).
+static void cmd_say_refused(const struct cmd_call *c)
+{
+    if (c->options.rules == INI_RULES_CLASSIC) {
+        cmd_say(c->value != 0 && cmd_length(c->key) + cmd_length(c->value) > 97
+                    ? "the key and the value are over 97 characters"
+                    : "a name or the value cannot be written as given");
+        return;
+    }
+    const char *const what[] = {"the section name", c->section,
+                                "the key",          c->key,
+                                "the value",        c->value};
+    for (unsigned i = 0; i < 6; i += 2) {
+        if (cmd_length(what[i + 1]) > PLAT_TEXT_LIMIT) {
+            cmd_say(what[i]);
+            cmd_say(" is longer than ");
+            cmd_say_number(PLAT_TEXT_LIMIT);
+            cmd_say(" bytes");
+            return;
+        }
+    }
+    cmd_say("a name or the value cannot be written as given");
+}
+
+// The message of each step, INI_STEP_NONE (0) to INI_STEP_UTF16 (17),
 // each ended by a zero byte. Besides plain text they hold codes for what
 // the call gives:
 #define F "\001" // the INI file as the user named it
@@ -169,6 +215,8 @@ static void cmd_say_reason_file(const struct cmd_call *c)
 #define E "\006" // ": " and the system's reason, if it gave one
 #define V "\007" // "update" for a verb that writes, else "read"
 #define A "\010" // why the arguments were refused
+#define I "\016" // the value or the item of a listing that was too long
+#define L "\017" // the longest value, key or name the command takes
 // clang-format off
 static const char cmd_step_texts[] =
     "cannot " V " " F E "\0"                                   // NONE
@@ -187,7 +235,9 @@ static const char cmd_step_texts[] =
     "cannot remove " R E "\0"                                  // REMOVE
     "no section [" S "] in " F "\0"                            // NO_SECTION
     "no key " K " in section [" S "] of " F "\0"               // NO_KEY
-    F " was replaced during the call" E;                      // CHANGED
+    F " was replaced during the call" E "\0"                  // CHANGED
+    I " is longer than " L " bytes or holds a zero byte\0"     // TOO_LONG
+    "cannot " V " " F ": it is UTF-16 text";                  // UTF16
 // clang-format on
 #undef F
 #undef T
@@ -197,6 +247,8 @@ static const char cmd_step_texts[] =
 #undef E
 #undef V
 #undef A
+#undef I
+#undef L
 
 // Writes the message `text` of the call `c`, its codes expanded.
 static void cmd_say_step(const struct cmd_call *c, const char *text)
@@ -225,13 +277,13 @@ static void cmd_say_step(const struct cmd_call *c, const char *text)
             cmd_say(c->writes ? "update" : "read");
             break;
         case 8:
-            // The module's limits: "key=value" and its newline in one
-            // 99-character piece; no LF, CR or Ctrl-Z; names it can read
-            // back.
-            cmd_say(c->value != 0 &&
-                            cmd_length(c->key) + cmd_length(c->value) > 97
-                        ? "the key and the value are over 97 characters"
-                        : "a name or the value cannot be written as given");
+            cmd_say_refused(c);
+            break;
+        case 14:
+            cmd_say_item(c);
+            break;
+        case 15:
+            cmd_say_number(PLAT_TEXT_LIMIT);
             break;
         default:
             cmd_say_char(*text);
@@ -247,7 +299,7 @@ int cmd_failed(const struct cmd_call *c, int16_t result)
             return CMD_NOT_FOUND; // a script asks: no message
         if (step != INI_STEP_NO_SECTION)
             step = INI_STEP_NO_KEY;
-    } else if (step < 0 || step > INI_STEP_CHANGED) {
+    } else if (step < 0 || step > INI_STEP_UTF16) {
         step = INI_STEP_NONE;
     }
     const char *text = cmd_step_texts;

@@ -14,9 +14,13 @@ static const char CMD_USAGE_TEXT[] =
     "       ini set FILE SECTION KEY VALUE\n"
     "       ini set -i FILE SECTION KEY  (VALUE: a line of standard input)\n"
     "       ini set -c [-i] FILE SECTION KEY [VALUE]  (-c: add if missing)\n"
-    "       ini del FILE SECTION KEY\n"
+    "       ini del FILE SECTION [KEY]  (without KEY: the whole section)\n"
     "       ini list FILE [SECTION]\n"
     "       ini --help | -h | --version\n"
+    "Options stand after the verb, in any order, before FILE; -- ends them.\n"
+    "  --classic  the classic rules: values upper-cased, cut at a blank or "
+    "'='\n"
+    "By default values are read and written whole, as the file holds them.\n"
     "Exit status: 0 done, 1 not found, 2 file error, 3 wrong usage.\n";
 
 // The lines of the usage on what the build takes beyond the verbs, where
@@ -78,25 +82,33 @@ static int cmd_usage(int asked)
     return asked ? status : CMD_USAGE;
 }
 
-static int cmd_get(const char *file, const char *section, const char *key)
+static int cmd_get(const char *file, const char *section, const char *key,
+                   int rules)
 {
     struct cmd_call c;
-    int status = cmd_begin(&c, file, section, key, 0);
+    int status = cmd_begin(&c, file, section, key, 0, rules);
     if (status != CMD_DONE)
         return status;
-    char value[INI_LINE_SIZE];
-    int16_t result = ini_get_value_ex(c.path, section, key, value, &c.options);
+    int16_t result =
+        ini_get_value_ex(c.path, section, key, cmd_value, &c.options);
     cmd_end(&c);
-    return result == INI_FOUND ? cmd_print(value) : cmd_failed(&c, result);
+    return result == INI_FOUND ? cmd_print(cmd_value) : cmd_failed(&c, result);
 }
 
 // Reads the value of "set -i": the first line of standard input, without
-// its LF or CR LF, into `value`. Returns 0, or the exit status after a
+// its LF or CR LF, into cmd_value. Returns 0, or the exit status after a
 // message: a value is never cut, nor one with a zero byte passed on cut
-// there; one too long for `value` is too long for the module too.
-static int cmd_read_value(struct cmd_call *c, char *value)
+// there. The line stops where it is too long to be a value: under the
+// classic rules at 99 bytes, too long for the module's line; under the
+// common rules at two bytes past the longest value, a CR and one more,
+// which cmd_fits refuses.
+static int cmd_read_value(struct cmd_call *c)
 {
-    unsigned len = 0;
+    const unsigned long room = c->options.rules == INI_RULES_CLASSIC
+                                   ? INI_LINE_SIZE - 1
+                                   : PLAT_TEXT_LIMIT + 2;
+    char *value = cmd_value;
+    unsigned long len = 0;
     const char *fault = 0;
     for (;;) {
         char ch;
@@ -115,7 +127,7 @@ static int cmd_read_value(struct cmd_call *c, char *value)
         }
         value[len++] = ch;
         value[len] = 0;
-        if (len + 1 >= INI_LINE_SIZE) {
+        if (len >= room) {
             c->value = value;
             c->reason.step = INI_STEP_ARGUMENTS;
             return cmd_failed(c, INI_FILE_ERROR);
@@ -128,16 +140,17 @@ static int cmd_read_value(struct cmd_call *c, char *value)
 
 // set [-c] [-i] FILE SECTION KEY [VALUE], `args` the words after the
 // options.
-static int cmd_set(char **args, int from_stdin, int create)
+static int cmd_set(char **args, int from_stdin, int create, int rules)
 {
     struct cmd_call c;
-    char line[INI_LINE_SIZE];
-    int status = cmd_begin(&c, args[0], args[1], args[2], 1);
+    int status = cmd_begin(&c, args[0], args[1], args[2], 1, rules);
     c.value = args[3];
     if (status == CMD_DONE && from_stdin) {
-        status = cmd_read_value(&c, line);
-        c.value = line;
+        status = cmd_read_value(&c);
+        c.value = cmd_value;
     }
+    if (status == CMD_DONE && rules == INI_RULES_COMMON)
+        status = cmd_fits(&c);
     if (status != CMD_DONE)
         return status;
     if (create)
@@ -161,10 +174,10 @@ int main(int argc, char **argv)
     if (argc == 2 && cmd_is(verb, "--version"))
         return cmd_print("ini " CMD_VERSION);
 
-    // Options stand right after the verb; "--" ends them, and "-" alone
-    // is a FILE: standard input for the verbs that read.
+    // Options stand right after the verb, in any order; "--" ends them,
+    // and "-" alone is a FILE: standard input for the verbs that read.
     char **args = argv + 2;
-    int count = argc - 2, from_stdin = 0, create = 0;
+    int count = argc - 2, from_stdin = 0, create = 0, classic = 0;
     while (count > 0 && cmd_looks_like_option(*args)) {
         const char *word = *args++;
         count--;
@@ -174,21 +187,29 @@ int main(int argc, char **argv)
             from_stdin++;
         else if (cmd_is_option(word, 'c') || cmd_is(word, "--create"))
             create++;
+        else if (cmd_is(word, "--classic"))
+            classic++;
         else
             return cmd_usage(0);
     }
+    // The common rules, or with --classic the classic ones, which remove
+    // no section.
+    const int rules = classic ? INI_RULES_CLASSIC : INI_RULES_COMMON;
     int reads_stdin = count > 0 && cmd_is(args[0], "-");
-    if (cmd_is(verb, "set")) {
+    if (classic > 1) {
+        // an option twice
+    } else if (cmd_is(verb, "set")) {
         if (from_stdin < 2 && create < 2 && count == 4 - from_stdin &&
             !reads_stdin)
-            return cmd_set(args, from_stdin, create);
+            return cmd_set(args, from_stdin, create, rules);
     } else if (from_stdin + create == 0) {
         if (count == 3 && cmd_is(verb, "get"))
-            return cmd_get(args[0], args[1], args[2]);
-        if (count == 3 && !reads_stdin && cmd_is(verb, "del"))
-            return cmd_del(args[0], args[1], args[2]);
+            return cmd_get(args[0], args[1], args[2], rules);
+        if ((count == 3 || (count == 2 && !classic)) && !reads_stdin &&
+            cmd_is(verb, "del"))
+            return cmd_del(args[0], args[1], count == 3 ? args[2] : 0, rules);
         if ((count == 1 || count == 2) && cmd_is(verb, "list"))
-            return cmd_list(args[0], count == 2 ? args[1] : 0);
+            return cmd_list(args[0], count == 2 ? args[1] : 0, rules);
     }
     return cmd_usage(0);
 }

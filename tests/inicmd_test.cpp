@@ -192,9 +192,13 @@ const std::string USAGE =
     "       ini set FILE SECTION KEY VALUE\n"
     "       ini set -i FILE SECTION KEY  (VALUE: a line of standard input)\n"
     "       ini set -c [-i] FILE SECTION KEY [VALUE]  (-c: add if missing)\n"
-    "       ini del FILE SECTION KEY\n"
+    "       ini del FILE SECTION [KEY]  (without KEY: the whole section)\n"
     "       ini list FILE [SECTION]\n"
     "       ini --help | -h | --version\n"
+    "Options stand after the verb, in any order, before FILE; -- ends them.\n"
+    "  --classic  the classic rules: values upper-cased, cut at a blank or "
+    "'='\n"
+    "By default values are read and written whole, as the file holds them.\n"
     "Exit status: 0 done, 1 not found, 2 file error, 3 wrong usage.\n"
     "FILE - is standard input for get and list.\n"
 #ifdef _WIN32
@@ -204,9 +208,50 @@ const std::string USAGE =
 
 const std::string APP = "; app\r\n[display]\r\nmode = vga ; default\r\n"
                         "empty =\r\n[sound]\r\nport = 220\r\n";
+// set display mode ega under the classic rules, and under the common ones.
 const std::string SET_MODE = "; app\r\n[display]\r\nmode=ega\r\nempty =\r\n"
                              "[sound]\r\nport = 220\r\n";
+const std::string SET_MODE_COMMON = "; app\r\n[display]\r\nmode = ega\r\n"
+                                    "empty =\r\n[sound]\r\nport = 220\r\n";
 
+// The line end of the lines that an edit adds to a text that has none.
+#ifdef _WIN32
+const std::string NEW_LINE_END = "\r\n";
+#else
+const std::string NEW_LINE_END = "\n";
+#endif
+
+// A run of the command on app.ini holding `before`.
+struct FileCase {
+    const char *what;
+    std::string before;
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+    std::string after;      // app.ini afterwards ("" when absent)
+    std::string input = ""; // standard input, a file
+};
+
+// Runs `c` on a fresh app.ini; it leaves no tmp.ini.
+void run_case(const FileCase &c)
+{
+    SCOPED_TRACE(c.what);
+    write_file("app.ini", c.before);
+    CmdRun run = run_ini(c.args, c.input, FILE_INPUT);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_TRUE(same_output(run.out, c.out));
+    EXPECT_TRUE(same_output(run.err, c.err));
+    EXPECT_EQ(read_file("app.ini"), c.after) << shown(read_file("app.ini"));
+    EXPECT_FALSE(file_exists("tmp.ini"));
+}
+
+template <size_t N> void run_cases(const FileCase (&cases)[N])
+{
+    for (const FileCase &c : cases)
+        run_case(c);
+}
+
+// A run on app.ini holding APP.
 struct Case {
     const char *what;
     std::vector<std::string> args;
@@ -216,23 +261,11 @@ struct Case {
     std::string input = ""; // standard input, a file
 };
 
-// Runs `c` on a fresh app.ini holding APP; it leaves no tmp.ini.
-void run_case(const Case &c)
-{
-    SCOPED_TRACE(c.what);
-    write_file("app.ini", APP);
-    CmdRun run = run_ini(c.args, c.input, FILE_INPUT);
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_TRUE(same_output(run.out, c.out));
-    EXPECT_TRUE(same_output(run.err, c.err));
-    EXPECT_EQ(read_file("app.ini"), c.after) << shown(read_file("app.ini"));
-    EXPECT_FALSE(file_exists("tmp.ini"));
-}
-
 template <size_t N> void run_cases(const Case (&cases)[N])
 {
     for (const Case &c : cases)
-        run_case(c);
+        run_case(
+            {c.what, APP, c.args, c.status, c.out, c.err, c.after, c.input});
 }
 
 // A call that fails or finds nothing: nothing on standard output, `err`
@@ -248,7 +281,7 @@ struct Failure {
 template <size_t N> void run_cases(const Failure (&cases)[N])
 {
     for (const Failure &f : cases)
-        run_case({f.what, f.args, f.status, "", f.err, APP, f.input});
+        run_case({f.what, APP, f.args, f.status, "", f.err, APP, f.input});
 }
 
 // Wrong usage: status 3, the usage on the error output, nothing on
@@ -262,17 +295,30 @@ struct Misuse {
 template <size_t N> void run_cases(const Misuse (&cases)[N])
 {
     for (const Misuse &m : cases)
-        run_case({m.what, m.args, 3, "", USAGE, APP, m.input});
+        run_case({m.what, APP, m.args, 3, "", USAGE, APP, m.input});
 }
 
-// Lookups and updates that work, set -i, help and version; each wrong
+// Lookups and updates that work, set -i, help and version, under the
+// common rules and with --classic under the classic ones; each wrong
 // usage.
 TEST_F(IniCommand, Table)
 {
+    const std::string set_port_empty =
+        "; app\r\n[display]\r\nmode = vga ; default\r\nempty =\r\n"
+        "[sound]\r\nport = \r\n";
+    const std::string set_port_empty_classic =
+        "; app\r\n[display]\r\nmode = vga ; default\r\nempty =\r\n"
+        "[sound]\r\nport=\r\n";
     const Case cases[] = {
-        // Lookups: the value on standard output.
-        {"get prints the value upper-cased",
+        // Lookups: the value on standard output, as the file holds it.
+        {"get prints the value whole",
          {"get", "app.ini", "display", "mode"},
+         0,
+         "vga ; default\n",
+         "",
+         APP},
+        {"get --classic prints the value upper-cased, to its first blank",
+         {"get", "--classic", "app.ini", "display", "mode"},
          0,
          "VGA\n",
          "",
@@ -283,14 +329,35 @@ TEST_F(IniCommand, Table)
          "\n",
          "",
          APP},
-        {"verbs in any case",
+        {"get --classic of a key without value",
+         {"get", "--classic", "app.ini", "display", "empty"},
+         0,
+         "\n",
+         "",
+         APP},
+        {"verbs, names and options in any case",
+         {"GET", "--Classic", "app.ini", "Sound", "PORT"},
+         0,
+         "220\n",
+         "",
+         APP},
+        {"names in any case",
          {"GET", "app.ini", "Sound", "PORT"},
          0,
          "220\n",
          "",
          APP},
-        {"set replaces the line",
+
+        // Updates: only the value's bytes change, or with --classic the
+        // line is KEY=VALUE.
+        {"set replaces the value",
          {"set", "app.ini", "display", "mode", "ega"},
+         0,
+         "",
+         "",
+         SET_MODE_COMMON},
+        {"set --classic replaces the line",
+         {"set", "--classic", "app.ini", "display", "mode", "ega"},
          0,
          "",
          "",
@@ -300,10 +367,22 @@ TEST_F(IniCommand, Table)
          0,
          "",
          "",
-         "; app\r\n[display]\r\nmode = vga ; default\r\nempty =\r\n"
-         "[sound]\r\nport=\r\n"},
+         set_port_empty},
+        {"set --classic to an empty value",
+         {"Set", "--classic", "app.ini", "sound", "port", ""},
+         0,
+         "",
+         "",
+         set_port_empty_classic},
         {"set -i, a CR LF line",
          {"set", "-i", "app.ini", "display", "mode"},
+         0,
+         "",
+         "",
+         SET_MODE_COMMON,
+         "ega\r\nnext\r\n"},
+        {"set -i --classic, a CR LF line",
+         {"set", "-i", "--classic", "app.ini", "display", "mode"},
          0,
          "",
          "",
@@ -314,6 +393,13 @@ TEST_F(IniCommand, Table)
          0,
          "",
          "",
+         SET_MODE_COMMON,
+         "ega"},
+        {"set --classic -I, a last line without its newline",
+         {"set", "--classic", "-I", "app.ini", "display", "mode"},
+         0,
+         "",
+         "",
          SET_MODE,
          "ega"},
         {"set -i, an empty line",
@@ -321,9 +407,23 @@ TEST_F(IniCommand, Table)
          0,
          "",
          "",
-         "; app\r\n[display]\r\nmode = vga ; default\r\nempty =\r\n"
-         "[sound]\r\nport=\r\n",
+         set_port_empty,
          "\n"},
+        {"set -i --classic, an empty line",
+         {"set", "-i", "--classic", "app.ini", "sound", "port"},
+         0,
+         "",
+         "",
+         set_port_empty_classic,
+         "\n"},
+        {"set -i, a value of blanks within",
+         {"set", "-i", "app.ini", "display", "mode"},
+         0,
+         "",
+         "",
+         "; app\r\n[display]\r\nmode = e g=a\r\nempty =\r\n[sound]\r\n"
+         "port = 220\r\n",
+         "e g=a\n"},
 
         // Help and version on standard output.
         {"--help", {"--help"}, 0, USAGE, "", APP},
@@ -337,7 +437,7 @@ TEST_F(IniCommand, Table)
          0,
          "",
          "",
-         SET_MODE,
+         SET_MODE_COMMON,
          "ega\r\n"},
 #endif
     };
@@ -352,6 +452,12 @@ TEST_F(IniCommand, Table)
         {"an option twice",
          {"set", "-i", "-i", "app.ini", "display", "mode"},
          "ega\n"},
+        {"--classic twice",
+         {"get", "--classic", "--classic", "app.ini", "display", "mode"}},
+        {"--classic before the verb",
+         {"--classic", "get", "app.ini", "display", "mode"}},
+        {"--classic after FILE",
+         {"get", "app.ini", "--classic", "display", "mode"}},
         {"an option the verb does not take",
          {"get", "-i", "app.ini", "display", "mode"}},
         {"set -i with a value as well",
@@ -377,6 +483,14 @@ TEST_F(IniCommand, FailuresSayWhy)
         // Lookups.
         {"get, key absent", {"get", "app.ini", "display", "port"}, 1, ""},
         {"get, section absent", {"get", "app.ini", "net", "mode"}, 1, ""},
+        {"get, an empty key is looked up as given",
+         {"get", "app.ini", "display", ""},
+         1,
+         ""},
+        {"get --classic, key absent",
+         {"get", "--classic", "app.ini", "display", "port"},
+         1,
+         ""},
         {"get, no file",
          {"get", "none.ini", "display", "mode"},
          2,
@@ -390,10 +504,18 @@ TEST_F(IniCommand, FailuresSayWhy)
          {"get", "--", "-x.ini", "s", "k"},
          2,
          "ini: cannot open -x.ini: No such file or directory\n"},
+        {"-- ends the options before --classic",
+         {"get", "--", "--classic", "s", "k"},
+         2,
+         "ini: cannot open --classic: No such file or directory\n"},
 
         // Updates.
         {"set, key absent",
          {"set", "app.ini", "display", "x", "1"},
+         1,
+         "ini: no key x in section [display] of app.ini\n"},
+        {"set --classic, key absent",
+         {"set", "--classic", "app.ini", "display", "x", "1"},
          1,
          "ini: no key x in section [display] of app.ini\n"},
         {"set, a key with control characters",
@@ -417,8 +539,23 @@ TEST_F(IniCommand, FailuresSayWhy)
          2,
          "ini: cannot update app.ini: a name or the value cannot be written "
          "as given\n"},
-        {"set, a value too long for the line",
-         {"set", "app.ini", "display", "mode", long_value},
+        {"set --classic, a value that would split the line",
+         {"set", "--classic", "app.ini", "display", "mode", "a\nb=c"},
+         2,
+         "ini: cannot update app.ini: a name or the value cannot be written "
+         "as given\n"},
+        {"set, a value that would not be read back whole",
+         {"set", "app.ini", "display", "mode", "ega "},
+         2,
+         "ini: cannot update app.ini: a name or the value cannot be written "
+         "as given\n"},
+        {"set, a key that would not be found",
+         {"set", "app.ini", "display", "a=b", "ega"},
+         2,
+         "ini: cannot update app.ini: a name or the value cannot be written "
+         "as given\n"},
+        {"set --classic, a value too long for the line",
+         {"set", "--classic", "app.ini", "display", "mode", long_value},
          2,
          "ini: cannot update app.ini: the key and the value are over 97 "
          "characters\n"},
@@ -434,8 +571,13 @@ TEST_F(IniCommand, FailuresSayWhy)
          2,
          "ini: a zero byte in the value\n",
          std::string("e\0ga\n", 5)},
-        {"set -i, a line too long to keep whole",
-         {"set", "-i", "app.ini", "display", "mode"},
+        {"set -i --classic, a zero byte in the line",
+         {"set", "-i", "--classic", "app.ini", "display", "mode"},
+         2,
+         "ini: a zero byte in the value\n",
+         std::string("e\0ga\n", 5)},
+        {"set -i --classic, a line too long to keep whole",
+         {"set", "-i", "--classic", "app.ini", "display", "mode"},
          2,
          "ini: cannot update app.ini: the key and the value are over 97 "
          "characters\n",
@@ -444,7 +586,8 @@ TEST_F(IniCommand, FailuresSayWhy)
     run_cases(cases);
 }
 
-// The verbs over the edit operations: set -c, del and list.
+// The verbs over the edit operations: set -c, del and list, under the
+// common rules and with --classic.
 TEST_F(IniCommand, EditVerbs)
 {
     const Case cases[] = {
@@ -453,16 +596,36 @@ TEST_F(IniCommand, EditVerbs)
          0,
          "",
          "",
+         SET_MODE_COMMON},
+        {"set -c --classic of a key that is there replaces it",
+         {"set", "-c", "--classic", "app.ini", "display", "mode", "ega"},
+         0,
+         "",
+         "",
          SET_MODE},
-        {"set --create adds a key after the section's last",
+        {"set --create adds a key after the section's last, in its layout",
          {"set", "--create", "app.ini", "display", "depth", "8"},
          0,
          "",
          "",
          "; app\r\n[display]\r\nmode = vga ; default\r\nempty =\r\n"
+         "depth =8\r\n[sound]\r\nport = 220\r\n"},
+        {"set --classic --create adds a key after the section's last",
+         {"set", "--classic", "--create", "app.ini", "display", "depth", "8"},
+         0,
+         "",
+         "",
+         "; app\r\n[display]\r\nmode = vga ; default\r\nempty =\r\n"
          "depth=8\r\n[sound]\r\nport = 220\r\n"},
-        {"set -c -i adds a section at the end",
+        {"set -c -i adds a section at the end, after a blank line",
          {"set", "-c", "-i", "app.ini", "net", "host"},
+         0,
+         "",
+         "",
+         APP + "\r\n[net]\r\nhost = a.b\r\n",
+         "a.b\n"},
+        {"options in any order: -i --classic -c",
+         {"set", "-i", "--classic", "-c", "app.ini", "net", "host"},
          0,
          "",
          "",
@@ -474,16 +637,46 @@ TEST_F(IniCommand, EditVerbs)
          "",
          "",
          "; app\r\n[display]\r\nempty =\r\n[sound]\r\nport = 220\r\n"},
+        {"del --classic removes the line",
+         {"del", "--classic", "app.ini", "display", "mode"},
+         0,
+         "",
+         "",
+         "; app\r\n[display]\r\nempty =\r\n[sound]\r\nport = 220\r\n"},
+        {"del of a section removes it, header and lines",
+         {"del", "app.ini", "Display"},
+         0,
+         "",
+         "",
+         "; app\r\n[sound]\r\nport = 220\r\n"},
         {"list prints the sections",
          {"list", "app.ini"},
          0,
          "display\nsound\n",
          "",
          APP},
-        {"list of a section prints its keys and values",
+        {"list --classic prints the sections",
+         {"list", "--classic", "app.ini"},
+         0,
+         "display\nsound\n",
+         "",
+         APP},
+        {"list of a section prints its keys and values, whole",
          {"list", "app.ini", "Display"},
          0,
+         "mode=vga ; default\nempty=\n",
+         "",
+         APP},
+        {"list --classic of a section prints its keys and values",
+         {"list", "--classic", "app.ini", "Display"},
+         0,
          "mode=VGA\nempty=\n",
+         "",
+         APP},
+        {"list of the lines before the first header",
+         {"list", "app.ini", ""},
+         0,
+         "",
          "",
          APP},
         {"list of standard input",
@@ -502,6 +695,11 @@ TEST_F(IniCommand, EditVerbs)
          2,
          "ini: cannot update app.ini: a name or the value cannot be written "
          "as given\n"},
+        {"set -c --classic, a section name that cannot be read back",
+         {"set", "-c", "--classic", "app.ini", "a]b", "k", "v"},
+         2,
+         "ini: cannot update app.ini: a name or the value cannot be written "
+         "as given\n"},
         {"del, key absent",
          {"del", "app.ini", "display", "depth"},
          1,
@@ -510,24 +708,467 @@ TEST_F(IniCommand, EditVerbs)
          {"DEL", "app.ini", "net", "host"},
          1,
          "ini: no section [net] in app.ini\n"},
+        {"del --classic, section absent",
+         {"DEL", "--classic", "app.ini", "net", "host"},
+         1,
+         "ini: no section [net] in app.ini\n"},
+        {"del of a section that is absent",
+         {"del", "app.ini", "net"},
+         1,
+         "ini: no section [net] in app.ini\n"},
+        {"del of the section \"\", which has no header",
+         {"del", "app.ini", ""},
+         2,
+         "ini: cannot update app.ini: a name or the value cannot be written "
+         "as given\n"},
         {"del, no file",
          {"del", "none.ini", "display", "mode"},
          2,
          "ini: cannot open none.ini: No such file or directory\n"},
+        {"del of a section, no file",
+         {"del", "none.ini", "display"},
+         2,
+         "ini: cannot open none.ini: No such file or directory\n"},
         {"list, section absent", {"list", "app.ini", "net"}, 1, ""},
+        {"list --classic, section absent",
+         {"list", "--classic", "app.ini", "net"},
+         1,
+         ""},
         {"list, no file",
          {"list", "none.ini"},
          2,
-         "ini: cannot read none.ini\n"},
+         "ini: cannot open none.ini: No such file or directory\n"},
+        {"list --classic of a section, no file",
+         {"list", "--classic", "none.ini", "s"},
+         2,
+         "ini: cannot open none.ini: No such file or directory\n"},
     };
     run_cases(failures);
 
     const Misuse misuses[] = {
         {"del on standard input", {"del", "-", "display", "mode"}},
+        {"del of a section on standard input", {"del", "-", "display"}},
+        {"del --classic of a section, which those rules do not remove",
+         {"del", "--classic", "app.ini", "display"}},
         {"list with too many", {"list", "app.ini", "display", "mode"}},
         {"-c for another verb", {"del", "-c", "app.ini", "display", "mode"}},
     };
     run_cases(misuses);
+}
+
+// The common rules on files as people write them, the command's default:
+// each case its own app.ini; beside some, --classic on the same file for
+// what the classic rules make of it.
+TEST_F(IniCommand, ReadsFilesAsWritten)
+{
+    const std::string php = "[PHP]\n; About\nmemory_limit = 128M\n";
+    const std::string web = "[u]\nDescription=My Web App\n";
+    const std::string lf = "[s]\na=1\nb=2\n";
+    const std::string bom = "\xef\xbb\xbf[general]\nname=alice\n";
+    const std::string smb =
+        "[global]\n   workgroup = WG\n\tserver string = S\n";
+    const std::string twice = "[a]\nx=1\n[b]\ny=2\n[A]\nz=3\nx=4\n";
+    const std::string long_line =
+        "[s]\nk=" + std::string(120, 'x') + "injected=1\n[t]\n";
+    const std::string utf16("\xff\xfe[\0s\0]\0", 8);
+    const FileCase cases[] = {
+        // A comment inside a section ends nothing.
+        {"a comment inside a section",
+         php,
+         {"get", "app.ini", "PHP", "memory_limit"},
+         0,
+         "128M\n",
+         "",
+         php},
+        {"--classic: a comment ends the section",
+         php,
+         {"get", "--classic", "app.ini", "PHP", "memory_limit"},
+         1,
+         "",
+         "",
+         php},
+        {"set -c past a comment replaces the value",
+         php,
+         {"set", "-c", "app.ini", "PHP", "memory_limit", "256M"},
+         0,
+         "",
+         "",
+         "[PHP]\n; About\nmemory_limit = 256M\n"},
+        {"--classic: set -c adds a key above the comment",
+         php,
+         {"set", "-c", "--classic", "app.ini", "PHP", "memory_limit", "256M"},
+         0,
+         "",
+         "",
+         "[PHP]\r\nmemory_limit=256M\r\n; About\r\nmemory_limit = 128M\r\n"},
+
+        // Values as written, whole: what set writes, get gives back.
+        {"a value with blanks",
+         web,
+         {"get", "app.ini", "u", "Description"},
+         0,
+         "My Web App\n",
+         "",
+         web},
+        {"--classic: upper-cased, to the first blank",
+         web,
+         {"get", "--classic", "app.ini", "u", "Description"},
+         0,
+         "MY\n",
+         "",
+         web},
+        {"set of a value with blanks",
+         web,
+         {"set", "app.ini", "u", "Description", "New App"},
+         0,
+         "",
+         "",
+         "[u]\nDescription=New App\n"},
+        {"a value set is read back",
+         "[u]\nDescription=New App\n",
+         {"get", "app.ini", "u", "Description"},
+         0,
+         "New App\n",
+         "",
+         "[u]\nDescription=New App\n"},
+        {"no quotes, escapes or comments taken from a value",
+         "[db] ; the database\nport = \"80\" ; http\\n\n",
+         {"get", "app.ini", "db", "port"},
+         0,
+         "\"80\" ; http\\n\n",
+         "",
+         "[db] ; the database\nport = \"80\" ; http\\n\n"},
+
+        // Line ends: each line keeps its own; added lines take the file's.
+        {"an LF file stays LF with one line changed",
+         lf,
+         {"set", "app.ini", "s", "a", "9"},
+         0,
+         "",
+         "",
+         "[s]\na=9\nb=2\n"},
+        {"--classic: every line end becomes CR LF",
+         lf,
+         {"set", "--classic", "app.ini", "s", "a", "9"},
+         0,
+         "",
+         "",
+         "[s]\r\na=9\r\nb=2\r\n"},
+        {"mixed line ends stay as they are",
+         "[s]\r\na=1\nb=2\r\n",
+         {"set", "app.ini", "s", "b", "3"},
+         0,
+         "",
+         "",
+         "[s]\r\na=1\nb=3\r\n"},
+        {"set -c adds a line with the file's line end",
+         lf,
+         {"set", "-c", "app.ini", "s", "c", "3"},
+         0,
+         "",
+         "",
+         "[s]\na=1\nb=2\nc=3\n"},
+        {"set -c after a last line without its line end",
+         "[s]\r\na=1",
+         {"set", "-c", "app.ini", "s", "b", "2"},
+         0,
+         "",
+         "",
+         "[s]\r\na=1\r\nb=2\r\n"},
+        {"set -c in a text without line ends: the system's",
+         "a=1",
+         {"set", "-c", "app.ini", "", "b", "2"},
+         0,
+         "",
+         "",
+         "a=1" + NEW_LINE_END + "b=2" + NEW_LINE_END},
+
+        // A byte-order mark is not part of the first header.
+        {"a byte-order mark",
+         bom,
+         {"get", "app.ini", "general", "name"},
+         0,
+         "alice\n",
+         "",
+         bom},
+        {"--classic: the mark hides the first header",
+         bom,
+         {"get", "--classic", "app.ini", "general", "name"},
+         1,
+         "",
+         "",
+         bom},
+        {"set -c after a byte-order mark replaces the value",
+         bom,
+         {"set", "-c", "app.ini", "general", "name", "bob"},
+         0,
+         "",
+         "",
+         "\xef\xbb\xbf[general]\nname=bob\n"},
+
+        // Indented keys, and a line longer than 99 bytes.
+        {"an indented key",
+         smb,
+         {"get", "app.ini", "global", "workgroup"},
+         0,
+         "WG\n",
+         "",
+         smb},
+        {"set of an indented key",
+         smb,
+         {"set", "app.ini", "global", "server string", "T"},
+         0,
+         "",
+         "",
+         "[global]\n   workgroup = WG\n\tserver string = T\n"},
+        {"list of indented keys",
+         smb,
+         {"list", "app.ini", "global"},
+         0,
+         "workgroup=WG\nserver string=S\n",
+         "",
+         smb},
+        {"a long line is one key",
+         long_line,
+         {"list", "app.ini", "s"},
+         0,
+         "k=" + std::string(120, 'x') + "injected=1\n",
+         "",
+         long_line},
+        {"no key from the tail of a long line",
+         long_line,
+         {"get", "app.ini", "s", "injected"},
+         1,
+         "",
+         "",
+         long_line},
+
+        // A section is every occurrence of its name.
+        {"get reads every occurrence",
+         twice,
+         {"get", "app.ini", "a", "z"},
+         0,
+         "3\n",
+         "",
+         twice},
+        {"the first key in file order",
+         twice,
+         {"get", "app.ini", "a", "x"},
+         0,
+         "1\n",
+         "",
+         twice},
+        {"set changes the one line get reads",
+         twice,
+         {"set", "app.ini", "a", "x", "9"},
+         0,
+         "",
+         "",
+         "[a]\nx=9\n[b]\ny=2\n[A]\nz=3\nx=4\n"},
+        {"del of a key removes it from every occurrence",
+         twice,
+         {"del", "app.ini", "a", "x"},
+         0,
+         "",
+         "",
+         "[a]\n[b]\ny=2\n[A]\nz=3\n"},
+        {"del of a section removes every occurrence",
+         twice,
+         {"del", "app.ini", "a"},
+         0,
+         "",
+         "",
+         "[b]\ny=2\n"},
+        {"list names each header",
+         twice,
+         {"list", "app.ini"},
+         0,
+         "a\nb\nA\n",
+         "",
+         twice},
+        {"list of a section lists every occurrence",
+         twice,
+         {"list", "app.ini", "a"},
+         0,
+         "x=1\nz=3\nx=4\n",
+         "",
+         twice},
+
+        // The text ends at its first Ctrl-Z.
+        {"a Ctrl-Z ends the text",
+         "[s]\nk=1\n\x1a[s]\nj=2\n",
+         {"get", "app.ini", "s", "j"},
+         1,
+         "",
+         "",
+         "[s]\nk=1\n\x1a[s]\nj=2\n"},
+        {"an edit ends the file at the text's end",
+         "[s]\nk=1\n\x1a[s]\nj=2\n",
+         {"set", "app.ini", "s", "k", "2"},
+         0,
+         "",
+         "",
+         "[s]\nk=2\n"},
+
+        // UTF-16 is refused, the file as it was.
+        {"get of a UTF-16 file",
+         utf16,
+         {"get", "app.ini", "s", "k"},
+         2,
+         "",
+         "ini: cannot read app.ini: it is UTF-16 text\n",
+         utf16},
+        {"set -c of a UTF-16 file",
+         utf16,
+         {"set", "-c", "app.ini", "s", "k", "v"},
+         2,
+         "",
+         "ini: cannot update app.ini: it is UTF-16 text\n",
+         utf16},
+        {"list of a UTF-16 file",
+         utf16,
+         {"list", "app.ini"},
+         2,
+         "",
+         "ini: cannot read app.ini: it is UTF-16 text\n",
+         utf16},
+    };
+    run_cases(cases);
+}
+
+// The command's buffers hold values, keys and names of 65536 bytes: one
+// that long is read and written whole, a longer one is refused with a
+// message that names the limit, and a listing stops at it after the items
+// before it.
+TEST_F(IniCommand, TextsUpToTheLimit)
+{
+    const std::string most(65536, 'v'), over(65537, 'w');
+    const std::string at_most = "[s]\nk=" + most + "\n";
+    const std::string past = "[s]\na=1\nk=" + over + "\n";
+    const std::string zero("[s]\na=1\nk=z\0z\n", 14);
+    const std::string long_name = "[a]\n[" + over + "]\n";
+    const std::string too_long_value =
+        "ini: cannot update app.ini: the value is longer than 65536 bytes\n";
+    const FileCase cases[] = {
+        {"get of the longest value",
+         at_most,
+         {"get", "app.ini", "s", "k"},
+         0,
+         most + "\n",
+         "",
+         at_most},
+        {"list of the longest value",
+         at_most,
+         {"list", "app.ini", "s"},
+         0,
+         "k=" + most + "\n",
+         "",
+         at_most},
+        {"get of a longer one",
+         past,
+         {"get", "app.ini", "s", "k"},
+         2,
+         "",
+         "ini: the value of k in [s] of app.ini is longer than 65536 bytes or "
+         "holds a zero byte\n",
+         past},
+        {"get of a value with a zero byte",
+         zero,
+         {"get", "app.ini", "s", "k"},
+         2,
+         "",
+         "ini: the value of k in [s] of app.ini is longer than 65536 bytes or "
+         "holds a zero byte\n",
+         zero},
+        {"list of the keys to a longer value",
+         past,
+         {"list", "app.ini", "s"},
+         2,
+         "a=1\n",
+         "ini: a key or value in [s] of app.ini is longer than 65536 bytes or "
+         "holds a zero byte\n",
+         past},
+        {"list of the sections to a longer name",
+         long_name,
+         {"list", "app.ini"},
+         2,
+         "a\n",
+         "ini: a section name in app.ini is longer than 65536 bytes or holds "
+         "a zero byte\n",
+         long_name},
+        {"set of a value longer than the limit",
+         past,
+         {"set", "app.ini", "s", "k", "x"},
+         0,
+         "",
+         "",
+         "[s]\na=1\nk=x\n"},
+        {"set -i of the longest line, CR LF",
+         "[s]\nk=1\n",
+         {"set", "-i", "app.ini", "s", "k"},
+         0,
+         "",
+         "",
+         at_most,
+         most + "\r\n"},
+        {"set -i of a longer line",
+         "[s]\nk=1\n",
+         {"set", "-i", "app.ini", "s", "k"},
+         2,
+         "",
+         too_long_value,
+         "[s]\nk=1\n",
+         over + "\n"},
+        {"set -i of a line one byte and a CR longer",
+         "[s]\nk=1\n",
+         {"set", "-i", "app.ini", "s", "k"},
+         2,
+         "",
+         too_long_value,
+         "[s]\nk=1\n",
+         over + "\r\n"},
+        {"set -c -i of a line far longer, never read whole",
+         "[s]\nk=1\n",
+         {"set", "-c", "-i", "app.ini", "s", "k"},
+         2,
+         "",
+         too_long_value,
+         "[s]\nk=1\n",
+         std::string(300000, 'w')},
+#ifndef _WIN32
+        // Windows' command line holds 32767 characters.
+        {"set of a longer value",
+         "[s]\nk=1\n",
+         {"set", "app.ini", "s", "k", over},
+         2,
+         "",
+         too_long_value,
+         "[s]\nk=1\n"},
+        {"set -c of a longer key",
+         "[s]\nk=1\n",
+         {"set", "-c", "app.ini", "s", over, "v"},
+         2,
+         "",
+         "ini: cannot update app.ini: the key is longer than 65536 bytes\n",
+         "[s]\nk=1\n"},
+        {"del of a longer section",
+         "[s]\nk=1\n",
+         {"del", "app.ini", over},
+         2,
+         "",
+         "ini: cannot update app.ini: the section name is longer than 65536 "
+         "bytes\n",
+         "[s]\nk=1\n"},
+        {"set -c of the longest value",
+         "[s]\nk=1\n",
+         {"set", "-c", "app.ini", "s", "k", most},
+         0,
+         "",
+         "",
+         at_most},
+#endif
+    };
+    run_cases(cases);
 }
 
 // "-" reads standard input, a pipe as well as a file, through a private
@@ -550,6 +1191,12 @@ TEST_F(IniCommand, GetFromStandardInput)
          APP,
          {"get", "-", "display", "mode"},
          0,
+         "vga ; default\n"},
+        {"a file, --classic",
+         FILE_INPUT,
+         APP,
+         {"get", "--classic", "-", "display", "mode"},
+         0,
          "VGA\n"},
         {"not found", PIPE_INPUT, APP, {"get", "-", "sound", "mode"}, 1, ""},
         {"nothing", PIPE_INPUT, "", {"get", "-", "sound", "port"}, 1, ""},
@@ -558,7 +1205,7 @@ TEST_F(IniCommand, GetFromStandardInput)
          std::string(70000, ';') + "\n[s]\nk=far\n",
          {"get", "-", "s", "k"},
          0,
-         "FAR\n"},
+         "far\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -601,7 +1248,7 @@ TEST_F(IniCommand, TmpIniBesideTheIniFile)
                 NO_INPUT, cwd);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(read_file("cfg/app.ini"), SET_MODE);
+    EXPECT_EQ(read_file("cfg/app.ini"), SET_MODE_COMMON);
     EXPECT_EQ(names_in("cfg"), std::vector<std::string>{"app.ini"});
 #ifdef _WIN32
     EXPECT_EQ(names_in("elsewhere"), std::vector<std::string>{});
@@ -615,7 +1262,7 @@ TEST_F(IniCommand, TmpIniBesideTheIniFile)
     EXPECT_TRUE(same_output(
         run.err, "ini: cfg/tmp.ini is in the way: ini did not write it\n"));
     EXPECT_EQ(read_file("cfg/tmp.ini"), mine);
-    EXPECT_EQ(read_file("cfg/app.ini"), SET_MODE);
+    EXPECT_EQ(read_file("cfg/app.ini"), SET_MODE_COMMON);
     EXPECT_FALSE(file_exists("tmp.ini"));
 }
 
@@ -647,6 +1294,8 @@ TEST(IniCommandMessages, OneLineForEachReason)
         const char *file_name, *key, *value;
         int status;
         std::string err;
+        int rules = INI_RULES_CLASSIC;
+        const char *section = "s";
     } cases[] = {
         {INI_NOT_FOUND, INI_STEP_NO_KEY, INI_FILE_INI, 0, 0, "a.ini", "k", 0, 1,
          ""},
@@ -699,11 +1348,42 @@ TEST(IniCommandMessages, OneLineForEachReason)
          "ini: cannot read a.ini\n"},
         {INI_FILE_ERROR, INI_STEP_OPEN, INI_FILE_INI, 99999, 0, "a\r\x01.ini",
          "k", 0, 2, "ini: cannot open a\\r\\x01.ini: Unknown error 99999\n"},
+
+        // The common rules' refusals.
+        {INI_FILE_ERROR, INI_STEP_TOO_LONG, INI_FILE_INI, 0, 0, "a.ini", "k", 0,
+         2,
+         "ini: the value of k in [s] of a.ini is longer than 65536 bytes or "
+         "holds a zero byte\n",
+         INI_RULES_COMMON},
+        {INI_FILE_ERROR, INI_STEP_TOO_LONG, INI_FILE_INI, 0, 0, "a.ini", 0, 0,
+         2,
+         "ini: a key or value in [s\\n] of a.ini is longer than 65536 bytes "
+         "or holds a zero byte\n",
+         INI_RULES_COMMON, "s\n"},
+        {INI_FILE_ERROR, INI_STEP_TOO_LONG, INI_FILE_INI, 0, 0, "a.ini", 0, 0,
+         2,
+         "ini: a section name in a.ini is longer than 65536 bytes or holds a "
+         "zero byte\n",
+         INI_RULES_COMMON, 0},
+        {INI_FILE_ERROR, INI_STEP_UTF16, INI_FILE_INI, 0, 0, "a.ini", "k", 0, 2,
+         "ini: cannot read a.ini: it is UTF-16 text\n", INI_RULES_COMMON},
+        {INI_FILE_ERROR, INI_STEP_UTF16, INI_FILE_INI, 0, 1, "a.ini", "k", "v",
+         2, "ini: cannot update a.ini: it is UTF-16 text\n", INI_RULES_COMMON},
+        {INI_FILE_ERROR, INI_STEP_ARGUMENTS, INI_FILE_NONE, 0, 1, "a.ini", "k",
+         "vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv"
+         "vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv"
+         " ",
+         2,
+         "ini: cannot update a.ini: a name or the value cannot be written as "
+         "given\n",
+         INI_RULES_COMMON},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.err);
         struct cmd_call call;
-        ASSERT_EQ(cmd_begin(&call, c.file_name, "s", c.key, c.writes), 0);
+        ASSERT_EQ(
+            cmd_begin(&call, c.file_name, c.section, c.key, c.writes, c.rules),
+            0);
         call.value = c.value;
         call.reason.step = c.step;
         call.reason.file = c.file;
@@ -717,7 +1397,7 @@ TEST(IniCommandMessages, OneLineForEachReason)
 
     // The copy of standard input is named as such.
     struct cmd_call call;
-    ASSERT_EQ(cmd_begin(&call, "a.ini", "s", "k", 0), 0);
+    ASSERT_EQ(cmd_begin(&call, "a.ini", "s", "k", 0, INI_RULES_COMMON), 0);
     call.path = "/proc/self/fd/3";
     call.reason.step = INI_STEP_READ;
     call.reason.error = EIO;
@@ -744,7 +1424,7 @@ TEST_F(IniCommand, UnreadableStandardInputLeavesNoCopy)
 
     struct cmd_call call;
     testing::internal::CaptureStderr();
-    int status = cmd_begin(&call, "-", "s", "k", 0);
+    int status = cmd_begin(&call, "-", "s", "k", 0, INI_RULES_COMMON);
     std::string err = testing::internal::GetCapturedStderr();
 
     dup2(saved, 0);

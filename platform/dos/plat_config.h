@@ -44,4 +44,10 @@ typedef struct {
 #define PLAT_SLASH_OPTIONS 1
 #define PLAT_STDIN_COPY 0
 
+/* For the programs: the longest value, key or section name that they
+   take or give, in bytes (their buffers hold it and a zero byte), small:
+   code, data and the stack share the .COM's one 64 KB segment, and DOS's
+   command line holds 126 characters. */
+#define PLAT_TEXT_LIMIT 4096L
+
 #endif

@@ -35,4 +35,8 @@ typedef sigset_t plat_held;
 #define PLAT_SLASH_OPTIONS 0
 #define PLAT_STDIN_COPY 1
 
+/* For the programs: the longest value, key or section name that they
+   take or give, in bytes (their buffers hold it and a zero byte). */
+#define PLAT_TEXT_LIMIT 65536L
+
 #endif

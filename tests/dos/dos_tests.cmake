@@ -17,8 +17,9 @@ target_include_directories(platest_com PRIVATE
 ini_add_com(ini_err_com ERR 10240 ${dos_tests}/err.cpp)
 target_include_directories(ini_err_com PRIVATE ${dos_dir})
 
-# The command's cases, and those over the edit operations.
-set(dos_cases "${dos_tests}/cases.txt:${dos_tests}/edit_cases.txt")
+# The command's cases, those over the edit operations and those under the
+# common rules.
+set(dos_cases "${dos_tests}/cases.txt:${dos_tests}/edit_cases.txt:${dos_tests}/common_cases.txt")
 
 foreach(dos dosbox freedos)
   add_test(NAME ${dos}_programs
