@@ -169,7 +169,6 @@ static void ini_look_done(const struct ini_look *l, struct ini_unit *u)
 {
     u->kind = INI_UNIT_PASS;
     u->names = u->matches = 0;
-    u->blank = !l->content;
     u->value_end = l->nb;
     if (!l->content)
         return;

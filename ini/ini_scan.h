@@ -27,11 +27,9 @@ struct ini_unit {
     int16_t kind;      // enum ini_unit_kind
     int16_t names;     // a header that names the section looked for
     int16_t matches;   // a key line whose key is the key looked for
-    int16_t blank;     // common rules: a blank line
     int16_t continued; // it goes on a line begun by the unit before
     int16_t continues; // its line goes on in the next unit
     int n;             // its bytes in `text` (the classic rules' piece)
-    char text[INI_LINE_SIZE];
     // A whole line (the common rules), in offsets from its first byte:
     // where it lies in the file, where its own bytes begin (past a mark),
     // its length with its line end, where that begins, the span of its key
@@ -39,6 +37,7 @@ struct ini_unit {
     // which of them hold a zero byte (INI_ZERO_*).
     unsigned long at, begin, length, end, from, to, eq, value, value_end;
     int16_t zero;
+    char text[INI_LINE_SIZE];
 };
 
 enum { INI_ZERO_NAME = 1, INI_ZERO_VALUE = 2 };
@@ -123,22 +122,24 @@ static inline unsigned ini_size_of(const struct ini_options *options)
 // classified by its first character (ini_line.cpp).
 extern const struct ini_rules ini_classic;
 
-// One walk through a text.
+// One walk through a text. The large parts come last, here and in struct
+// ini_unit: on DOS a field near the start of its struct takes a shorter
+// instruction.
 struct ini_scan {
     const struct ini_rules *rules;
     struct plat_file *in;
     struct plat_file *out; // what is passed is copied here; NULL: read only
     const char *section;   // the section looked for; NULL: every header
     const char *key;       // the key looked for; NULL: none
-    struct plat_pass_filter header;
-    int16_t held;        // s->unit has been read and not yet handed on
-    int16_t root;        // the walk stands before the text's first line, in ""
-    int16_t first;       // the next unit is read, not passed: it may begin
-                         // with a byte-order mark
-    int16_t step;        // why the walk failed, where the text is at fault
-    unsigned long start; // where the text's first line begins (past a mark)
+    int16_t held;          // s->unit has been read and not yet handed on
+    int16_t root;          // it stands before the text's first line, in ""
+    int16_t first;         // the next unit is read, not passed: it may begin
+                           // with a byte-order mark
+    int16_t step;          // why the walk failed, where the text is at fault
+    unsigned long start;   // where the text's first line begins (past a mark)
     const struct ini_layout *layout; // a put's
     struct ini_unit unit;
+    struct plat_pass_filter header;
 };
 
 // Begins a walk through `in` by `rules`, which copies what it passes to
