@@ -23,178 +23,166 @@
 // No place in a file.
 static const unsigned long INI_NOWHERE = ~0ul;
 
-// What the plan keeps of each change. A change whose section or key an
-// earlier change has names that change as its first; a first change of a
-// key keeps the last change of that key, whose value is written, and where
-// a lookup finds it; a first change of a section keeps where that
-// section's new key lines go.
+// What the plan keeps of each change. Each change points to the first
+// change of its section and to the first of its section and key, which
+// keep what the plan learns of that section or key.
 struct ini_planned {
-    int16_t section_first; // the first change of its section
-    int16_t key_first;     // the first change of its section and key
-    int16_t key_last;      // on a key's first: its last change
-    int16_t found;         // on a key's first: a lookup finds it
-    int16_t seen;          // on a section's first: it has an occurrence
-    int16_t at_line_end;   // on a section's first: a line end before `at`
-    unsigned long place;   // found: the value's place in the file,
-    unsigned long old_len; // and the old value's length
-    unsigned long at;      // on a section's first: where its lines go
-    unsigned long pattern; // and the key line whose layout they take
+    const struct ini_change *change;
+    struct ini_planned *section; // the first change of its section
+    struct ini_planned *key;     // the first change of its section and key
+    const char *value;           // on a key's first: its last change's value
+    unsigned long place;         // on a key's first, found: the value's place
+    unsigned long old_len;       // in the file, and the old value's length
+    unsigned long at;            // on a section's first: where its lines go
+    unsigned long pattern;       // and the key line whose layout they take
+    uint8_t found;               // on a key's first: a lookup finds it
+    uint8_t seen;                // on a section's first: it has an occurrence
+    uint8_t at_line_end;         // a line end stands before `at`
+    uint8_t adds;                // a key of it is not found: new lines go in
 };
 
-// The whole plan.
+// A place where the copy changes: a found key's value, or where a
+// section's new key lines go (in its first occurrence).
+struct ini_splice {
+    struct ini_planned *change; // the key's first change, or the section's
+    int16_t lines;              // 1: the section's lines; 0: the key's value
+};
+
+// The whole plan, its arrays last (see struct ini_scan). The look notes
+// the splices as it passes their places, so they stand in the file's order
+// (a value that ends its line, empty, at the text's end comes before the
+// new lines behind it).
 struct ini_plan {
-    const struct ini_change *changes;
-    unsigned count;
-    struct ini_planned one[INI_CHANGES_MAX];
-    int16_t crlf;            // the file's line end is CR LF
-    int16_t line_ends;       // a line with a line end was seen
+    struct ini_planned *last; // one past the last change
+    unsigned splices;
     unsigned long first_key; // the file's first key line
     unsigned long end;       // where the text ends
-    int16_t ends_line;       // it ends in a line end
+    int16_t crlf;            // the file's line end is CR LF
+    int16_t line_ends;       // a line with a line end was seen
+    int16_t ends_line;       // the text ends in a line end
     int16_t last_blank;      // its last line is blank
+    struct ini_planned one[INI_CHANGES_MAX];
+    struct ini_splice splice[2 * INI_CHANGES_MAX];
 };
 
 // Returns 1 when the `len` bytes of the file at `at` equal `name`, letters
-// in either case; the stream stands where it stood.
+// in either case, 0 when they do not, -1 when a read failed; the stream
+// stands where it stood.
 static int ini_file_names(struct ini_scan *s, unsigned long at,
                           unsigned long len, const char *name)
 {
     if (ini_length(name) != len)
         return 0;
     const unsigned long here = plat_tell(s->in);
-    int same = plat_reread(s->in, at) == 0;
-    char chunk[64];
-    for (unsigned long i = 0; same && i < len;) {
-        const unsigned want =
-            len - i < sizeof chunk ? (unsigned)(len - i) : sizeof chunk;
-        long n = plat_read_bytes(s->in, chunk, want);
-        if (n <= 0)
+    if (plat_reread(s->in, at) != 0)
+        return -1;
+    int same = 1;
+    for (unsigned long i = 0; same && i < len; i++) {
+        char c;
+        if (plat_read_bytes(s->in, &c, 1) != 1)
             return -1;
-        for (long k = 0; k < n; k++, i++)
-            if (ini_upper_char(chunk[k]) != ini_upper_char(name[i]))
-                same = 0;
+        same = ini_upper_char(c) == ini_upper_char(name[i]);
     }
     return plat_reread(s->in, here) != 0 ? -1 : same;
 }
 
-// Groups the changes by section and key, names compared without regard to
-// case.
-static void ini_plan_group(struct ini_plan *p)
+// Returns 1 when the names `a` and `b` are equal without regard to case.
+static int ini_same_name(const char *a, const char *b)
 {
-    for (unsigned i = 0; i < p->count; i++) {
-        struct ini_planned *c = &p->one[i];
-        const struct ini_change *ch = &p->changes[i];
-        c->section_first = c->key_first = (int16_t)i;
-        c->key_last = (int16_t)i;
-        c->found = c->seen = 0;
+    return ini_span_ieq(a, ini_length(a), b);
+}
+
+// Groups the `count` changes by section and key.
+static void ini_plan_group(struct ini_plan *p, const struct ini_change *changes,
+                           unsigned count)
+{
+    p->last = p->one + count;
+    for (struct ini_planned *c = p->one; c < p->last; c++, changes++) {
+        c->change = changes;
+        c->section = c->key = c;
+        c->value = changes->value;
+        c->found = c->seen = c->adds = 0;
         c->at_line_end = 1;
         c->at = 0;
         c->pattern = INI_NOWHERE;
-        for (unsigned j = 0; j < i; j++) {
-            if (p->one[j].section_first != (int16_t)j ||
-                !ini_span_ieq(ch->section, ini_length(ch->section),
-                              p->changes[j].section))
-                continue;
-            c->section_first = (int16_t)j;
-            for (unsigned k = j; k < i; k++)
-                if (p->one[k].key_first == (int16_t)k &&
-                    p->one[k].section_first == (int16_t)j &&
-                    ini_span_ieq(ch->key, ini_length(ch->key),
-                                 p->changes[k].key)) {
-                    c->key_first = (int16_t)k;
-                    p->one[k].key_last = (int16_t)i;
-                    break;
-                }
+        struct ini_planned *in = p->one;
+        while (in < c &&
+               (in->section != in ||
+                !ini_same_name(changes->section, in->change->section)))
+            in++;
+        if (in == c)
+            continue;
+        c->section = in;
+        for (struct ini_planned *k = in; k < c; k++)
+            if (k->key == k && k->section == in &&
+                ini_same_name(changes->key, k->change->key)) {
+                c->key = k;
+                k->value = changes->value; // the last change's wins
+                break;
+            }
+    }
+}
+
+// Finds in *named the first change of the section that the header held
+// names (`in` NULL), or of section `in`'s key that the key line held has;
+// NULL for none. Returns 0, or -1 when a read failed.
+static int ini_plan_named(struct ini_scan *s, struct ini_plan *p,
+                          const struct ini_planned *in,
+                          struct ini_planned **named)
+{
+    const struct ini_unit *u = &s->unit;
+    *named = 0;
+    if (s->section) { // one change: the walk has matched its names
+        if (in ? u->matches : u->names)
+            *named = p->one;
+        return 0;
+    }
+    for (struct ini_planned *c = p->one; c < p->last; c++) {
+        if (in ? c->key != c || c->section != in : c->section != c)
+            continue;
+        const int same =
+            ini_file_names(s, u->at + u->from, u->to - u->from,
+                           in ? c->change->key : c->change->section);
+        if (same < 0)
+            return -1;
+        if (same) {
+            *named = c;
             break;
         }
     }
-}
-
-// The first change of the section that the header held names, or -1.
-static int ini_plan_section_of(struct ini_scan *s, struct ini_plan *p)
-{
-    const struct ini_unit *u = &s->unit;
-    if (s->section) // one section only: the walk has matched it
-        return u->names ? 0 : -1;
-    for (unsigned i = 0; i < p->count; i++) {
-        if (p->one[i].section_first != (int16_t)i)
-            continue;
-        int same = ini_file_names(s, u->at + u->from, u->to - u->from,
-                                  p->changes[i].section);
-        if (same < 0)
-            return -2;
-        if (same)
-            return (int)i;
-    }
-    return -1;
-}
-
-// The first change of section `g`'s key that the key line held has, or -1.
-static int ini_plan_key_of(struct ini_scan *s, struct ini_plan *p, int g)
-{
-    const struct ini_unit *u = &s->unit;
-    if (s->key) // one key only: the walk has matched it
-        return u->matches ? 0 : -1;
-    for (unsigned i = (unsigned)g; i < p->count; i++) {
-        if (p->one[i].key_first != (int16_t)i ||
-            p->one[i].section_first != (int16_t)g)
-            continue;
-        int same = ini_file_names(s, u->at + u->from, u->to - u->from,
-                                  p->changes[i].key);
-        if (same < 0)
-            return -2;
-        if (same)
-            return (int)i;
-    }
-    return -1;
-}
-
-// Reads the `n` bytes of the text before byte `at` (n at most 64) into
-// `out`. Returns 0 or -1.
-static int ini_read_before(struct ini_scan *s, unsigned long at, unsigned n,
-                           unsigned char *out)
-{
-    if (plat_reread(s->in, at - n) != 0)
-        return -1;
-    for (unsigned got = 0; got < n;) {
-        long r = plat_read_bytes(s->in, out + got, n - got);
-        if (r <= 0)
-            return -1;
-        got += (unsigned)r;
-    }
     return 0;
+}
+
+// Notes a splice of change `c` (its section's lines, or its key's value).
+static void ini_plan_splice(struct ini_plan *p, struct ini_planned *c,
+                            int lines)
+{
+    struct ini_splice *sp = &p->splice[p->splices++];
+    sp->change = c;
+    sp->lines = (int16_t)lines;
 }
 
 // Looks back from the text's end for how its last line ends and whether
 // it is blank (only blanks; a CR right before its LF belongs to its end).
 static int ini_plan_end(struct ini_scan *s, struct ini_plan *p)
 {
-    unsigned char back[64];
-    unsigned long at = p->end;
-    const unsigned long start = s->start;
     p->ends_line = 0;
     p->last_blank = 1;
-    for (int first = 1; at > start; first = 0) {
-        const unsigned n = at - start < sizeof back ? (unsigned)(at - start)
-                                                    : (unsigned)sizeof back;
-        if (ini_read_before(s, at, n, back) != 0)
+    for (unsigned long at = p->end; at > s->start; at--) {
+        unsigned char c;
+        if (plat_reread(s->in, at - 1) != 0 ||
+            plat_read_bytes(s->in, &c, 1) != 1)
             return -1;
-        unsigned i = n;
-        if (first && back[i - 1] == '\n') {
+        if (at == p->end && c == '\n') {
             p->ends_line = 1;
-            i--;
-            if (i > 0 && back[i - 1] == '\r')
-                i--;
+            continue;
         }
-        for (; i > 0; i--) {
-            if (back[i - 1] == '\n')
-                return 0;
-            if (back[i - 1] != ' ' && back[i - 1] != '\t') {
-                p->last_blank = 0;
-                return 0;
-            }
+        if (p->ends_line && at + 1 == p->end && c == '\r')
+            continue;
+        if (c != ' ' && c != '\t') {
+            p->last_blank = c == '\n';
+            break;
         }
-        at -= n;
     }
     return 0;
 }
@@ -205,21 +193,18 @@ static int ini_plan_end(struct ini_scan *s, struct ini_plan *p)
 static int ini_plan_look(struct ini_scan *s, struct ini_plan *p)
 {
     const struct ini_unit *u = &s->unit;
-    int g = -1;    // the first change of the section the walk is in
-    int first = 0; // the walk is in that section's first occurrence
-    if (s->root || !s->section) {
-        // The lines before the first header: the section "", if changed.
-        for (unsigned i = 0; i < p->count && g < 0; i++)
-            if (p->one[i].section_first == (int16_t)i &&
-                !p->changes[i].section[0])
-                g = (int)i;
-        first = g >= 0;
-        if (first)
-            p->one[g].seen = 1; // it goes at the text's start, past a mark
-    }
+    struct ini_planned *g = 0; // the first change of the section the walk
+                               // is in (the lines before the first header:
+                               // the section "", if changed)
+    for (struct ini_planned *c = p->one; c < p->last && !g; c++)
+        if (c->section == c && !c->change->section[0])
+            g = c;
+    int first = g != 0; // the walk is in that section's first occurrence
+    if (first)
+        g->seen = 1; // it goes at the text's start, past a mark
     int got;
     for (;;) {
-        if (g < 0 && p->line_ends && p->first_key != INI_NOWHERE)
+        if (!g && p->line_ends && p->first_key != INI_NOWHERE)
             got = ini_seek_section(s); // to the next header that may do
         else
             got = ini_next_unit(s);
@@ -228,20 +213,21 @@ static int ini_plan_look(struct ini_scan *s, struct ini_plan *p)
         ini_copy_unit(s); // nothing is written
         const int has_end = u->length > u->end;
         if (u->at == 0 && first)
-            p->one[g].at = s->start;
+            g->at = s->start;
         if (has_end && !p->line_ends) {
             p->line_ends = 1;
             p->crlf = u->length - u->end == 2;
         }
         if (u->kind == INI_UNIT_HEADER) {
-            g = ini_plan_section_of(s, p);
-            if (g < -1)
+            if (first)
+                ini_plan_splice(p, g, 1); // its first occurrence ends
+            if (ini_plan_named(s, p, 0, &g) != 0)
                 return -1;
-            first = g >= 0 && !p->one[g].seen;
+            first = g && !g->seen;
             if (first) {
-                p->one[g].seen = 1;
-                p->one[g].at = u->at + u->length;
-                p->one[g].at_line_end = has_end;
+                g->seen = 1;
+                g->at = u->at + u->length;
+                g->at_line_end = (uint8_t)has_end;
             }
             continue;
         }
@@ -249,23 +235,25 @@ static int ini_plan_look(struct ini_scan *s, struct ini_plan *p)
             continue;
         if (p->first_key == INI_NOWHERE)
             p->first_key = u->at;
-        if (g < 0)
+        if (!g)
             continue;
-        const int k = ini_plan_key_of(s, p, g);
-        if (k < -1)
+        struct ini_planned *k;
+        if (ini_plan_named(s, p, g, &k) != 0)
             return -1;
-        if (k >= 0 && !p->one[k].found) {
-            p->one[k].found = 1;
-            p->one[k].place = u->at + u->value;
-            p->one[k].old_len =
-                u->value_end > u->value ? u->value_end - u->value : 0;
+        if (k && !k->found) {
+            k->found = 1;
+            k->place = u->at + u->value;
+            k->old_len = u->value_end > u->value ? u->value_end - u->value : 0;
+            ini_plan_splice(p, k, 0);
         }
         if (first) {
-            p->one[g].pattern = u->at;
-            p->one[g].at = u->at + u->length;
-            p->one[g].at_line_end = has_end;
+            g->pattern = u->at;
+            g->at = u->at + u->length;
+            g->at_line_end = (uint8_t)has_end;
         }
     }
+    if (first)
+        ini_plan_splice(p, g, 1); // the text ends its first occurrence
     p->end = plat_tell(s->in);
     return got < 0 ? got : ini_plan_end(s, p);
 }
@@ -277,133 +265,111 @@ static int ini_line_end(struct ini_scan *s, const struct ini_plan *p)
                    : plat_write_bytes(s->out, "\n", 1);
 }
 
-// Writes the new key lines of the section of change `g`, in the layout of
-// the key line at `pattern` (INI_NOWHERE: "key=value"), which is read
-// again for it.
-static int ini_plan_new_keys(struct ini_scan *s, const struct ini_plan *p,
-                             unsigned g, unsigned long pattern)
+// Copies the bytes [from, to) of the line s->unit, the pattern, where
+// there is one (`pattern` 1), and comes back to where the stream stood.
+static int ini_copy_blanks(struct ini_scan *s, int pattern, unsigned long from,
+                           unsigned long to)
 {
-    struct ini_layout layout = {p->crlf, 0, 0, 0, 0, 0, 0, 0};
-    if (pattern != INI_NOWHERE) {
+    if (!pattern || from == to)
+        return 0;
+    const unsigned long here = plat_tell(s->in);
+    return plat_reread(s->in, s->unit.at + from) != 0 ||
+                   plat_copy_bytes(s->in, s->out, to - from) != 0 ||
+                   plat_reread(s->in, here) != 0
+               ? -1
+               : 0;
+}
+
+// Writes the new key lines of section `g`, those of its keys that a
+// lookup does not find, each with the file's line end and in the layout of
+// the key line at `pattern` (INI_NOWHERE: "key=value"), which is read again
+// for it: its blanks before the key, before the '=' and after it.
+static int ini_plan_new_keys(struct ini_scan *s, const struct ini_plan *p,
+                             const struct ini_planned *g, unsigned long pattern)
+{
+    const struct ini_unit *u = &s->unit;
+    const int copied = pattern != INI_NOWHERE;
+    if (copied) {
         const unsigned long here = plat_tell(s->in);
         if (plat_reread(s->in, pattern) != 0 || ini_next_unit(s) <= 0 ||
             plat_reread(s->in, here) != 0)
             return -1;
         s->held = 0; // only looked at again
-        const struct ini_unit *u = &s->unit;
-        layout.copied = 1;
-        layout.lead = u->at + u->begin;
-        layout.lead_len = u->from - u->begin;
-        layout.before = u->at + u->to;
-        layout.before_len = u->eq - u->to;
-        layout.after = u->at + u->eq + 1;
-        layout.after_len = u->value - u->eq - 1;
     }
-    s->layout = &layout;
-    for (unsigned i = g; i < p->count; i++) {
-        const struct ini_planned *c = &p->one[i];
-        if (c->section_first != (int16_t)g || c->key_first != (int16_t)i ||
-            c->found)
+    for (const struct ini_planned *c = g; c < p->last; c++) {
+        if (c->section != g || c->key != c || c->found)
             continue;
-        s->key = p->changes[i].key;
-        if (ini_common_key_line(s, p->changes[c->key_last].value) != 0)
+        const char *key = c->change->key;
+        if (ini_copy_blanks(s, copied, u->begin, u->from) != 0 ||
+            plat_write_bytes(s->out, key, ini_length(key)) != 0 ||
+            ini_copy_blanks(s, copied, u->to, u->eq) != 0 ||
+            plat_write_bytes(s->out, "=", 1) != 0 ||
+            ini_copy_blanks(s, copied, u->eq + 1, u->value) != 0 ||
+            plat_write_bytes(s->out, c->value, ini_length(c->value)) != 0 ||
+            ini_line_end(s, p) != 0)
             return -1;
     }
-    s->layout = 0;
     return 0;
 }
 
-// The places in the file where the copy changes: a found key's value
-// (kind 0) and where a section's new key lines go (1), in the file's order.
-struct ini_splice {
-    unsigned long at;
-    int16_t change, kind;
-};
-
-// Copies the text into s->out with the plan's changes, then adds the new
+// Copies the text into s->out with the plan's splices, then adds the new
 // sections behind it. The stream stands at the text's start.
-static int ini_plan_write(struct ini_scan *s, const struct ini_plan *p)
+static int ini_plan_write(struct ini_scan *s, struct ini_plan *p)
 {
-    struct ini_splice splices[2 * INI_CHANGES_MAX];
-    unsigned n = 0;
-    for (unsigned i = 0; i < p->count; i++) {
-        const struct ini_planned *c = &p->one[i];
-        if (c->key_first != (int16_t)i)
+    // Which sections get new lines, and the first change that adds a line
+    // at the text's end, where a section's lines go (NULL: none).
+    const struct ini_planned *tail = 0;
+    for (struct ini_planned *c = p->one; c < p->last; c++) {
+        struct ini_planned *in = c->section;
+        if (c->key != c || c->found)
             continue;
-        const struct ini_planned *in = &p->one[c->section_first];
-        if (c->found) {
-            splices[n++] = {c->place, (int16_t)i, 0};
-            continue;
-        }
-        // The section's first new key brings its place in.
-        int earlier = 0;
-        for (unsigned j = (unsigned)c->section_first; j < i && !earlier; j++)
-            earlier = p->one[j].section_first == c->section_first &&
-                      p->one[j].key_first == (int16_t)j && !p->one[j].found;
-        if (in->seen && !earlier)
-            splices[n++] = {in->at, c->section_first, 1};
+        in->adds = 1;
+        if (!tail && in->seen && in->at == p->end)
+            tail = c;
     }
-    // By place (a value that ends its line, empty, at the text's end stands
-    // where new lines go behind it: the value first); few, mostly in order.
-    for (unsigned i = 1; i < n; i++)
-        for (unsigned j = i; j > 0 && (splices[j - 1].at > splices[j].at ||
-                                       (splices[j - 1].at == splices[j].at &&
-                                        splices[j - 1].kind > splices[j].kind));
-             j--) {
-            const struct ini_splice t = splices[j];
-            splices[j] = splices[j - 1];
-            splices[j - 1] = t;
-        }
     unsigned long at = 0;
-    for (unsigned i = 0; i < n; i++) {
-        const struct ini_splice *sp = &splices[i];
-        const struct ini_planned *c = &p->one[sp->change];
-        if (plat_copy_bytes(s->in, s->out, sp->at - at) != 0)
+    for (unsigned i = 0; i < p->splices; i++) {
+        const struct ini_splice *sp = &p->splice[i];
+        const struct ini_planned *c = sp->change;
+        if (sp->lines && !c->adds)
+            continue;
+        const unsigned long to = sp->lines ? c->at : c->place;
+        if (plat_copy_bytes(s->in, s->out, to - at) != 0)
             return -1;
-        at = sp->at;
-        if (sp->kind == 0) {
-            const char *value = p->changes[c->key_last].value;
-            if (plat_write_bytes(s->out, value, ini_length(value)) != 0 ||
+        at = to;
+        if (!sp->lines) {
+            if (plat_write_bytes(s->out, c->value, ini_length(c->value)) != 0 ||
                 plat_reread(s->in, at + c->old_len) != 0)
                 return -1;
             at += c->old_len;
             continue;
         }
+        const unsigned long pattern =
+            c->pattern != INI_NOWHERE ? c->pattern : p->first_key;
         if ((!c->at_line_end && ini_line_end(s, p) != 0) ||
-            ini_plan_new_keys(s, p, (unsigned)sp->change,
-                              c->pattern != INI_NOWHERE ? c->pattern
-                                                        : p->first_key) != 0)
+            ini_plan_new_keys(s, p, c, pattern) != 0)
             return -1;
     }
     if (plat_copy_bytes(s->in, s->out, p->end - at) != 0)
         return -1;
     int appended = 0; // a section was added behind the text
-    for (unsigned i = 0; i < p->count; i++) {
-        const struct ini_planned *c = &p->one[i];
-        if (c->section_first != (int16_t)i || c->seen)
+    for (const struct ini_planned *c = p->one; c < p->last; c++) {
+        if (c->section != c || c->seen)
             continue;
         // How the text ends when this section's first put comes: as it
         // stood, unless a put added a line at its end: one that came
         // earlier is its last line; any gave it a line end.
-        int grew = appended, ends = p->ends_line || appended;
-        for (unsigned j = 0; j < p->count; j++) {
-            const struct ini_planned *e = &p->one[j];
-            const struct ini_planned *in = &p->one[e->section_first];
-            if (e->key_first == (int16_t)j && !e->found && in->seen &&
-                in->at == p->end) {
-                ends = 1;
-                grew |= j < i;
-            }
-        }
+        const int grew = appended || (tail && tail < c);
+        const int ends = p->ends_line || appended || tail;
         const int empty = p->end == s->start && !grew;
         const int blank = p->last_blank && !grew;
-        const char *section = p->changes[i].section;
+        const char *section = c->change->section;
         if ((!empty && !ends && ini_line_end(s, p) != 0) ||
             (!empty && !blank && ini_line_end(s, p) != 0) ||
             plat_write_bytes(s->out, "[", 1) != 0 ||
             plat_write_bytes(s->out, section, ini_length(section)) != 0 ||
             plat_write_bytes(s->out, "]", 1) != 0 || ini_line_end(s, p) != 0 ||
-            ini_plan_new_keys(s, p, i, p->first_key) != 0)
+            ini_plan_new_keys(s, p, c, p->first_key) != 0)
             return -1;
         appended = 1;
     }
@@ -415,18 +381,17 @@ int16_t ini_apply_scan(struct plat_file *ini, struct plat_file *tmp,
                        struct ini_reason *reason)
 {
     struct ini_plan p;
-    p.changes = edit->changes;
-    p.count = edit->count;
+    p.splices = 0;
     p.crlf = PLAT_LINE_END_CRLF;
     p.line_ends = 0;
     p.first_key = INI_NOWHERE;
-    ini_plan_group(&p);
+    ini_plan_group(&p, edit->changes, edit->count);
     // One change: the walk's own matching of its section and key; else
     // every header is looked at.
-    const int one = p.count == 1;
+    const int one = edit->count == 1;
     struct ini_scan s;
-    ini_scan_begin(&s, &ini_common, ini, 0, one ? p.changes[0].section : 0,
-                   one ? p.changes[0].key : 0);
+    ini_scan_begin(&s, &ini_common, ini, 0, one ? edit->changes[0].section : 0,
+                   one ? edit->changes[0].key : 0);
     if (ini_plan_look(&s, &p) != 0) {
         if (s.step)
             ini_fail(reason, s.step, INI_FILE_INI);

@@ -337,40 +337,6 @@ static int ini_common_replace(struct ini_scan *s, const char *value)
                : 0;
 }
 
-// Copies `len` bytes of the INI file from byte `at` on, and comes back.
-static int ini_copy_from(struct ini_scan *s, unsigned long at,
-                         unsigned long len)
-{
-    if (len == 0)
-        return 0;
-    const unsigned long here = plat_tell(s->in);
-    return plat_reread(s->in, at) != 0 ||
-                   plat_copy_bytes(s->in, s->out, len) != 0 ||
-                   plat_reread(s->in, here) != 0
-               ? -1
-               : 0;
-}
-
-static int ini_common_line_end(struct ini_scan *s)
-{
-    return s->layout->crlf ? plat_write_bytes(s->out, "\r\n", 2)
-                           : plat_write_bytes(s->out, "\n", 1);
-}
-
-int ini_common_key_line(struct ini_scan *s, const char *value)
-{
-    const struct ini_layout *t = s->layout;
-    return ini_copy_from(s, t->lead, t->lead_len) != 0 ||
-                   plat_write_bytes(s->out, s->key, ini_length(s->key)) != 0 ||
-                   ini_copy_from(s, t->before, t->before_len) != 0 ||
-                   plat_write_bytes(s->out, "=", 1) != 0 ||
-                   ini_copy_from(s, t->after, t->after_len) != 0 ||
-                   plat_write_bytes(s->out, value, ini_length(value)) != 0 ||
-                   ini_common_line_end(s) != 0
-               ? -1
-               : 0;
-}
-
 // A header may name `section` where its '[' (after blanks) is followed by
 // the name's first and last characters, in either case, and a ']' or a
 // blank; or by a blank. No header names "".

@@ -11,7 +11,6 @@ void ini_scan_begin(struct ini_scan *s, const struct ini_rules *rules,
     s->key = key;
     s->held = s->root = s->first = s->step = 0;
     s->start = 0;
-    s->layout = 0;
     s->unit.continues = 0;
     rules->begin(s);
 }

@@ -42,15 +42,6 @@ struct ini_unit {
 
 enum { INI_ZERO_NAME = 1, INI_ZERO_VALUE = 2 };
 
-// Where a put writes a new key line in the layout of an old one, and how
-// lines end: the old line's start and three spans of blanks, each as a
-// file offset and a length: before the key, before the '=', after it.
-struct ini_layout {
-    int16_t crlf;   // lines end in CR LF, else LF
-    int16_t copied; // a key line's blanks are copied, else "key=value"
-    unsigned long lead, lead_len, before, before_len, after, after_len;
-};
-
 // A set of line rules. Each set is one constant of this type, which holds
 // what every operation takes of the rules; what only the listings and a
 // put take is in struct ini_spelling, so that a program that only looks up
@@ -104,11 +95,6 @@ const struct ini_spelling *ini_spelling_of(const struct ini_rules *rules);
 // classified by their content (ini_common.cpp).
 extern const struct ini_rules ini_common;
 
-// Writes to s->out a put's new key line for s->key and `value` under the
-// common rules: in the layout s->layout gives, with its line end. Returns
-// 0 or -1.
-int ini_common_key_line(struct ini_scan *s, const char *value);
-
 // The rules that `options` choose (NULL: the classic ones).
 const struct ini_rules *ini_rules_of(const struct ini_options *options);
 
@@ -137,7 +123,6 @@ struct ini_scan {
                            // with a byte-order mark
     int16_t step;          // why the walk failed, where the text is at fault
     unsigned long start;   // where the text's first line begins (past a mark)
-    const struct ini_layout *layout; // a put's
     struct ini_unit unit;
     struct plat_pass_filter header;
 };
