@@ -19,10 +19,9 @@ int16_t ini_line_kind(const char *line)
 
 int ini_section_is(const char *line, const char *section)
 {
-    while (*line && ini_is_delim(*line, SECTION_DELIMITERS))
-        line++;
-    return *line &&
-           (!section || ini_token_is(line, SECTION_DELIMITERS, section));
+    size_t len;
+    const char *name = ini_token(line, SECTION_DELIMITERS, 1, &len);
+    return name && (!section || ini_span_ieq(name, len, section));
 }
 
 // The test that passes the bytes of `set` (`n` of them) and some more:
@@ -135,12 +134,7 @@ static int ini_classic_read(struct ini_scan *s)
     u->names = u->matches = 0;
     const int16_t kind = ini_line_kind(text);
     if (kind == LINE_KEY) {
-        size_t len;
-        const char *first = ini_token(text, KEY_DELIMITERS, 1, &len);
-        u->matches = s->key && ini_span_ieq(text,
-                                            first ? (size_t)(first - text) + len
-                                                  : ini_length(text),
-                                            s->key);
+        u->matches = s->key && ini_key_is(text, s->key);
         u->kind = INI_UNIT_KEY;
     } else if (kind == LINE_SECTION) {
         u->names = ini_section_is(text, s->section);

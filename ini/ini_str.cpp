@@ -26,15 +26,6 @@ const char *ini_token(const char *text, const char *delims, int n, size_t *len)
     }
 }
 
-int ini_token_is(const char *text, const char *delims, const char *name)
-{
-    for (; *name; text++, name++)
-        if (!*text || ini_is_delim(*text, delims) ||
-            ini_upper_char(*text) != ini_upper_char(*name))
-            return 0;
-    return !*text || ini_is_delim(*text, delims);
-}
-
 int ini_span_ieq(const char *span, size_t len, const char *name)
 {
     for (size_t i = 0; i < len; i++, name++)
