@@ -46,10 +46,14 @@ int ini_seek_section(struct ini_scan *s)
     for (;;) {
         if (!s->held) {
             // Only a header can be the one: pass over the rest in bulk,
-            // but for a first unit that may begin with a mark.
-            int next = s->first ? 1
-                                : plat_pass_pieces(s->in, s->out, &s->header,
-                                                   s->rules->size);
+            // but for a first unit that may begin with a mark. A build that
+            // is small over fast reads unit by unit: its pass would stop at
+            // every piece that may be a header, and read the rest as the
+            // rules do.
+            int next = s->first || !PLAT_FAST
+                           ? 1
+                           : plat_pass_pieces(s->in, s->out, &s->header,
+                                              s->rules->size);
             if (next > 0)
                 next = ini_next_unit(s);
             if (next <= 0)
