@@ -1,8 +1,11 @@
 #include "ini_scan.h"
 
-void ini_scan_begin(struct ini_scan *s, const struct ini_rules *rules,
-                    struct plat_file *in, struct plat_file *out,
-                    const char *section, const char *key)
+// Kept apart, not inlined: its stores take less room once than in every
+// walk that begins here.
+__attribute__((noinline)) void
+ini_scan_begin(struct ini_scan *s, const struct ini_rules *rules,
+               struct plat_file *in, struct plat_file *out, const char *section,
+               const char *key)
 {
     s->rules = rules;
     s->in = in;
