@@ -265,21 +265,6 @@ static int ini_line_end(struct ini_scan *s, const struct ini_plan *p)
                    : plat_write_bytes(s->out, "\n", 1);
 }
 
-// Copies the bytes [from, to) of the line s->unit, the pattern, where
-// there is one (`pattern` 1), and comes back to where the stream stood.
-static int ini_copy_blanks(struct ini_scan *s, int pattern, unsigned long from,
-                           unsigned long to)
-{
-    if (!pattern || from == to)
-        return 0;
-    const unsigned long here = plat_tell(s->in);
-    return plat_reread(s->in, s->unit.at + from) != 0 ||
-                   plat_copy_bytes(s->in, s->out, to - from) != 0 ||
-                   plat_reread(s->in, here) != 0
-               ? -1
-               : 0;
-}
-
 // Writes the new key lines of section `g`, those of its keys that a
 // lookup does not find, each with the file's line end and in the layout of
 // the key line at `pattern` (INI_NOWHERE: "key=value"), which is read again
@@ -300,11 +285,11 @@ static int ini_plan_new_keys(struct ini_scan *s, const struct ini_plan *p,
         if (c->section != g || c->key != c || c->found)
             continue;
         const char *key = c->change->key;
-        if (ini_copy_blanks(s, copied, u->begin, u->from) != 0 ||
+        if ((copied && ini_copy_line_bytes(s, u->begin, u->from) != 0) ||
             plat_write_bytes(s->out, key, ini_length(key)) != 0 ||
-            ini_copy_blanks(s, copied, u->to, u->eq) != 0 ||
+            (copied && ini_copy_line_bytes(s, u->to, u->eq) != 0) ||
             plat_write_bytes(s->out, "=", 1) != 0 ||
-            ini_copy_blanks(s, copied, u->eq + 1, u->value) != 0 ||
+            (copied && ini_copy_line_bytes(s, u->eq + 1, u->value) != 0) ||
             plat_write_bytes(s->out, c->value, ini_length(c->value)) != 0 ||
             ini_line_end(s, p) != 0)
             return -1;

@@ -258,22 +258,22 @@ static int ini_common_read(struct ini_scan *s)
     return 1;
 }
 
-// Copies the bytes [from, to) of the line held to s->out, and stands at
-// the line's end.
-static int ini_copy_span(struct ini_scan *s, unsigned long from,
-                         unsigned long to)
+int ini_copy_line_bytes(struct ini_scan *s, unsigned long from,
+                        unsigned long to)
 {
-    const struct ini_unit *u = &s->unit;
-    return plat_reread(s->in, u->at + from) != 0 ||
+    if (from == to)
+        return 0;
+    const unsigned long here = plat_tell(s->in);
+    return plat_reread(s->in, s->unit.at + from) != 0 ||
                    plat_copy_bytes(s->in, s->out, to - from) != 0 ||
-                   plat_reread(s->in, u->at + u->length) != 0
+                   plat_reread(s->in, here) != 0
                ? -1
                : 0;
 }
 
 static int ini_common_copy(struct ini_scan *s)
 {
-    return s->out ? ini_copy_span(s, 0, s->unit.length) : 0;
+    return s->out ? ini_copy_line_bytes(s, 0, s->unit.length) : 0;
 }
 
 // The line was read whole; a byte-order mark before the text's first line
@@ -281,8 +281,9 @@ static int ini_common_copy(struct ini_scan *s)
 static int ini_common_drop(struct ini_scan *s)
 {
     const struct ini_unit *u = &s->unit;
-    return u->at == 0 && u->begin > 0 && s->out ? ini_copy_span(s, 0, u->begin)
-                                                : 0;
+    return u->at == 0 && u->begin > 0 && s->out
+               ? ini_copy_line_bytes(s, 0, u->begin)
+               : 0;
 }
 
 // Copies the `len` bytes of the line held from its byte `from` on into
@@ -330,9 +331,9 @@ static int ini_common_replace(struct ini_scan *s, const char *value)
 {
     const struct ini_unit *u = &s->unit;
     const unsigned long rest = u->value + ini_value_len(u);
-    return ini_copy_span(s, 0, u->value) != 0 ||
+    return ini_copy_line_bytes(s, 0, u->value) != 0 ||
                    plat_write_bytes(s->out, value, ini_length(value)) != 0 ||
-                   ini_copy_span(s, rest, u->length) != 0
+                   ini_copy_line_bytes(s, rest, u->length) != 0
                ? -1
                : 0;
 }

@@ -95,6 +95,13 @@ const struct ini_spelling *ini_spelling_of(const struct ini_rules *rules);
 // classified by their content (ini_common.cpp).
 extern const struct ini_rules ini_common;
 
+// Copies the bytes [from, to) of s->unit, a whole line of the common
+// rules (offsets from its first byte), to s->out, read again from the
+// buffer or the file, and comes back to where the stream stood. Returns 0
+// or -1.
+int ini_copy_line_bytes(struct ini_scan *s, unsigned long from,
+                        unsigned long to);
+
 // The rules that `options` choose (NULL: the classic ones).
 const struct ini_rules *ini_rules_of(const struct ini_options *options);
 
