@@ -38,14 +38,13 @@ static int ini_is_header_name(const char *section)
 
 // Returns 1 when "key=value" reads back as a key line whose key field is
 // `key` and whose value is the first token of `value`, in one piece: a key
-// that begins no comment or header and holds no delimiter, no CR and no
-// Ctrl-Z, and a value without a newline, a CR or a Ctrl-Z.
+// that begins no comment or header and holds no delimiter, and a line that
+// a set takes.
 static int ini_is_put(const char *section, const char *key, const char *value)
 {
     return ini_is_header_name(section) && key[0] && key[0] != ';' &&
-           key[0] != '[' && ini_lacks(key, "= \t\n\r\x1a") &&
-           ini_lacks(value, "\n\r\x1a") &&
-           ini_length(key) + ini_length(value) + 2 <= INI_LINE_SIZE - 1;
+           key[0] != '[' && ini_lacks(key, "= \t") &&
+           ini_fits_key_line(key, value);
 }
 
 // Returns 1 when the key piece `line` is blank: it holds no token over

@@ -58,6 +58,10 @@ int16_t ini_set_scan(struct plat_file *ini, struct plat_file *tmp,
                      const struct ini_edit *edit, int *replaced, int *seen,
                      struct ini_reason *reason);
 
+// Returns 1 when the classic rules' set takes `key` and `value`: the line
+// "key=value" fits one piece and holds no LF, CR or Ctrl-Z (ini_set.cpp).
+int ini_fits_key_line(const char *key, const char *value);
+
 // Returns 1 when the common rules take `section`, `key` (NULL: none) and
 // `value` (NULL: none) for an edit: a lookup finds the key as given, a
 // header gives the name back, a lookup gives the value back, and none

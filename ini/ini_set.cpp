@@ -12,7 +12,7 @@
 // as a line of its own; a Ctrl-Z would end the rewritten file there; and
 // a reader that ends lines at a lone CR would read what follows one as a
 // line of its own (a header, say).
-static int ini_fits_key_line(const char *key, const char *value)
+int ini_fits_key_line(const char *key, const char *value)
 {
     const char *texts[2] = {key, value};
     size_t len = 0;
