@@ -411,34 +411,24 @@ const struct ini_rules *ini_rules_of(const struct ini_options *options)
                                                          : &ini_classic;
 }
 
-// Returns 1 when `text` holds no LF, CR or Ctrl-Z, and no blank at either
-// end.
-static int ini_plain(const char *text)
+// Returns 1 when `text` holds no LF, CR, Ctrl-Z or `also`, and no blank at
+// either end.
+static int ini_plain(const char *text, char also)
 {
     const size_t len = ini_length(text);
     if (len > 0 && (ini_blank((unsigned char)text[0]) ||
                     ini_blank((unsigned char)text[len - 1])))
         return 0;
     for (; *text; text++)
-        if (*text == '\n' || *text == '\r' || *text == 0x1A)
+        if (*text == '\n' || *text == '\r' || *text == 0x1A || *text == also)
             return 0;
     return 1;
 }
 
 int ini_common_takes(const char *section, const char *key, const char *value)
 {
-    if (!ini_plain(section))
-        return 0;
-    for (const char *c = section; *c; c++)
-        if (*c == ']')
-            return 0;
-    if (key) {
-        if (!key[0] || key[0] == ';' || key[0] == '#' || key[0] == '[' ||
-            !ini_plain(key))
-            return 0;
-        for (const char *c = key; *c; c++)
-            if (*c == '=')
-                return 0;
-    }
-    return !value || ini_plain(value);
+    return ini_plain(section, ']') &&
+           (!key || (key[0] && key[0] != ';' && key[0] != '#' &&
+                     key[0] != '[' && ini_plain(key, '='))) &&
+           (!value || ini_plain(value, '\n'));
 }
