@@ -52,6 +52,21 @@ static int ini_list_open(struct ini_list_text *t, const char *file_name,
     return -1;
 }
 
+// Begins a listing's call: its reason cleared, then the text opened as
+// ini_list_open opens it; a failure to open is the call's reason.
+static int ini_list_begin(struct ini_list_text *t, const char *file_name,
+                          unsigned long offset,
+                          const struct ini_options *options)
+{
+    struct ini_reason *why = options ? options->reason : 0;
+    ini_no_failure(why);
+    const int at =
+        ini_list_open(t, file_name, offset, options ? options->tmp_dir : 0);
+    if (at < 0)
+        ini_fail(why, INI_STEP_OPEN, INI_FILE_INI);
+    return at;
+}
+
 static void ini_list_close(struct ini_list_text *t)
 {
     plat_close(t->text); // only read
@@ -76,14 +91,10 @@ static int16_t ini_list_sections(const char *file_name,
                                  const struct ini_options *options,
                                  const struct ini_rules *rules)
 {
-    ini_no_failure(options ? options->reason : 0);
     struct ini_list_text t;
-    int at = ini_list_open(&t, file_name, cursor->offset,
-                           options ? options->tmp_dir : 0);
-    if (at < 0) {
-        ini_fail(options ? options->reason : 0, INI_STEP_OPEN, INI_FILE_INI);
+    const int at = ini_list_begin(&t, file_name, cursor->offset, options);
+    if (at < 0)
         return INI_FILE_ERROR;
-    }
     struct ini_scan s;
     ini_scan_begin(&s, rules, t.text, 0, 0, 0);
     int16_t result = INI_NOT_FOUND;
@@ -164,15 +175,11 @@ static int16_t ini_list_keys(const char *file_name, const char *section,
                              char *value_out, const struct ini_options *options,
                              const struct ini_rules *rules)
 {
-    ini_no_failure(options ? options->reason : 0);
     struct ini_list_text t;
-    int at =
-        ini_list_open(&t, file_name, cursor->section_seen ? cursor->offset : 0,
-                      options ? options->tmp_dir : 0);
-    if (at < 0) {
-        ini_fail(options ? options->reason : 0, INI_STEP_OPEN, INI_FILE_INI);
+    const int at = ini_list_begin(
+        &t, file_name, cursor->section_seen ? cursor->offset : 0, options);
+    if (at < 0)
         return INI_FILE_ERROR;
-    }
     struct ini_scan s;
     ini_scan_begin(&s, rules, t.text, 0, section, 0);
     int16_t result = INI_NOT_FOUND;
