@@ -65,27 +65,6 @@ struct ini_plan {
     struct ini_splice splice[2 * INI_CHANGES_MAX];
 };
 
-// Returns 1 when the `len` bytes of the file at `at` equal `name`, letters
-// in either case, 0 when they do not, -1 when a read failed; the stream
-// stands where it stood.
-static int ini_file_names(struct ini_scan *s, unsigned long at,
-                          unsigned long len, const char *name)
-{
-    if (ini_length(name) != len)
-        return 0;
-    const unsigned long here = plat_tell(s->in);
-    if (plat_reread(s->in, at) != 0)
-        return -1;
-    int same = 1;
-    for (unsigned long i = 0; same && i < len; i++) {
-        char c;
-        if (plat_read_bytes(s->in, &c, 1) != 1)
-            return -1;
-        same = ini_upper_char(c) == ini_upper_char(name[i]);
-    }
-    return plat_reread(s->in, here) != 0 ? -1 : same;
-}
-
 // Returns 1 when the names `a` and `b` are equal without regard to case.
 static int ini_same_name(const char *a, const char *b)
 {
@@ -140,9 +119,8 @@ static int ini_plan_named(struct ini_scan *s, struct ini_plan *p,
     for (struct ini_planned *c = p->one; c < p->last; c++) {
         if (in ? c->key != c || c->section != in : c->section != c)
             continue;
-        const int same =
-            ini_file_names(s, u->at + u->from, u->to - u->from,
-                           in ? c->change->key : c->change->section);
+        const int same = ini_line_names(
+            s, u->from, u->to, in ? c->change->key : c->change->section);
         if (same < 0)
             return -1;
         if (same) {

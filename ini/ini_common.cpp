@@ -1,9 +1,10 @@
 // The common rules (see ini.h): the unit is a whole line of the file's
 // bytes, of any length, looked at through the stream's buffer without
 // copying it, and classified by its content. Each line is looked at once,
-// byte by byte, and what it holds is kept as offsets into it; copying the
-// line, or delivering its value, reads those bytes again, from the buffer
-// where it still holds them (every line that fits it), else from the file.
+// byte by byte, and what it holds is kept as offsets into it; matching its
+// name or key with the one looked for, copying the line or delivering its
+// value reads those bytes again, from the buffer where it still holds them
+// (every line that fits it), else from the file.
 #include "ini/ini.h"
 #include "ini_edit.h"
 #include "ini_line.h"
@@ -32,10 +33,6 @@ struct ini_look {
     unsigned long first; // the content's first byte
     unsigned long nb;    // one past the last byte that is not blank
     unsigned long prev;  // nb before that byte
-    unsigned long agree; // how many first bytes of the name or key equal
-    const char *want;    // those of the name or key looked for
-    unsigned long want_len;
-    const char *section, *key; // what the walk looks for (NULL: none)
 };
 
 static int ini_blank(unsigned char c)
@@ -43,24 +40,9 @@ static int ini_blank(unsigned char c)
     return c == ' ' || c == '\t';
 }
 
-// The name or key begins at byte `i`: it is compared with `want`.
-static void ini_look_for(struct ini_look *l, struct ini_unit *u,
-                         unsigned long i, const char *want)
+// Byte `c` of the name or key.
+static void ini_name_byte(struct ini_unit *u, unsigned char c)
 {
-    u->from = i;
-    l->agree = 0;
-    l->want = want;
-    l->want_len = want ? ini_length(want) : 0;
-}
-
-// Byte `c` at `i` of the name or key.
-static void ini_compare(struct ini_look *l, struct ini_unit *u, unsigned char c,
-                        unsigned long i)
-{
-    const unsigned long j = i - u->from;
-    if (l->agree == j && j < l->want_len &&
-        ini_upper_char((char)c) == ini_upper_char(l->want[j]))
-        l->agree++;
     if (c == 0)
         u->zero |= INI_ZERO_NAME;
 }
@@ -84,8 +66,8 @@ static void ini_look_at(struct ini_look *l, struct ini_unit *u, unsigned char c,
             l->phase = INI_AT_IGNORED;
         } else {
             l->phase = INI_AT_KEY;
-            ini_look_for(l, u, i, l->key);
-            ini_compare(l, u, c, i);
+            u->from = i;
+            ini_name_byte(u, c);
         }
         break;
     case INI_AT_OPEN:
@@ -96,8 +78,8 @@ static void ini_look_at(struct ini_look *l, struct ini_unit *u, unsigned char c,
             break;
         }
         l->phase = INI_AT_NAME;
-        ini_look_for(l, u, i, l->section);
-        ini_compare(l, u, c, i);
+        u->from = i;
+        ini_name_byte(u, c);
         break;
     case INI_AT_NAME:
         if (c == ']') {
@@ -105,7 +87,7 @@ static void ini_look_at(struct ini_look *l, struct ini_unit *u, unsigned char c,
             l->header = 1;
             l->phase = INI_AT_IGNORED;
         } else {
-            ini_compare(l, u, c, i);
+            ini_name_byte(u, c);
         }
         break;
     case INI_AT_KEY:
@@ -114,7 +96,7 @@ static void ini_look_at(struct ini_look *l, struct ini_unit *u, unsigned char c,
             u->eq = i;
             l->phase = INI_AT_GAP;
         } else {
-            ini_compare(l, u, c, i);
+            ini_name_byte(u, c);
         }
         break;
     case INI_AT_GAP:
@@ -174,14 +156,10 @@ static void ini_look_done(const struct ini_look *l, struct ini_unit *u)
         return;
     if (l->phase == INI_AT_IGNORED && l->header) {
         u->kind = INI_UNIT_HEADER;
-        u->names = !l->section ||
-                   (u->to - u->from == l->want_len && l->agree >= l->want_len);
     } else if (l->phase == INI_AT_GAP || l->phase == INI_AT_VALUE) {
         if (l->phase == INI_AT_GAP)
             u->value = u->end; // empty: its place is after the blanks
         u->kind = INI_UNIT_KEY;
-        u->matches =
-            l->key && u->to - u->from == l->want_len && l->agree >= l->want_len;
     }
 }
 
@@ -211,8 +189,6 @@ static int ini_common_read(struct ini_scan *s)
     struct ini_unit *u = &s->unit;
     struct plat_file *in = s->in;
     struct ini_look l = {};
-    l.section = s->section;
-    l.key = s->key;
     u->zero = 0;
     u->continued = u->continues = 0; // a line is read whole
     u->at = plat_tell(in);
@@ -255,7 +231,38 @@ static int ini_common_read(struct ini_scan *s)
     if (u->length == 0)
         return 0;
     ini_look_done(&l, u);
+    // Whether it is the header or the key looked for: the name's or key's
+    // bytes, read again, tell.
+    const int header = u->kind == INI_UNIT_HEADER;
+    const char *want = header ? s->section : s->key;
+    if (u->kind == INI_UNIT_PASS || !want) {
+        u->names = header; // every header, where none is looked for
+        return 1;
+    }
+    const int same = ini_line_names(s, u->from, u->to, want);
+    if (same < 0)
+        return -1;
+    u->names = header && same;
+    u->matches = !header && same;
     return 1;
+}
+
+int ini_line_names(struct ini_scan *s, unsigned long from, unsigned long to,
+                   const char *name)
+{
+    if (ini_length(name) != to - from)
+        return 0;
+    const unsigned long here = plat_tell(s->in);
+    if (plat_reread(s->in, s->unit.at + from) != 0)
+        return -1;
+    int same = 1;
+    for (unsigned long i = from; same && i < to; i++, name++) {
+        char c;
+        if (plat_read_bytes(s->in, &c, 1) != 1)
+            return -1;
+        same = ini_upper_char(c) == ini_upper_char(*name);
+    }
+    return plat_reread(s->in, here) != 0 ? -1 : same;
 }
 
 int ini_copy_line_bytes(struct ini_scan *s, unsigned long from,

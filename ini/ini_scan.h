@@ -102,6 +102,13 @@ extern const struct ini_rules ini_common;
 int ini_copy_line_bytes(struct ini_scan *s, unsigned long from,
                         unsigned long to);
 
+// Returns 1 when the bytes [from, to) of s->unit, a whole line of the
+// common rules, equal `name` without regard to ASCII letter case, 0 when
+// they do not, -1 when a read failed; read again as ini_copy_line_bytes
+// reads them, the stream comes back to where it stood.
+int ini_line_names(struct ini_scan *s, unsigned long from, unsigned long to,
+                   const char *name);
+
 // The rules that `options` choose (NULL: the classic ones).
 const struct ini_rules *ini_rules_of(const struct ini_options *options);
 
