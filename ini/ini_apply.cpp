@@ -41,17 +41,12 @@ struct ini_planned {
     uint8_t adds;                // a key of it is not found: new lines go in
 };
 
-// A place where the copy changes: a found key's value, or where a
-// section's new key lines go (in its first occurrence).
-struct ini_splice {
-    struct ini_planned *change; // the key's first change, or the section's
-    int16_t lines;              // 1: the section's lines; 0: the key's value
-};
-
-// The whole plan, its arrays last (see struct ini_scan). The look notes
-// the splices as it passes their places, so they stand in the file's order
-// (a value that ends its line, empty, at the text's end comes before the
-// new lines behind it).
+// The whole plan, its arrays last (see struct ini_scan). A splice is a
+// place where the copy changes: a found key's value, or where a section's
+// new key lines go (in its first occurrence). The look notes the splices as
+// it passes their places, so they stand in the file's order (a value that
+// ends its line, empty, at the text's end comes before the new lines behind
+// it).
 struct ini_plan {
     struct ini_planned *last; // one past the last change
     unsigned splices;
@@ -62,7 +57,10 @@ struct ini_plan {
     int16_t ends_line;       // the text ends in a line end
     int16_t last_blank;      // its last line is blank
     struct ini_planned one[INI_CHANGES_MAX];
-    struct ini_splice splice[2 * INI_CHANGES_MAX];
+    // The splices: each the first change of the key whose value it is, or
+    // (`lines` 1) of the section whose lines go there.
+    struct ini_planned *splice[2 * INI_CHANGES_MAX];
+    uint8_t lines[2 * INI_CHANGES_MAX];
 };
 
 // Returns 1 when the names `a` and `b` are equal without regard to case.
@@ -135,9 +133,8 @@ static int ini_plan_named(struct ini_scan *s, struct ini_plan *p,
 static void ini_plan_splice(struct ini_plan *p, struct ini_planned *c,
                             int lines)
 {
-    struct ini_splice *sp = &p->splice[p->splices++];
-    sp->change = c;
-    sp->lines = (int16_t)lines;
+    p->lines[p->splices] = (uint8_t)lines;
+    p->splice[p->splices++] = c;
 }
 
 // Looks back from the text's end for how its last line ends and whether
@@ -292,15 +289,15 @@ static int ini_plan_write(struct ini_scan *s, struct ini_plan *p)
     }
     unsigned long at = 0;
     for (unsigned i = 0; i < p->splices; i++) {
-        const struct ini_splice *sp = &p->splice[i];
-        const struct ini_planned *c = sp->change;
-        if (sp->lines && !c->adds)
+        const struct ini_planned *c = p->splice[i];
+        const int lines = p->lines[i];
+        if (lines && !c->adds)
             continue;
-        const unsigned long to = sp->lines ? c->at : c->place;
+        const unsigned long to = lines ? c->at : c->place;
         if (plat_copy_bytes(s->in, s->out, to - at) != 0)
             return -1;
         at = to;
-        if (!sp->lines) {
+        if (!lines) {
             if (plat_write_bytes(s->out, c->value, ini_length(c->value)) != 0 ||
                 plat_reread(s->in, at + c->old_len) != 0)
                 return -1;
