@@ -1,11 +1,13 @@
 // Put and remove: the scans that add a key, or a section, and remove a
-// key, and their calls. The update around them (locks, journal, copy back)
-// is the one of ini_update.cpp, which calls their scans and the put's
-// creating of a missing file through struct ini_edit.
+// key or a section, and their calls. The update around them (locks,
+// journal, copy back) is the one of ini_update.cpp, which calls their
+// scans and the put's creating of a missing file through struct ini_edit.
 //
-// Both look at the section's first occurrence alone, as a lookup does: its
-// header piece and the pieces behind it up to the first that is not a key
-// line. Every line they do not change keeps its bytes.
+// Under the classic rules both look at the section's first occurrence
+// alone, as a lookup does: its header piece and the pieces behind it up to
+// the first that is not a key line; under the common rules a removal looks
+// at every occurrence, and a put is the plan of ini_apply.cpp. Every line
+// they do not change keeps its bytes.
 #include "ini_edit.h"
 #include "ini/ini.h"
 #include "ini_journal.h"
@@ -245,65 +247,46 @@ static int16_t ini_put_scan(struct ini_scan *s, const struct ini_edit *edit,
     return INI_UPDATED;
 }
 
-// The remove's scan: under the classic rules the line of the key a lookup
-// finds is not copied, under the common rules every line of the key in
-// every occurrence.
+// The removal's scan, of the key s->key or, with none, of the section
+// itself: the line of the key that a lookup finds, or the section's first
+// occurrence (the header's line and every line behind it in the
+// occurrence), is not copied under the classic rules; under the common
+// rules every line of the key in every occurrence, or every occurrence.
 static int16_t ini_remove_scan(struct ini_scan *s, int *seen)
 {
     const struct ini_unit *u = &s->unit;
-    const int every = s->rules->every_occurrence;
+    const int every = s->rules->every_occurrence, whole = !s->key;
     int removed = 0, got;
     while ((got = ini_seek_section(s)) > 0) {
         *seen = 1;
-        if (ini_copy_unit(s) != 0)
+        if ((whole ? ini_drop_line(s) : ini_copy_unit(s)) != 0)
             return INI_FILE_ERROR;
+        removed |= whole;
         while ((got = ini_next_unit(s)) > 0 &&
                (u->kind == INI_UNIT_KEY || u->kind == INI_UNIT_PASS)) {
-            if (!u->matches) {
+            if (!whole && !u->matches) {
                 if (ini_copy_unit(s) != 0)
                     return INI_FILE_ERROR;
                 continue;
             }
-            if (u->continued)
+            if (!whole && u->continued)
                 return INI_REFUSED;
             if (ini_drop_line(s) != 0)
                 return INI_FILE_ERROR;
             removed = 1;
-            if (!every)
+            if (!every && !whole)
                 return ini_copy_rest(s) != 0 ? INI_FILE_ERROR : INI_UPDATED;
         }
-        if (got <= 0 || !every)
+        if (got < 0)
+            return INI_FILE_ERROR;
+        if (!every && whole)
+            return ini_copy_rest(s) != 0 ? INI_FILE_ERROR : INI_UPDATED;
+        if (got == 0 || !every)
             break; // the text, or the first occurrence, ended
     }
     if (got < 0)
         return INI_FILE_ERROR;
-    return removed && every ? INI_UPDATED : INI_NOT_FOUND;
-}
-
-// The removal of a section: the header's line of an occurrence and every
-// line behind it in the occurrence is not copied; under the classic rules
-// that is the first occurrence, which ends at the first line whose first
-// piece is not a key piece, under the common rules every one.
-static int16_t ini_remove_section_scan(struct ini_scan *s, int *seen)
-{
-    const struct ini_unit *u = &s->unit;
-    int got;
-    while ((got = ini_seek_section(s)) > 0) {
-        *seen = 1;
-        if (ini_drop_line(s) != 0)
-            return INI_FILE_ERROR;
-        while ((got = ini_next_unit(s)) > 0 &&
-               (u->kind == INI_UNIT_KEY || u->kind == INI_UNIT_PASS))
-            if (ini_drop_line(s) != 0)
-                return INI_FILE_ERROR;
-        if (got < 0)
-            return INI_FILE_ERROR;
-        if (!s->rules->every_occurrence)
-            return ini_copy_rest(s) != 0 ? INI_FILE_ERROR : INI_UPDATED;
-    }
-    if (got < 0)
-        return INI_FILE_ERROR;
-    return *seen ? INI_UPDATED : INI_NOT_FOUND;
+    return removed ? INI_UPDATED : INI_NOT_FOUND;
 }
 
 // A refusal gets its reason here.
@@ -340,15 +323,6 @@ static int16_t ini_remove(struct plat_file *ini, struct plat_file *tmp,
     struct ini_scan s;
     ini_scan_begin(&s, edit->rules, ini, tmp, edit->section, edit->key);
     return ini_walked(&s, ini_remove_scan(&s, seen), reason);
-}
-
-static int16_t ini_remove_whole(struct plat_file *ini, struct plat_file *tmp,
-                                const struct ini_edit *edit, int *, int *seen,
-                                struct ini_reason *reason)
-{
-    struct ini_scan s;
-    ini_scan_begin(&s, edit->rules, ini, tmp, edit->section, 0);
-    return ini_walked(&s, ini_remove_section_scan(&s, seen), reason);
 }
 
 // A put's INI file, created when missing (step 2 above ini_update).
@@ -431,8 +405,7 @@ int16_t ini_remove_section_ex(const char *file_name, const char *section,
                               const struct ini_options *options)
 {
     const struct ini_rules *rules = ini_rules_of(options);
-    const struct ini_edit edit = {
-        ini_remove_whole, 0, rules, section, 0, 0, 0, 0};
+    const struct ini_edit edit = {ini_remove, 0, rules, section, 0, 0, 0, 0};
     return ini_edit_file(file_name, &edit,
                          rules == &ini_classic
                              ? ini_is_header_name(section)
