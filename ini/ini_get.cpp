@@ -55,8 +55,8 @@ int ini_open_journal(struct plat_file *file, const char *file_name,
 // alone. The format upper-cases each piece before it is split; since names
 // are compared without regard to case, only the delivered value needs it,
 // and it is upper-cased as it is copied.
-static int16_t ini_find(struct ini_scan *s, char *value_out, unsigned size,
-                        int16_t *step)
+static int16_t ini_find(struct ini_scan *s, const struct ini_rules *rules,
+                        char *value_out, unsigned size, int16_t *step)
 {
     *step = INI_STEP_NO_SECTION;
     int got;
@@ -66,10 +66,10 @@ static int16_t ini_find(struct ini_scan *s, char *value_out, unsigned size,
         while ((got = ini_next_unit(s)) > 0 &&
                (s->unit.kind == INI_UNIT_KEY || s->unit.kind == INI_UNIT_PASS))
             if (s->unit.matches) {
-                *step = (int16_t)s->rules->value(s, value_out, size);
+                *step = (int16_t)rules->value(s, value_out, size);
                 return *step ? INI_FILE_ERROR : INI_FOUND;
             }
-        if (got < 0 || !s->rules->every_occurrence)
+        if (got < 0 || !rules->every_occurrence)
             break;
     }
     if (got >= 0)
@@ -108,7 +108,8 @@ static int16_t ini_get(const char *file_name, const char *section,
     struct ini_scan scan;
     ini_scan_begin(&scan, rules, text, 0, section, key);
     int16_t step;
-    int16_t result = ini_find(&scan, value_out, ini_size_of(options), &step);
+    int16_t result =
+        ini_find(&scan, rules, value_out, ini_size_of(options), &step);
     if (result != INI_FOUND)
         ini_fail(why, step, file_kind);
     plat_close(text); // only read
