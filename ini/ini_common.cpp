@@ -27,12 +27,10 @@ enum ini_phase {
 // One look at a line.
 struct ini_look {
     uint8_t phase;
-    uint8_t header;      // a ']' closed a name
-    uint8_t content;     // a byte that is not blank was seen
-    unsigned char last;  // the byte before
-    unsigned long first; // the content's first byte
-    unsigned long nb;    // one past the last byte that is not blank
-    unsigned long prev;  // nb before that byte
+    uint8_t header;     // a ']' closed a name
+    unsigned char last; // the byte before
+    unsigned long nb;   // one past the last byte that is not blank (0: none)
+    unsigned long prev; // nb before that byte
 };
 
 static int ini_blank(unsigned char c)
@@ -56,8 +54,6 @@ static void ini_look_at(struct ini_look *l, struct ini_unit *u, unsigned char c,
     case INI_AT_LEAD:
         if (blank)
             break;
-        l->content = 1;
-        l->first = i;
         if (c == ';' || c == '#') {
             l->phase = INI_AT_COMMENT;
         } else if (c == '[') {
@@ -136,10 +132,7 @@ static long ini_look_through(struct ini_look *l, struct ini_unit *u,
         if (i > 0 && l->last == '\r') {
             // A CR right before the LF belongs to the line end.
             u->end = i - 1;
-            if (l->nb == i)
-                l->nb = l->prev;
-            if (l->first == i - 1)
-                l->content = 0;
+            l->nb = l->prev;
         }
         return (long)(k + 1);
     }
@@ -152,8 +145,8 @@ static void ini_look_done(const struct ini_look *l, struct ini_unit *u)
     u->kind = INI_UNIT_PASS;
     u->names = u->matches = 0;
     u->value_end = l->nb;
-    if (!l->content)
-        return;
+    if (!l->nb)
+        return; // blank
     if (l->phase == INI_AT_IGNORED && l->header) {
         u->kind = INI_UNIT_HEADER;
     } else if (l->phase == INI_AT_GAP || l->phase == INI_AT_VALUE) {
