@@ -15,10 +15,10 @@
 // Where the look at a line stands.
 enum ini_phase {
     INI_AT_LEAD,    // blanks before the content
-    INI_AT_COMMENT, // a comment: nothing more to see
     INI_AT_OPEN,    // after a header's '[', blanks before the name
     INI_AT_NAME,    // the name, up to the first ']'
-    INI_AT_IGNORED, // after a header's ']', or in a line of no kind
+    INI_AT_CLOSED,  // after a header's ']': nothing more to see
+    INI_AT_IGNORED, // a comment, or a line of no kind: nothing more to see
     INI_AT_KEY,     // the key, up to the first '='
     INI_AT_GAP,     // blanks after the '='
     INI_AT_VALUE    // the value, up to the line's end
@@ -27,7 +27,6 @@ enum ini_phase {
 // One look at a line.
 struct ini_look {
     uint8_t phase;
-    uint8_t header;     // a ']' closed a name
     unsigned char last; // the byte before
     unsigned long nb;   // one past the last byte that is not blank (0: none)
     unsigned long prev; // nb before that byte
@@ -54,12 +53,10 @@ static void ini_look_at(struct ini_look *l, struct ini_unit *u, unsigned char c,
     case INI_AT_LEAD:
         if (blank)
             break;
-        if (c == ';' || c == '#') {
-            l->phase = INI_AT_COMMENT;
+        if (c == ';' || c == '#' || c == '=') {
+            l->phase = INI_AT_IGNORED;
         } else if (c == '[') {
             l->phase = INI_AT_OPEN;
-        } else if (c == '=') {
-            l->phase = INI_AT_IGNORED;
         } else {
             l->phase = INI_AT_KEY;
             u->from = i;
@@ -80,8 +77,7 @@ static void ini_look_at(struct ini_look *l, struct ini_unit *u, unsigned char c,
     case INI_AT_NAME:
         if (c == ']') {
             u->to = l->nb;
-            l->header = 1;
-            l->phase = INI_AT_IGNORED;
+            l->phase = INI_AT_CLOSED;
         } else {
             ini_name_byte(u, c);
         }
@@ -147,7 +143,7 @@ static void ini_look_done(const struct ini_look *l, struct ini_unit *u)
     u->value_end = l->nb;
     if (!l->nb)
         return; // blank
-    if (l->phase == INI_AT_IGNORED && l->header) {
+    if (l->phase == INI_AT_CLOSED) {
         u->kind = INI_UNIT_HEADER;
     } else if (l->phase == INI_AT_GAP || l->phase == INI_AT_VALUE) {
         if (l->phase == INI_AT_GAP)
