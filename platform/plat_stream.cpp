@@ -103,9 +103,11 @@ int plat_flush(struct plat_file *f)
 // about half a page away. So a large buffer of the fast build keeps a gap
 // before its data that puts the next read half a page from the file's
 // offset: at most 4095 bytes of the buffer, and none where the rest is
-// large or the gap would come before the file's start. The seam's builds
-// take the buffer as lying on a page, so that the calls of a run do not
-// depend on where the stack lies: the kill and fault tests count them.
+// large or the buffer holds fewer bytes before the rest. The gap holds
+// those bytes, moved with the rest, so that every byte before `len` is the
+// file's and a reread may go back into it. The seam's builds take the
+// buffer as lying on a page, so that the calls of a run do not depend on
+// where the stack lies: the kill and fault tests count them.
 static unsigned plat_gap(const struct plat_file *f, unsigned rest)
 {
     if (!PLAT_FAST || f->cap < 16384 || rest > f->cap - 8192)
@@ -118,7 +120,7 @@ static unsigned plat_gap(const struct plat_file *f, unsigned rest)
     const unsigned long next = f->off + f->len; // where the read begins
     const unsigned d = (unsigned)((to - next) & 4095);
     const unsigned gap = (2048 - d) & 4095;
-    return f->off + f->pos >= gap ? gap : 0;
+    return f->pos >= gap ? gap : 0;
 }
 
 int plat_fill(struct plat_file *f, unsigned want)
@@ -129,8 +131,9 @@ int plat_fill(struct plat_file *f, unsigned want)
         rest != 0 && f->checked > f->pos ? f->checked - f->pos : 0;
     unsigned start = f->pos; // where the rest lies after the move
     if (start != 0) {
+        // The rest, and in a gap the bytes before it.
         start = plat_gap(f, rest);
-        __builtin_memmove(f->buf + start, f->buf + f->pos, rest);
+        __builtin_memmove(f->buf, f->buf + f->pos - start, start + rest);
         f->off = f->off + f->pos - start;
         f->pos = start;
         f->len = start + rest;

@@ -704,6 +704,35 @@ TEST_F(Stream, MovesBytesAsTheyStand)
     EXPECT_EQ(read_file("b.ini"), "hex\r\n");
 }
 
+// A reread goes back to bytes read before a refill, which may lie in the
+// buffer before the bytes the refill moved, or only in the file: either
+// way it reads them as the file holds them.
+TEST_F(Stream, RereadsBytesReadBeforeARefill)
+{
+    std::string text;
+    for (int i = 0; text.size() < 2 * PLAT_BUF_SIZE + 5000; i++)
+        text += (char)('a' + i % 23);
+    write_file("a.ini", text);
+    const size_t past = PLAT_BUF_SIZE + 500; // read up to here
+    for (size_t back : {1, 499, 500, 501, 2047, 2048, 2049, 4095, 5000}) {
+        if (back > past)
+            continue;
+        test_stream f;
+        ASSERT_EQ(plat_open(&f, "a.ini", "rb"), 0);
+        char buf[700];
+        for (size_t at = 0; at < past;) {
+            const long n = plat_read_bytes(
+                &f, buf, (unsigned)std::min(sizeof buf, past - at));
+            ASSERT_GT(n, 0);
+            at += (size_t)n;
+        }
+        ASSERT_EQ(plat_reread(&f, past - back), 0);
+        ASSERT_EQ(plat_read_bytes(&f, buf, 1), 1);
+        EXPECT_EQ(buf[0], text[past - back]) << back;
+        EXPECT_EQ(plat_close(&f), 0);
+    }
+}
+
 TEST_F(Stream, ScratchFileIsNeverOpenedThroughALink)
 {
     write_file("target.ini", "keep\n");
