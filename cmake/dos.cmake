@@ -35,9 +35,12 @@ set(ini_dos_size_flags -Oz -fno-tree-loop-im -fno-move-loop-invariants
 target_compile_options(ini_dos PRIVATE ${ini_dos_size_flags}
   -flto -ffat-lto-objects)
 # The common rules look at a line in one loop over its bytes, with a
-# switch on where the look stands: jump threading would copy the loop once
-# for each place it can stand in (2 KB more), so it is off for that file.
+# switch on where the look stands, and the puts' plan at a text in one loop
+# over its lines: jump threading would copy the first loop once for each
+# place it can stand in (2 KB more) and parts of the second for the paths
+# through it, so it is off for those files.
 set_source_files_properties(${PROJECT_SOURCE_DIR}/ini/ini_common.cpp
+  ${PROJECT_SOURCE_DIR}/ini/ini_apply.cpp
   PROPERTIES COMPILE_OPTIONS -fno-thread-jumps)
 # The start-up code, the memory routines and the DOS call are assembly
 # that calls into C and is called by the compiled code: ordinary objects,
