@@ -110,7 +110,7 @@ static int ini_plan_named(struct ini_scan *s, struct ini_plan *p,
     const struct ini_unit *u = &s->unit;
     *named = 0;
     if (s->section) { // one change: the walk has matched its names
-        if (in ? u->matches : u->names)
+        if (u->wanted)
             *named = p->one;
         return 0;
     }

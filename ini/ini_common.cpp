@@ -139,7 +139,7 @@ static long ini_look_through(struct ini_look *l, struct ini_unit *u,
 static void ini_look_done(const struct ini_look *l, struct ini_unit *u)
 {
     u->kind = INI_UNIT_PASS;
-    u->names = u->matches = 0;
+    u->wanted = 0;
     u->value_end = l->nb;
     if (!l->nb)
         return; // blank
@@ -225,14 +225,13 @@ static int ini_common_read(struct ini_scan *s)
     const int header = u->kind == INI_UNIT_HEADER;
     const char *want = header ? s->section : s->key;
     if (u->kind == INI_UNIT_PASS || !want) {
-        u->names = header; // every header, where none is looked for
+        u->wanted = header; // every header, where none is looked for
         return 1;
     }
     const int same = ini_line_names(s, u->from, u->to, want);
     if (same < 0)
         return -1;
-    u->names = header && same;
-    u->matches = !header && same;
+    u->wanted = (int16_t)same;
     return 1;
 }
 

@@ -173,7 +173,7 @@ static int16_t ini_next_piece(struct ini_scan *s, const struct ini_edit *edit)
         return INI_PIECE_TEXT_ENDS;
     if (s->unit.kind != INI_UNIT_KEY)
         return INI_PIECE_SECTION_ENDS;
-    if (!s->unit.matches)
+    if (!s->unit.wanted)
         return ini_copy_unit(s) != 0 ? INI_FILE_ERROR : INI_PIECE_COPIED;
     if (s->unit.continued)
         return INI_REFUSED;
@@ -264,7 +264,7 @@ static int16_t ini_remove_scan(struct ini_scan *s, int *seen)
         removed |= whole;
         while ((got = ini_next_unit(s)) > 0 &&
                (u->kind == INI_UNIT_KEY || u->kind == INI_UNIT_PASS)) {
-            if (!whole && !u->matches) {
+            if (!whole && !u->wanted) {
                 if (ini_copy_unit(s) != 0)
                     return INI_FILE_ERROR;
                 continue;

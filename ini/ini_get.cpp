@@ -65,7 +65,7 @@ static int16_t ini_find(struct ini_scan *s, const struct ini_rules *rules,
         ini_copy_unit(s); // the header: nothing is written
         while ((got = ini_next_unit(s)) > 0 &&
                (s->unit.kind == INI_UNIT_KEY || s->unit.kind == INI_UNIT_PASS))
-            if (s->unit.matches) {
+            if (s->unit.wanted) {
                 *step = (int16_t)rules->value(s, value_out, size);
                 return *step ? INI_FILE_ERROR : INI_FOUND;
             }

@@ -131,13 +131,13 @@ static int ini_classic_read(struct ini_scan *s)
     u->n = n;
     u->continued = u->continues;
     u->continues = text[n - 1] != '\n';
-    u->names = u->matches = 0;
+    u->wanted = 0;
     const int16_t kind = ini_line_kind(text);
     if (kind == LINE_KEY) {
-        u->matches = s->key && ini_key_is(text, s->key);
+        u->wanted = s->key && ini_key_is(text, s->key);
         u->kind = INI_UNIT_KEY;
     } else if (kind == LINE_SECTION) {
-        u->names = ini_section_is(text, s->section);
+        u->wanted = ini_section_is(text, s->section);
         u->kind = INI_UNIT_HEADER;
     } else {
         u->kind = INI_UNIT_BREAK;

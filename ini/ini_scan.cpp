@@ -62,7 +62,7 @@ int ini_seek_section(struct ini_scan *s)
             if (next <= 0)
                 return next;
         }
-        if (s->unit.kind == INI_UNIT_HEADER && s->unit.names)
+        if (s->unit.kind == INI_UNIT_HEADER && s->unit.wanted)
             return 1;
         if (ini_copy_unit(s) != 0)
             return -1;

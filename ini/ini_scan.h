@@ -25,8 +25,8 @@ enum ini_unit_kind {
 // The unit last read.
 struct ini_unit {
     int16_t kind;      // enum ini_unit_kind
-    int16_t names;     // a header that names the section looked for
-    int16_t matches;   // a key line whose key is the key looked for
+    int16_t wanted;    // a header that names the section looked for, or a
+                       // key line whose key is the key looked for
     int16_t continued; // it goes on a line begun by the unit before
     int16_t continues; // its line goes on in the next unit
     int n;             // its bytes in `text` (the classic rules' piece)

@@ -46,12 +46,12 @@ int16_t ini_set_scan(struct plat_file *ini, struct plat_file *tmp,
         const struct ini_unit *u = &s.unit;
         while ((got = ini_next_unit(&s)) > 0 &&
                (u->kind == INI_UNIT_KEY || u->kind == INI_UNIT_PASS) &&
-               !(u->matches && !u->continued))
+               !(u->wanted && !u->continued))
             if (ini_copy_unit(&s) != 0)
                 return INI_FILE_ERROR;
         if (got <= 0)
             break;
-        if (!u->matches) {
+        if (u->kind != INI_UNIT_KEY || !u->wanted) {
             // The occurrence ended before the key.
             if (!s.rules->every_occurrence)
                 return INI_NOT_FOUND;
