@@ -280,8 +280,20 @@ static int ini_line_end(struct ini_scan *s, const struct ini_plan *p)
 // Writes the new key lines of the section of change `g`, in the layout of
 // the key line at `pattern` (INI_NOWHERE: "key=value"), which is read
 // again for it.
+// Returns 1 when `text` begins with the bytes of a byte-order mark.
+static int ini_marks(const char *text)
+{
+    const unsigned char *t = (const unsigned char *)text;
+    return (t[0] == 0xEF && t[1] == 0xBB && t[2] == 0xBF) ||
+           (t[0] == 0xFE && t[1] == 0xFF) || (t[0] == 0xFF && t[1] == 0xFE);
+}
+
+// Writes the new key lines of the section of change `g` (see below); at
+// the file's first byte (`at_start`) a key line that would read as a
+// byte-order mark there, which no lookup could find, is refused: returns
+// 1 before writing it.
 static int ini_plan_new_keys(struct ini_scan *s, const struct ini_plan *p,
-                             unsigned g, unsigned long pattern)
+                             unsigned g, unsigned long pattern, int at_start)
 {
     struct ini_layout layout = {p->crlf, 0, 0, 0, 0, 0, 0, 0};
     if (pattern != INI_NOWHERE) {
@@ -306,6 +318,9 @@ static int ini_plan_new_keys(struct ini_scan *s, const struct ini_plan *p,
             c->found)
             continue;
         s->key = p->changes[i].key;
+        if (at_start && layout.lead_len == 0 && ini_marks(s->key))
+            return 1;
+        at_start = 0;
         if (ini_common_key_line(s, p->changes[c->key_last].value) != 0)
             return -1;
     }
@@ -321,7 +336,8 @@ struct ini_splice {
 };
 
 // Copies the text into s->out with the plan's changes, then adds the new
-// sections behind it. The stream stands at the text's start.
+// sections behind it. The stream stands at the text's start. Returns 0,
+// -1 on a failure, or 1 for a key line refused where it would stand.
 static int ini_plan_write(struct ini_scan *s, const struct ini_plan *p)
 {
     struct ini_splice splices[2 * INI_CHANGES_MAX];
@@ -369,11 +385,13 @@ static int ini_plan_write(struct ini_scan *s, const struct ini_plan *p)
             at += c->old_len;
             continue;
         }
-        if ((!c->at_line_end && ini_line_end(s, p) != 0) ||
-            ini_plan_new_keys(s, p, (unsigned)sp->change,
-                              c->pattern != INI_NOWHERE ? c->pattern
-                                                        : p->first_key) != 0)
+        if (!c->at_line_end && ini_line_end(s, p) != 0)
             return -1;
+        const int wrote = ini_plan_new_keys(
+            s, p, (unsigned)sp->change,
+            c->pattern != INI_NOWHERE ? c->pattern : p->first_key, at == 0);
+        if (wrote != 0)
+            return wrote;
     }
     if (plat_copy_bytes(s->in, s->out, p->end - at) != 0)
         return -1;
@@ -403,7 +421,7 @@ static int ini_plan_write(struct ini_scan *s, const struct ini_plan *p)
             plat_write_bytes(s->out, "[", 1) != 0 ||
             plat_write_bytes(s->out, section, ini_length(section)) != 0 ||
             plat_write_bytes(s->out, "]", 1) != 0 || ini_line_end(s, p) != 0 ||
-            ini_plan_new_keys(s, p, i, p->first_key) != 0)
+            ini_plan_new_keys(s, p, i, p->first_key, 0) != 0)
             return -1;
         appended = 1;
     }
@@ -437,5 +455,8 @@ int16_t ini_apply_scan(struct plat_file *ini, struct plat_file *tmp,
         return INI_FILE_ERROR;
     plat_text_mode(tmp, PLAT_MODE_BYTES);
     s.out = tmp;
-    return ini_plan_write(&s, &p) != 0 ? INI_FILE_ERROR : INI_UPDATED;
+    const int wrote = ini_plan_write(&s, &p);
+    if (wrote > 0) // a key line refused for the place it would stand in
+        ini_fail(reason, INI_STEP_ARGUMENTS, INI_FILE_INI);
+    return wrote != 0 ? INI_FILE_ERROR : INI_UPDATED;
 }

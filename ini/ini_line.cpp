@@ -231,4 +231,4 @@ const struct ini_rules ini_classic = {
     ini_classic_drop,  ini_classic_replace, INI_LINE_SIZE,     0};
 
 const struct ini_spelling ini_classic_spelling = {ini_classic_key,
-                                                  ini_classic_name};
+                                                  ini_classic_name, 0};

@@ -145,8 +145,13 @@ static int16_t ini_next_key_line(struct ini_scan *s, struct ini_cursor *cursor,
         }
         if (u->kind == INI_UNIT_KEY) {
             const unsigned size = ini_size_of(options);
+            const struct ini_spelling *spelling = ini_spelling_of(s->rules);
+            // Both buffers stay as they were where either does not fit.
             int16_t step =
-                (int16_t)ini_spelling_of(s->rules)->key(s, key_out, size);
+                spelling->fits ? (int16_t)spelling->fits(s, size) : 0;
+            if (step)
+                return ini_list_failed(s, step, options);
+            step = (int16_t)spelling->key(s, key_out, size);
             if (step == INI_NO_KEY)
                 continue; // blank
             if (!step)
