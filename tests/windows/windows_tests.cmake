@@ -30,8 +30,9 @@ set(windows_test_sources
   set_value_test.cpp
   fault_test.cpp kill_test.cpp update_safety_test.cpp concurrency_test.cpp
   update_ops.cpp
-  reason_test.cpp initest_test.cpp property_test.cpp
-  ini_model.cpp journal_record.cpp windows/windows_test.cpp)
+  reason_test.cpp initest_test.cpp property_test.cpp common_test.cpp
+  ini_model.cpp common_model.cpp common_calls.cpp journal_record.cpp
+  windows/windows_test.cpp)
 
 # Tests that Wine cannot run, left out of the list (a skipped test fails
 # CI): Wine makes no symbolic links (CreateSymbolicLinkW reports success
