@@ -292,6 +292,12 @@ int put(const std::string &raw, const std::string &section,
     if (seen) {
         size_t after_line = last_key != none ? last_key : header;
         if (after_line == none) { // "" without a key line: the text's start
+            // Not where a key line would read as a byte-order mark, or as
+            // UTF-16: get could not find it there, nor anything else.
+            if (!text.bom && (new_line.compare(0, 3, "\xef\xbb\xbf") == 0 ||
+                              new_line.compare(0, 2, "\xfe\xff") == 0 ||
+                              new_line.compare(0, 2, "\xff\xfe") == 0))
+                return INI_FILE_ERROR;
             lines.insert(lines.begin(), Line{new_line, end});
         } else {
             if (lines[after_line].end.empty())
