@@ -33,23 +33,9 @@ void check_edit(CommonOp op, const std::string &before,
                                  nullptr, nullptr, nullptr);
     std::string after = fuzz_read("test.ini");
     FUZZ_CHECK(access("tmp.ini", F_OK) != 0);
-    std::string want_after;
-    int want;
-    switch (op) {
-    case SET:
-        want = common::set(before, section, key, value, &want_after);
-        break;
-    case PUT:
-        want = common::put(before, section, key, value, default_end(),
-                           &want_after);
-        break;
-    case DEL:
-        want = common::remove_key(before, section, key, &want_after);
-        break;
-    default:
-        want = common::remove_section(before, section, &want_after);
-        break;
-    }
+    std::string want_after, none;
+    int16_t want =
+        modelled_call(op, before, section, key, value, 0, &want_after, &none);
     FUZZ_CHECK(result == want);
     FUZZ_CHECK(after == want_after);
     if (result != INI_UPDATED) {
@@ -99,9 +85,9 @@ void check_listing(const std::string &file, const std::string &section,
     FUZZ_CHECK(names == want_names);
     FUZZ_CHECK(untouched);
 
-    std::vector<std::pair<std::string, std::string>> want_items;
+    Items want_items;
     bool want_seen;
-    std::vector<std::pair<std::string, std::string>> items =
+    Items items =
         common_keys("test.ini", section, size, &end, &seen, &untouched);
     FUZZ_CHECK(end ==
                common::keys(file, section, buffer, &want_items, &want_seen));
@@ -110,10 +96,7 @@ void check_listing(const std::string &file, const std::string &section,
     if (end != INI_NOT_FOUND)
         return;
     FUZZ_CHECK(seen == (want_seen ? 1 : 0));
-    const std::pair<std::string, std::string> *first = nullptr;
-    for (const auto &kv : items)
-        if (!first && common::same(kv.first, key))
-            first = &kv;
+    const std::pair<std::string, std::string> *first = first_listed(items, key);
     std::string found;
     int16_t r = common_call(GET, "test.ini", section, key, "", size, nullptr,
                             &found, nullptr);
@@ -130,25 +113,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     unlink("tmp.ini");
     fuzz_write("test.ini", in.file);
     const unsigned long buffer = SIZES[in.names[2].size() % 5];
-    switch (in.flags / 24 % 6) { // independent of the first name's length
-    case 0:
+    const int op = in.flags / 24 % 6; // independent of the first name's length
+    if (op == GET)
         check_get(in.file, in.names[0], in.names[1], buffer);
-        break;
-    case 1:
-        check_edit(SET, in.file, in.names[0], in.names[1], in.names[2]);
-        break;
-    case 2:
-        check_edit(PUT, in.file, in.names[0], in.names[1], in.names[2]);
-        break;
-    case 3:
-        check_edit(DEL, in.file, in.names[0], in.names[1], in.names[2]);
-        break;
-    case 4:
-        check_edit(DEL_SECTION, in.file, in.names[0], in.names[1], in.names[2]);
-        break;
-    default:
+    else if (op <= DEL_SECTION)
+        check_edit((CommonOp)op, in.file, in.names[0], in.names[1],
+                   in.names[2]);
+    else
         check_listing(in.file, in.names[0], in.names[1], buffer);
-        break;
-    }
     return 0;
 }

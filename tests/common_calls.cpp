@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common_model.h"
 #include "plat.h"
 
 const char *const COMMON_OP_NAMES[] = {"get", "set", "put", "del",
@@ -78,6 +79,38 @@ int16_t common_call(CommonOp op, const char *file, const std::string &section,
     return r;
 }
 
+int16_t modelled_call(CommonOp op, const std::string &raw,
+                      const std::string &section, const std::string &key,
+                      const std::string &value, unsigned long size,
+                      std::string *after, std::string *found)
+{
+    *after = raw;
+    switch (op) {
+    case GET:
+        return (int16_t)common::get(raw, section, key,
+                                    size ? size : INI_LINE_SIZE, found);
+    case SET:
+        return (int16_t)common::set(raw, section, key, value, after);
+    case PUT:
+        return (int16_t)common::put(raw, section, key, value, default_end(),
+                                    after);
+    case DEL:
+        return (int16_t)common::remove_key(raw, section, key, after);
+    case DEL_SECTION:
+        return (int16_t)common::remove_section(raw, section, after);
+    }
+    return -1;
+}
+
+const std::pair<std::string, std::string> *first_listed(const Items &items,
+                                                        const std::string &key)
+{
+    for (const auto &kv : items)
+        if (common::same(kv.first, key))
+            return &kv;
+    return nullptr;
+}
+
 std::vector<std::string> common_sections(const char *file, unsigned long size,
                                          int16_t *end, bool *untouched)
 {
@@ -95,12 +128,12 @@ std::vector<std::string> common_sections(const char *file, unsigned long size,
     }
 }
 
-std::vector<std::pair<std::string, std::string>>
-common_keys(const char *file, const std::string &section, unsigned long size,
-            int16_t *end, int16_t *seen, bool *untouched)
+Items common_keys(const char *file, const std::string &section,
+                  unsigned long size, int16_t *end, int16_t *seen,
+                  bool *untouched)
 {
     const struct ini_options o = common_options(size, nullptr);
-    std::vector<std::pair<std::string, std::string>> items;
+    Items items;
     struct ini_cursor cursor;
     memset(&cursor, 0, sizeof cursor);
     for (;;) {

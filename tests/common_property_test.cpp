@@ -228,7 +228,7 @@ void check_listing(const std::string &raw, const std::string &section,
     EXPECT_EQ(end, common::sections(raw, buffer, &want_names)) << where;
     EXPECT_EQ(names, want_names) << where;
 
-    std::vector<std::pair<std::string, std::string>> items, want_items;
+    Items items, want_items;
     bool want_seen;
     items = common_keys("test.ini", section, size, &end, &seen, &untouched);
     int16_t want_end =
@@ -245,10 +245,8 @@ void check_listing(const std::string &raw, const std::string &section,
     for (const auto &kv : items)
         asked.push_back(kv.first);
     for (const std::string &k : asked) {
-        const std::pair<std::string, std::string> *first = nullptr;
-        for (const auto &kv : items)
-            if (!first && common::same(kv.first, k))
-                first = &kv;
+        const std::pair<std::string, std::string> *first =
+            first_listed(items, k);
         std::string found;
         int16_t r = common_call(GET, "test.ini", section, k, "", size, nullptr,
                                 &found, nullptr);
@@ -264,27 +262,6 @@ void check_listing(const std::string &raw, const std::string &section,
 #ifndef COMMON_PROPERTY_FILES
 #define COMMON_PROPERTY_FILES 1500
 #endif
-
-// What the model gives for `op`: its result, the file afterwards and a
-// get's value.
-int modelled(CommonOp op, const std::string &raw, const std::string &section,
-             const std::string &key, const std::string &value,
-             unsigned long size, std::string *after, std::string *found)
-{
-    switch (op) {
-    case GET:
-        return common::get(raw, section, key, size ? size : INI_LINE_SIZE,
-                           found);
-    case SET:
-        return common::set(raw, section, key, value, after);
-    case PUT:
-        return common::put(raw, section, key, value, default_end(), after);
-    case DEL:
-        return common::remove_key(raw, section, key, after);
-    default:
-        return common::remove_section(raw, section, after);
-    }
-}
 
 // `op` (or the listing, where `listing`) on generated files, seed by seed.
 void check_seeds(CommonOp op, bool listing)
@@ -322,8 +299,8 @@ void check_seeds(CommonOp op, bool listing)
         bool untouched;
         int16_t got = common_call(op, "test.ini", section, key, value, size,
                                   nullptr, &found, &untouched);
-        int want = modelled(op, raw, section, key, value, size, &want_after,
-                            &want_found);
+        int16_t want = modelled_call(op, raw, section, key, value, size,
+                                     &want_after, &want_found);
         ASSERT_EQ(got, want) << where;
         const std::string after = read_file("test.ini");
         ASSERT_EQ(shown(after), shown(want_after)) << where;

@@ -43,28 +43,6 @@ struct Case {
     int16_t step;      // the reason's step
 };
 
-// What the model gives for a case: its result, the file afterwards and a
-// get's value.
-int16_t modelled(const Case &c, std::string *after, std::string *value)
-{
-    *after = c.before;
-    switch (c.op) {
-    case GET:
-        return (int16_t)common::get(c.before, c.section, c.key, INI_LINE_SIZE,
-                                    value);
-    case SET:
-        return (int16_t)common::set(c.before, c.section, c.key, c.value, after);
-    case PUT:
-        return (int16_t)common::put(c.before, c.section, c.key, c.value,
-                                    default_end(), after);
-    case DEL:
-        return (int16_t)common::remove_key(c.before, c.section, c.key, after);
-    case DEL_SECTION:
-        return (int16_t)common::remove_section(c.before, c.section, after);
-    }
-    return -1;
-}
-
 // Runs each case on a fresh "test.ini": the result, the reason's step, the
 // bytes left, a get's value (its buffer untouched on every other result),
 // no "tmp.ini" left and no stream left open; and the model's answer.
@@ -97,7 +75,9 @@ void run_cases(const std::vector<Case> &cases)
         unlink("tmp.ini");
 
         std::string model_after, model_value = "none";
-        EXPECT_EQ(modelled(c, &model_after, &model_value), c.result)
+        EXPECT_EQ(modelled_call(c.op, c.before, c.section, c.key, c.value, 0,
+                                &model_after, &model_value),
+                  c.result)
             << "the model, " << where;
         EXPECT_EQ(shown(model_after), shown(after)) << "the model, " << where;
         if (c.op == GET && c.result == INI_FOUND) {
@@ -656,8 +636,6 @@ TEST_F(Common, AValueMustFitTheBufferWhole)
             << "the model, " << c.what;
     }
 }
-
-typedef std::vector<std::pair<std::string, std::string>> Items;
 
 TEST_F(Common, ListsEveryHeadersName)
 {
