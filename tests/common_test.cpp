@@ -609,9 +609,9 @@ TEST_F(Common, AValueMustFitTheBufferWhole)
         {"... in a value that get does not stop at",
          "[s]\nj=" + nul + "\nk=1\n", 0, INI_FOUND, "1"},
         {"a line longer than the stream buffer", "[s]\nk=" + BEYOND + "\n",
-         BEYOND.size() + 1, INI_FOUND, BEYOND},
+         (unsigned long)BEYOND.size() + 1, INI_FOUND, BEYOND},
         {"... in a buffer one byte short", "[s]\nk=" + BEYOND + "\n",
-         BEYOND.size(), INI_FILE_ERROR, ""},
+         (unsigned long)BEYOND.size(), INI_FILE_ERROR, ""},
     };
     for (const SizeCase &c : cases) {
         write_file("test.ini", c.before);
