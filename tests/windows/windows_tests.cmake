@@ -66,9 +66,9 @@ function(add_windows_unit_tests name buffer_size)
   target_link_libraries(${name} PRIVATE ${name}_seam)
   # Each listing's step opens and locks the file: 3,000 files take Wine
   # some 15 minutes, 300 a minute and a half; so the common rules'
-  # properties take a tenth of their files too.
+  # properties take a third of their files.
   target_compile_definitions(${name} PRIVATE PROPERTY_LISTING_FILES=300
-    COMMON_PROPERTY_FILES=150)
+    COMMON_PROPERTY_FILES=500)
 endfunction()
 
 # A test program beside the programs it runs (test_program() finds them
