@@ -1,7 +1,8 @@
-// One update (a set, a put, a remove) with each of its platform calls
-// failing in turn: no failure may lose the old text without the complete
-// new text kept in a journal that the next update finishes, nor end
-// INI_UPDATED without the new text.
+// One update (a set, a put, a remove; under the common rules also the
+// removal of a section) with each of its platform calls failing in turn: no
+// failure may lose the old text without the complete new text kept in a
+// journal that the next update finishes, nor end INI_UPDATED without the new
+// text.
 #include <gtest/gtest.h>
 
 #include <unistd.h>

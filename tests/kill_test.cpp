@@ -1,11 +1,12 @@
-// An update (a set, a put, a remove) killed (SIGKILL, or on Windows as
-// abruptly) right before each of its platform calls in turn. Afterwards the INI
-// file holds its old or its new text, or tmp.ini holds the new text with the
-// record that names the file; then the next update, of the same file or of
-// another one in the directory, leaves every file with a complete text of its
-// own and never another's. An update that makes its file longer runs twice:
-// with room reserved as the system does it, and by writing, as where the file
-// system cannot reserve it (the seam's no_fallocate).
+// An update (a set, a put, a remove; under the common rules also the removal
+// of a section) killed (SIGKILL, or on Windows as abruptly) right before each
+// of its platform calls in turn. Afterwards the INI file holds its old or its
+// new text, or tmp.ini holds the new text with the record that names the
+// file; then the next update, of the same file or of another one in the
+// directory, leaves every file with a complete text of its own and never
+// another's. An update that makes its file longer runs twice: with room
+// reserved as the system does it, and by writing, as where the file system
+// cannot reserve it (the seam's no_fallocate).
 #include <gtest/gtest.h>
 
 #include <cstdio>
