@@ -148,18 +148,42 @@ void ini_no_failure(struct ini_reason *reason)
     reason->error = 0;
 }
 
-void ini_fail(struct ini_reason *reason, int16_t step, int16_t file)
+// Records the first failure, with the error code `error`. Returns 1 when
+// it was the first.
+static int ini_note(struct ini_reason *reason, int16_t step, int16_t file,
+                    long error)
 {
     if (!reason || reason->step != INI_STEP_NONE)
-        return;
+        return 0;
     reason->step = step;
     reason->file = file;
+    reason->error = error;
+    return 1;
+}
+
+void ini_fail(struct ini_reason *reason, int16_t step, int16_t file)
+{
     // A result of the rules, not of the system, has no error code.
-    reason->error = step == INI_STEP_NO_SECTION || step == INI_STEP_NO_KEY ||
-                            step == INI_STEP_ARGUMENTS ||
-                            step == INI_STEP_TOO_LONG || step == INI_STEP_UTF16
-                        ? 0
-                        : plat_last_error();
+    ini_note(reason, step, file,
+             step == INI_STEP_NO_SECTION || step == INI_STEP_NO_KEY ||
+                     step == INI_STEP_ARGUMENTS || step == INI_STEP_TOO_LONG ||
+                     step == INI_STEP_UTF16
+                 ? 0
+                 : plat_last_error());
+}
+
+int ini_verdict(struct ini_reason *reason, int16_t step, int16_t file)
+{
+    return ini_note(reason, step, file, 0);
+}
+
+void ini_fail_lock(struct ini_reason *reason, int locked, int16_t step,
+                   int16_t file)
+{
+    if (locked == PLAT_LOCK_TIMED_OUT)
+        ini_verdict(reason, INI_STEP_LOCK, file);
+    else
+        ini_fail(reason, step, file);
 }
 
 int ini_tmp_name(char *out, unsigned size, const char *dir, unsigned dir_len)
@@ -532,11 +556,14 @@ enum ini_finish {
 // file's lock, so that no lookup reads it meanwhile.
 static enum ini_finish ini_finish(struct plat_file *tmp, struct plat_file *ini,
                                   const struct ini_record *rec, int hold,
-                                  struct ini_reason *reason)
+                                  unsigned long wait, struct ini_reason *reason)
 {
     struct plat_lock lock;
-    if (plat_lock(&lock, rec->id.name, PLAT_LOCK_EXCLUSIVE) != 0) {
-        ini_fail(reason, INI_STEP_RECOVER, INI_FILE_INI); // gone, perhaps
+    const int locked =
+        plat_lock(&lock, rec->id.name, PLAT_LOCK_EXCLUSIVE, wait);
+    if (locked != 0) {
+        // gone, perhaps
+        ini_fail_lock(reason, locked, INI_STEP_RECOVER, INI_FILE_INI);
         return INI_FINISH_FAILED;
     }
     enum ini_finish state = INI_FINISH_FAILED;
@@ -576,7 +603,7 @@ enum ini_left {
 };
 
 int ini_journal_recover(const char *tmp_name, struct plat_file *a,
-                        struct plat_file *b, int hold,
+                        struct plat_file *b, int hold, unsigned long wait,
                         struct ini_reason *reason)
 {
     int exists = plat_exists(tmp_name);
@@ -596,9 +623,10 @@ int ini_journal_recover(const char *tmp_name, struct plat_file *a,
     if (plat_is_own(a)) {
         const int found = ini_journal_read(a, &rec);
         if (found == 1) {
-            left = ini_finish(a, b, &rec, hold, reason) == INI_FINISH_FAILED
-                       ? INI_LEFT_FAILED
-                       : INI_LEFT_RECORD;
+            left =
+                ini_finish(a, b, &rec, hold, wait, reason) == INI_FINISH_FAILED
+                    ? INI_LEFT_FAILED
+                    : INI_LEFT_RECORD;
         } else if (found == 0) {
             // No record: the module's own unfinished copy while it is
             // unpublished (hidden), else not the module's, or not
@@ -610,14 +638,10 @@ int ini_journal_recover(const char *tmp_name, struct plat_file *a,
             left = INI_LEFT_FAILED;
         }
     }
-    if (left == INI_LEFT_NOT_OURS) {
-        // A verdict on the file it opened, not a failed call: no error
-        // code (the system's last one is some earlier call's).
-        int first = reason && reason->step == INI_STEP_NONE;
-        ini_fail(reason, INI_STEP_NOT_OURS, INI_FILE_TMP);
-        if (first)
-            reason->error = 0;
-    }
+    // A verdict on the file it opened, not a failed call: no error code
+    // (the system's last one is some earlier call's).
+    if (left == INI_LEFT_NOT_OURS)
+        ini_verdict(reason, INI_STEP_NOT_OURS, INI_FILE_TMP);
     if (left == INI_LEFT_NOT_OURS || left == INI_LEFT_FAILED) {
         plat_close(a); // only read
         return -1;

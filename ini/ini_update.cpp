@@ -17,6 +17,7 @@ struct ini_update_call {
     int valid;                   // 0: the caller refused the arguments
     const char *tmp_dir;         // where "tmp.ini" goes; NULL: here
     int hold;                    // hold off signals from step 5 to step 8
+    unsigned long wait;          // the longest wait for each lock; 0: none
     struct ini_reason *reason;
     char *tmp_name;         // "tmp.ini", in that directory
     struct plat_lock *dir;  // the lock of that directory
@@ -74,7 +75,8 @@ static void ini_update_end(struct ini_update_call *c);
 //     that it is the file locked, note its identity and first bytes.
 //     Create "tmp.ini" exclusively, readable by its owner alone, and
 //     unnamed where the system can keep it so (Linux), hidden where it
-//     cannot (DOS, Windows).
+//     cannot (DOS, Windows). Each lock waits at most the caller's limit
+//     (INI_STEP_LOCK).
 //  4. Scan: copy the INI file into "tmp.ini", replacing the matching key
 //     lines (a put and a remove change the one line a lookup finds, or
 //     add a line or a section, in the first occurrence alone: see
@@ -146,8 +148,10 @@ static int ini_update_begin(struct ini_update_call *c)
         ini_fail(c->reason, INI_STEP_ARGUMENTS, INI_FILE_NONE);
         return -1;
     }
-    if (plat_lock(c->dir, c->tmp_name, PLAT_LOCK_DIRECTORY) != 0) {
-        ini_fail(c->reason, INI_STEP_LOCK, INI_FILE_DIRECTORY);
+    const int locked =
+        plat_lock(c->dir, c->tmp_name, PLAT_LOCK_DIRECTORY, c->wait);
+    if (locked != 0) {
+        ini_fail_lock(c->reason, locked, INI_STEP_LOCK, INI_FILE_DIRECTORY);
         return -1;
     }
     return 0;
@@ -158,7 +162,8 @@ static int ini_update_recover(struct ini_update_call *c)
 {
     const struct ini_edit *e = c->edit;
     struct ini_reason *why = c->reason;
-    if (ini_journal_recover(c->tmp_name, c->tmp, c->ini, c->hold, why) != 0 ||
+    if (ini_journal_recover(c->tmp_name, c->tmp, c->ini, c->hold, c->wait,
+                            why) != 0 ||
         (e->create && e->create(c->ini, c->file_name, c->tmp_name, why) != 0))
         return -1;
     return 0;
@@ -168,16 +173,18 @@ static int ini_update_recover(struct ini_update_call *c)
 // gives the lock up again.
 static int ini_update_open(struct ini_update_call *c)
 {
-    if (plat_lock(c->file, c->file_name, PLAT_LOCK_EXCLUSIVE) != 0) {
-        ini_fail(c->reason, INI_STEP_OPEN, INI_FILE_INI);
+    const int locked =
+        plat_lock(c->file, c->file_name, PLAT_LOCK_EXCLUSIVE, c->wait);
+    if (locked != 0) {
+        ini_fail_lock(c->reason, locked, INI_STEP_OPEN, INI_FILE_INI);
         return -1;
     }
     // A file renamed over the name since the lock was taken is not the
     // file locked.
-    const int locked = ini_open_checked(c->ini, c->file_name, "rt", c->file, 0);
-    if (locked < 0) {
+    const int same = ini_open_checked(c->ini, c->file_name, "rt", c->file, 0);
+    if (same < 0) {
         ini_fail(c->reason, INI_STEP_OPEN, INI_FILE_INI);
-    } else if (!locked ||
+    } else if (!same ||
                plat_identify(c->ini, c->file_name, &c->rec->id) != 0 ||
                ini_head_of(c->ini, c->old) != 0) {
         ini_fail(c->reason, INI_STEP_CHANGED, INI_FILE_INI);
@@ -300,7 +307,7 @@ static void ini_update_end(struct ini_update_call *c)
 int16_t ini_edit_file(const char *file_name, const struct ini_edit *edit,
                       int valid, const struct ini_options *options)
 {
-    static const struct ini_options plain = {0, 0, 0, 0, 0};
+    static const struct ini_options plain = {0, 0, 0, 0, 0, 0};
     const struct ini_options *o = options ? options : &plain;
     ini_no_failure(o->reason);
     char tmp_name[PLAT_NAME_SIZE];
@@ -317,6 +324,7 @@ int16_t ini_edit_file(const char *file_name, const struct ini_edit *edit,
     c.valid = valid;
     c.tmp_dir = o->tmp_dir;
     c.hold = o->hold_signals;
+    c.wait = o->lock_wait;
     c.reason = o->reason;
     c.tmp_name = tmp_name;
     c.dir = &dir;

@@ -32,6 +32,7 @@ int cmd_begin(struct cmd_call *c, const char *file, const char *section,
     c->options.tmp_dir = c->tmp_dir;
     c->options.hold_signals = 1;
     c->options.reason = &c->reason;
+    c->options.lock_wait = 0; // each lock as long as it takes
     if (plat_dir_of(file, c->tmp_dir, sizeof c->tmp_dir) != 0) {
         cmd_fail_name("the directory's name is too long: ", file, 0);
         return CMD_FILE_ERROR;

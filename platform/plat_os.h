@@ -83,12 +83,30 @@ enum plat_lock_kind {
     PLAT_LOCK_EXCLUSIVE,
     PLAT_LOCK_DIRECTORY
 };
-int plat_lock(struct plat_lock *l, const char *name, enum plat_lock_kind kind);
+#define PLAT_LOCK_TIMED_OUT 1
+/* plat_lock_holds returns 1 when the stream `f` is the file that `l` locks
+   (where nothing is locked: always). */
+#if PLAT_LOCKS
+int plat_lock(struct plat_lock *l, const char *name, enum plat_lock_kind kind,
+              unsigned long seconds);
 void plat_unlock(struct plat_lock *l);
-
-/* Returns 1 when the stream `f` is the file that `l` locks (where nothing
-   is locked: always). */
 int plat_lock_holds(const struct plat_lock *l, const struct plat_file *f);
+#else
+/* Nothing is locked, so the callers' code for a lock not given goes. */
+static inline int plat_lock(struct plat_lock *, const char *,
+                            enum plat_lock_kind, unsigned long)
+{
+    return 0;
+}
+static inline void plat_unlock(struct plat_lock *)
+{
+}
+static inline int plat_lock_holds(const struct plat_lock *,
+                                  const struct plat_file *)
+{
+    return 1;
+}
+#endif
 
 /*
  * A file that "w+tx" created has no name yet where the system can keep a

@@ -233,7 +233,7 @@ TEST_F(DataSafety, AMarkedFileReadsAsTheTextItIsBecoming)
     const std::string old_text = "[s]\r\na=1\r\nb=2\r\n";
     for (const char *tmp_dir : {"", "sub"}) {
         write_file("sub/app.ini", old_text);
-        struct ini_options o = {tmp_dir, 0, nullptr, 0, 0};
+        struct ini_options o = {tmp_dir, 0, nullptr, 0, 0, 0};
         plat_seam_reset();
         ASSERT_EQ(ini_set_value_ex("sub/app.ini", "s", "a", "9", &o),
                   INI_UPDATED);
@@ -383,7 +383,7 @@ TEST_F(DataSafety, NoFifoIsEverOpened)
     write_file("test.ini", "[s]\r\na=1\r\n");
     opens = opens_of("tmp.ini", [] {
         struct ini_reason why;
-        struct ini_options o = {nullptr, 0, &why, 0, 0};
+        struct ini_options o = {nullptr, 0, &why, 0, 0, 0};
         EXPECT_EQ(ini_set_value_ex("test.ini", "s", "a", "2", &o),
                   INI_FILE_ERROR);
         EXPECT_EQ(why.step, INI_STEP_NOT_OURS);
@@ -537,7 +537,7 @@ TEST_F(DataSafety, HeldSignalsWaitForTheCopyBack)
         int got = held_at(
             in_copy,
             [hold] {
-                struct ini_options o = {nullptr, hold, nullptr, 0, 0};
+                struct ini_options o = {nullptr, hold, nullptr, 0, 0, 0};
                 return (int)ini_set_value_ex("test.ini", "s", "a", "9", &o);
             },
             [](pid_t pid) { kill(pid, SIGINT); });

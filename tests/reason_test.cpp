@@ -95,7 +95,7 @@ TEST_F(Reason, EachFailureSaysWhereAndWhy)
         write_file("long.ini", long_text);
         write_file("dir/tmp.ini", "mine\r\n");
         struct ini_reason why = {99, 99, 99};
-        struct ini_options o = {c.tmp_dir, 0, &why, 0, 0};
+        struct ini_options o = {c.tmp_dir, 0, &why, 0, 0, 0};
         char value[INI_LINE_SIZE];
         errno = EBADF; // some earlier call's: no reason may carry it
         int16_t r =
@@ -116,7 +116,7 @@ TEST_F(Reason, EachFailureSaysWhereAndWhy)
     }
     // Success leaves no reason.
     struct ini_reason why = {99, 99, 99};
-    struct ini_options o = {nullptr, 0, &why, 0, 0};
+    struct ini_options o = {nullptr, 0, &why, 0, 0, 0};
     EXPECT_EQ(ini_set_value_ex("app.ini", "s", "a", "2", &o), INI_UPDATED);
     EXPECT_EQ(why.step, INI_STEP_NONE);
     EXPECT_EQ(why.error, 0);
@@ -128,7 +128,7 @@ TEST_F(Reason, TmpGoesToTheDirectoryGiven)
     ASSERT_EQ(mkdir("dir", 0755), 0);
     write_file("dir/app.ini", "[s]\r\na=1\r\n");
     plat_seam_reset();
-    struct ini_options o = {"dir", 0, nullptr, 0, 0};
+    struct ini_options o = {"dir", 0, nullptr, 0, 0, 0};
     EXPECT_EQ(ini_set_value_ex("dir/app.ini", "s", "a", "2", &o), INI_UPDATED);
     bool in_dir = false, in_cwd = false;
     for (int i = 0; i < plat_seam.logged; i++) {

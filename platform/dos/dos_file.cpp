@@ -231,17 +231,6 @@ int plat_raw_exists(const char *name)
                : -1;
 }
 
-// DOS runs one program at a time (PLAT_LOCKS is 0); where SHARE is
-// loaded, the sharing modes of the opens keep writers out instead.
-void plat_unlock(struct plat_lock *)
-{
-}
-
-int plat_raw_lock_holds(const struct plat_lock *, plat_handle)
-{
-    return 1;
-}
-
 // DOS has neither links nor owners.
 int plat_raw_is_own(plat_handle)
 {

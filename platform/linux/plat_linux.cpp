@@ -260,15 +260,41 @@ int plat_raw_lock_open(plat_handle *h, const char *name,
     return 0;
 }
 
-int plat_raw_lock_wait(plat_handle h, enum plat_lock_kind kind)
+// Returns 1 when the monotonic clock has passed `until`.
+static int plat_past(const struct timespec *until)
 {
-    int r = plat_retry(
-        [&] { return flock(h, kind == PLAT_LOCK_SHARED ? LOCK_SH : LOCK_EX); });
-    if (r != 0) {
-        close(h); // no locks on this file system
-        return -1;
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec > until->tv_sec ||
+           (now.tv_sec == until->tv_sec && now.tv_nsec >= until->tv_nsec);
+}
+
+// flock(2) takes no time-out: with a limit, the lock is asked for without
+// waiting (LOCK_NB) every 10 ms until it is given or the limit has passed.
+// A signal that ends the program ends it in either wait.
+int plat_raw_lock_wait(plat_handle h, enum plat_lock_kind kind,
+                       unsigned long seconds)
+{
+    const int op = kind == PLAT_LOCK_SHARED ? LOCK_SH : LOCK_EX;
+    struct timespec until;
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_sec += (time_t)(seconds < 1ul << 30 ? seconds : 1ul << 30);
+    for (;;) {
+        int r =
+            plat_retry([&] { return flock(h, seconds ? op | LOCK_NB : op); });
+        if (r == 0)
+            return 0;
+        if (errno != EWOULDBLOCK) {
+            close(h); // no locks on this file system
+            return -1;
+        }
+        if (plat_past(&until)) {
+            close(h);
+            return PLAT_LOCK_TIMED_OUT;
+        }
+        const struct timespec pause = {0, 10 * 1000 * 1000};
+        nanosleep(&pause, NULL);
     }
-    return 0;
 }
 
 int plat_raw_lock_check(plat_handle h, const char *name, enum plat_lock_kind)

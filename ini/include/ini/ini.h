@@ -171,6 +171,16 @@ struct ini_options {
        another: under the classic rules every buffer holds INI_LINE_SIZE
        bytes. */
     unsigned long size;
+    /* The longest wait, in seconds, for each lock the call takes: the INI
+       file's (which a lookup and a listing share, and an update takes
+       alone) and an update's of the directory of "tmp.ini"; 0: as long as
+       it takes. A lock that another process holds longer is INI_FILE_ERROR
+       with INI_STEP_LOCK, no error code, and INI_FILE_INI (the INI file,
+       or the file that a journal left behind names, which an update
+       finishes first) or INI_FILE_DIRECTORY for the lock that was waited
+       for; nothing has been changed then. DOS, where one program runs at
+       a time, takes no locks. */
+    unsigned long lock_wait;
 };
 
 /*
