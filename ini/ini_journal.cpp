@@ -146,6 +146,7 @@ void ini_no_failure(struct ini_reason *reason)
     reason->step = INI_STEP_NONE;
     reason->file = INI_FILE_NONE;
     reason->error = 0;
+    reason->owner = -1;
 }
 
 // Records the first failure, with the error code `error`. Returns 1 when
@@ -597,10 +598,20 @@ static enum ini_finish ini_finish(struct plat_file *tmp, struct plat_file *ini,
 // What a "tmp.ini" left behind turns out to be.
 enum ini_left {
     INI_LEFT_NOT_OURS, // not the module's: left alone, the update refused
+    INI_LEFT_OTHERS,   // another user's journal: left alone, refused
     INI_LEFT_FAILED,   // not to be told or finished: kept, the update refused
     INI_LEFT_OWN_COPY, // the module's own unfinished copy: removed
     INI_LEFT_RECORD    // a record, stale or its copy back now done: removed
 };
+
+// Records that the "tmp.ini" at `tmp_name` is another user's, `owner`:
+// only that user, or an administrator, may finish or remove it.
+static int ini_others(struct ini_reason *reason, long owner)
+{
+    if (ini_verdict(reason, INI_STEP_OTHER_OWNER, INI_FILE_TMP))
+        reason->owner = owner;
+    return -1;
+}
 
 int ini_journal_recover(const char *tmp_name, struct plat_file *a,
                         struct plat_file *b, int hold, unsigned long wait,
@@ -614,7 +625,11 @@ int ini_journal_recover(const char *tmp_name, struct plat_file *a,
     }
     // Only a regular file of the user's own with this one name is read,
     // and never through a link; anything else is somebody's, left alone.
+    // Another user's update leaves one that only its owner may read.
+    long owner = -1;
     if (plat_open(a, tmp_name, "rb") != 0) {
+        if (plat_owner_of(tmp_name, &owner) == 1)
+            return ini_others(reason, owner);
         ini_fail(reason, INI_STEP_NOT_OURS, INI_FILE_TMP);
         return -1;
     }
@@ -637,12 +652,20 @@ int ini_journal_recover(const char *tmp_name, struct plat_file *a,
             ini_fail(reason, INI_STEP_READ, INI_FILE_TMP);
             left = INI_LEFT_FAILED;
         }
+    } else if (plat_owner_of(tmp_name, &owner) == 1 &&
+               ini_journal_read(a, &rec) == 1) {
+        // Read all the same (root may): the journal of another user's
+        // update.
+        left = INI_LEFT_OTHERS;
     }
     // A verdict on the file it opened, not a failed call: no error code
     // (the system's last one is some earlier call's).
     if (left == INI_LEFT_NOT_OURS)
         ini_verdict(reason, INI_STEP_NOT_OURS, INI_FILE_TMP);
-    if (left == INI_LEFT_NOT_OURS || left == INI_LEFT_FAILED) {
+    if (left == INI_LEFT_OTHERS)
+        ini_others(reason, owner);
+    if (left == INI_LEFT_NOT_OURS || left == INI_LEFT_OTHERS ||
+        left == INI_LEFT_FAILED) {
         plat_close(a); // only read
         return -1;
     }

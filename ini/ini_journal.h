@@ -98,10 +98,10 @@ enum ini_copy ini_journal_copy_back(struct plat_file *tmp,
 // (removed), or the module's own unfinished copy (removed). Returns -1,
 // with `reason` filled in, when it must not: a "tmp.ini" that the module
 // did not write (not a regular file of the user's own with one name, or
-// without the module's record), a file its record names that is gone or
-// cannot be finished, or a failed call. `hold`: hold off signals while a
-// copy back is finished; `wait`: the longest wait in seconds for the lock
-// of that file (0: no limit).
+// without the module's record), one of another user's, a file its record
+// names that is gone or cannot be finished, or a failed call. `hold`: hold
+// off signals while a copy back is finished; `wait`: the longest wait in
+// seconds for the lock of that file (0: no limit).
 int ini_journal_recover(const char *tmp_name, struct plat_file *a,
                         struct plat_file *b, int hold, unsigned long wait,
                         struct ini_reason *reason);

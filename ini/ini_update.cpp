@@ -62,12 +62,14 @@ static void ini_update_end(struct ini_update_call *c);
 //  2. Recover what an earlier update left (ini_journal_recover): finish a
 //     cut-off copy back, remove a stale record or the module's own
 //     unfinished copy; refuse to go on past a "tmp.ini" that the module
-//     did not write, or whose file is gone. A crash here leaves the same
-//     state again. Then a put whose INI file is missing creates it, only
-//     now (a record may name it and hold its only text): empty, under its
-//     name at once, exclusively ("wtx": never through a link, never over
-//     a file; one that appears meanwhile is used as it is), with the
-//     permissions of any new file, and puts its directory entry on disk.
+//     did not write, or whose file is gone, or that another user's update
+//     left (which only its owner may read: INI_STEP_OTHER_OWNER). A crash
+//     here leaves the same state again. Then a put whose INI file is
+//     missing creates it, only now (a record may name it and hold its
+//     only text): empty, under its name at once, exclusively ("wtx":
+//     never through a link, never over a file; one that appears meanwhile
+//     is used as it is), with the permissions of any new file, and puts
+//     its directory entry on disk.
 //     A crash before step 7, or a failure that stops the put (a full
 //     disk), leaves it empty, which the next put fills; a missing
 //     directory fails the put.

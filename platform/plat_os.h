@@ -43,6 +43,12 @@ int plat_exists(const char *name);
    system has owners and links). */
 int plat_is_own(const struct plat_file *f);
 
+/* Returns 1 when `name` names a regular file (not a link) that another
+   user owns, and stores that user's id in *owner; 0 when it does not, or
+   where that cannot be told (DOS has no owners; on Windows the owner of a
+   file that admits its owner alone cannot be read by another user). */
+int plat_owner_of(const char *name, long *owner);
+
 /*
  * What names a file: `name` its full name (from the root, links resolved),
  * `serial` what tells it from a file that later takes the same name (device

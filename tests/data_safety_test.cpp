@@ -7,6 +7,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
@@ -600,6 +601,37 @@ TEST_F(DataSafety, CallsFitASmallStack)
     EXPECT_EQ(results[5], INI_FOUND);
 }
 
+// Runs `fn` in a child process as the user `uid` (its group the same
+// number, no other groups; 0: root, as the test) from the directory `dir`,
+// and returns what it returns, or 90 when the switch failed.
+template <class F> int as_user(uid_t uid, const char *dir, F fn)
+{
+    pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        if ((uid != 0 && (setgroups(0, nullptr) != 0 || setgid(uid) != 0 ||
+                          setuid(uid) != 0)) ||
+            chdir(dir) != 0)
+            _exit(90);
+        _exit(fn());
+    }
+    int status;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const uid_t NOBODY = 65534, SOMEONE = 65533;
+
+// A directory "shared" that every user may write, in a scratch directory
+// that every user may pass through.
+void make_shared_directory()
+{
+    ASSERT_EQ(chmod(".", 0711), 0);
+    ASSERT_EQ(mkdir("shared", 0777), 0);
+    ASSERT_EQ(chmod("shared", 0777), 0);
+}
+
 // A stale journal of a file that may not be written (a read-only file, or
 // one on a read-only mount) is told stale by reading it, so it never stops
 // the updates of other files in the directory.
@@ -633,6 +665,82 @@ TEST_F(DataSafety, AReadOnlyFilesJournalBlocksNothing)
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "status " << status;
+}
+
+// A tmp.ini that another user's update left in a shared directory is
+// reported for what it is, with its owner; only that user finishes or
+// removes it. One that holds no record is the owner's all the same where
+// it cannot be read, and not the module's where it can (as root may).
+TEST_F(DataSafety, AnotherUsersTmpNamesItsOwner)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the case as another user";
+    make_shared_directory();
+    struct Case {
+        const char *what;
+        bool journal; // nobody's tmp.ini is a partial copy, else notes
+        uid_t who;    // the user whose update meets it
+        int16_t step;
+        long owner;
+    };
+    const Case cases[] = {
+        {"a journal, met by another user", true, SOMEONE, INI_STEP_OTHER_OWNER,
+         (long)NOBODY},
+        {"a journal, met by root", true, 0, INI_STEP_OTHER_OWNER, (long)NOBODY},
+        {"no record, unreadable", false, SOMEONE, INI_STEP_OTHER_OWNER,
+         (long)NOBODY},
+        {"no record, read by root", false, 0, INI_STEP_NOT_OURS, -1},
+    };
+    for (const Case &c : cases) {
+        const bool journal = c.journal;
+        ASSERT_EQ(as_user(NOBODY, "shared",
+                          [journal] {
+                              unlink("tmp.ini");
+                              write_file("b.ini",
+                                         "[s]\r\nk=1\r\n[s]\r\n[t]\r\n");
+                              if (!journal) {
+                                  write_file("tmp.ini", "notes\r\n");
+                                  return chmod("tmp.ini", 0600) == 0 ? 0 : 1;
+                              }
+                              return ini_set_value("b.ini", "s", "k", "2") ==
+                                                 INI_NOT_FOUND &&
+                                             file_exists("tmp.ini")
+                                         ? 0
+                                         : 2;
+                          }),
+                  0)
+            << c.what;
+        const std::string tmp = read_file("shared/tmp.ini");
+        write_file("shared/o.ini", "[s]\r\nk=1\r\n");
+        ASSERT_EQ(chmod("shared/o.ini", 0666), 0);
+        const int got = as_user(c.who, "shared", [] {
+            struct ini_reason why = {0, 0, 0, 0};
+            struct ini_options o = {nullptr, 0, &why, 0, 0, 0};
+            int16_t r = ini_set_value_ex("o.ini", "s", "k", "2", &o);
+            // The reason, through the exit status: the step and the owner.
+            return r != INI_FILE_ERROR         ? 255
+                   : why.owner == (long)NOBODY ? why.step * 10 + 1
+                   : why.owner == -1           ? why.step * 10 + 2
+                                               : why.step * 10 + 3;
+        });
+        EXPECT_EQ(got, c.step * 10 + (c.owner == -1 ? 2 : 1)) << c.what;
+        EXPECT_EQ(read_file("shared/tmp.ini"), tmp) << c.what;
+        EXPECT_EQ(read_file("shared/o.ini"), "[s]\r\nk=1\r\n") << c.what;
+    }
+    // Its owner's next update removes the stale journal, and goes on.
+    EXPECT_EQ(as_user(NOBODY, "shared",
+                      [] {
+                          unlink("tmp.ini");
+                          return ini_set_value("b.ini", "s", "k", "2") ==
+                                             INI_NOT_FOUND &&
+                                         file_exists("tmp.ini") &&
+                                         ini_set_value("o.ini", "s", "k",
+                                                       "2") == INI_UPDATED &&
+                                         !file_exists("tmp.ini")
+                                     ? 0
+                                     : 1;
+                      }),
+              0);
 }
 
 // A file renamed over tmp.ini while an update is about to remove it is

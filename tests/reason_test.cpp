@@ -94,7 +94,7 @@ TEST_F(Reason, EachFailureSaysWhereAndWhy)
         write_file("app.ini", "[s]\r\na=1\r\n");
         write_file("long.ini", long_text);
         write_file("dir/tmp.ini", "mine\r\n");
-        struct ini_reason why = {99, 99, 99};
+        struct ini_reason why = {99, 99, 99, 99};
         struct ini_options o = {c.tmp_dir, 0, &why, 0, 0, 0};
         char value[INI_LINE_SIZE];
         errno = EBADF; // some earlier call's: no reason may carry it
@@ -115,7 +115,7 @@ TEST_F(Reason, EachFailureSaysWhereAndWhy)
             << c.what << ": " << strerror((int)why.error);
     }
     // Success leaves no reason.
-    struct ini_reason why = {99, 99, 99};
+    struct ini_reason why = {99, 99, 99, 99};
     struct ini_options o = {nullptr, 0, &why, 0, 0, 0};
     EXPECT_EQ(ini_set_value_ex("app.ini", "s", "a", "2", &o), INI_UPDATED);
     EXPECT_EQ(why.step, INI_STEP_NONE);

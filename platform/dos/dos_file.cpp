@@ -237,6 +237,11 @@ int plat_raw_is_own(plat_handle)
     return 1;
 }
 
+int plat_owner_of(const char *, long *)
+{
+    return 0;
+}
+
 // Stores the canonical full name of `name` (drive, path, upper case) in
 // `out`, which holds 128 bytes.
 static int dos_truename(const char *name, char *out)

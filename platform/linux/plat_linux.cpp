@@ -334,6 +334,15 @@ int plat_raw_is_own(plat_handle h)
            st.st_uid == geteuid() && st.st_nlink == 1;
 }
 
+int plat_owner_of(const char *name, long *owner)
+{
+    struct stat st;
+    if (lstat(name, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid == geteuid())
+        return 0;
+    *owner = (long)st.st_uid;
+    return 1;
+}
+
 // Writes the device and inode numbers of `fd` into `serial`.
 static int plat_serial_of(int fd, char serial[PLAT_SERIAL_SIZE])
 {

@@ -366,6 +366,14 @@ int plat_raw_is_own(plat_handle h)
     return EqualSid(owner, &user) || EqualSid(owner, &token_owner);
 }
 
+// The owner of a tmp.ini that another user's update made, which admits
+// its owner alone, is not for this user to read (READ_CONTROL is the
+// owner's): it cannot be told.
+int plat_owner_of(const char *, long *)
+{
+    return 0;
+}
+
 // Writes the volume serial number and the file index of `h` into `serial`.
 static int win_serial_of(HANDLE h, char serial[PLAT_SERIAL_SIZE])
 {

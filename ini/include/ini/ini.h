@@ -118,6 +118,8 @@ struct ini_reason {
     int16_t step; /* INI_STEP_* */
     int16_t file; /* INI_FILE_* */
     long error;   /* errno on Linux, the DOS error code on DOS; 0: none */
+    long owner;   /* INI_STEP_OTHER_OWNER: the user id of the owner of
+                     "tmp.ini"; -1 for every other step */
 };
 
 /* Steps, for ini_reason.step. */
@@ -137,9 +139,16 @@ struct ini_reason {
 #define INI_STEP_NO_SECTION 13 /* INI_NOT_FOUND: the section is absent */
 #define INI_STEP_NO_KEY 14     /* INI_NOT_FOUND: the key is absent */
 #define INI_STEP_CHANGED 15    /* the INI file was replaced during the call */
-#define INI_STEP_TOO_LONG 16   /* a value, key or name longer than its buffer,
-                                  or holding a zero byte (INI_RULES_COMMON) */
+#define INI_STEP_TOO_LONG 16   /* a value, key, name too long (common rules) */
 #define INI_STEP_UTF16 17      /* the file is UTF-16 text (INI_RULES_COMMON) */
+
+/* A "tmp.ini" that another user's update left (Linux), whose record only
+   that user may read: only that user, or an administrator, can finish or
+   remove it. ini_reason.owner is that user's id. */
+#define INI_STEP_OTHER_OWNER 18
+
+/* INI_STEP_LOCK with no error code: another process held the lock longer
+   than ini_options.lock_wait. */
 
 /* Files, for ini_reason.file. */
 #define INI_FILE_NONE 0      /* no file: the arguments, say */
