@@ -42,6 +42,12 @@ int plat_is_file(struct plat_file *f, const char *name,
     return plat_raw_is_file(f->handle, name, id);
 }
 
+int plat_names_file(const char *name, const struct plat_file_id *id)
+{
+    PLAT_SEAM(PLAT_OP_IDENTIFY, name);
+    return plat_raw_names_file(name, id);
+}
+
 #if PLAT_LOCKS
 // A lock is on an open file, not a name: when another process gives the
 // name to a new file between the open and the lock, the lock protects

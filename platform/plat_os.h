@@ -71,15 +71,24 @@ int plat_identify(struct plat_file *f, const char *name,
 int plat_is_file(struct plat_file *f, const char *name,
                  const struct plat_file_id *id);
 
+/* Returns 1 when `name` names now the file `id` names (as plat_is_file
+   tells it, of what the name opens), 0 when it names another or nothing,
+   -1 when that cannot be told. */
+int plat_names_file(const char *name, const struct plat_file_id *id);
+
 /*
  * An advisory lock, held between the processes that take it through
  * plat_lock: a file's shared lock beside other shared ones, its exclusive
  * lock alone; PLAT_LOCK_DIRECTORY takes the exclusive lock of the
- * directory that holds `name`. plat_lock waits until it is given, and the
- * lock is on the file that `name` names once it is held. Returns 0, or -1
- * when the file cannot be opened (only regular files and directories are)
- * or the system takes no lock there. Where one program runs at a time,
- * nothing need be locked: it returns 0.
+ * directory that holds `name`. plat_lock waits until it is given, with
+ * `seconds` not 0 at most about that long for each file it is offered
+ * (the name may move to another file meanwhile), and the lock is on the
+ * file that `name` names once it is held. Returns 0; PLAT_LOCK_TIMED_OUT
+ * when another process held it all that while; -1 when the file cannot be
+ * opened (only regular files and directories are) or the system takes no
+ * lock there. Nothing is left open but a lock held. A signal that ends
+ * the program ends it during the wait too. Where one program runs at a
+ * time, nothing need be locked: it returns 0.
  */
 struct plat_lock {
     plat_handle handle;

@@ -59,6 +59,7 @@ int plat_raw_identify(plat_handle h, const char *name,
                       struct plat_file_id *id); /* `id` comes zeroed */
 int plat_raw_is_file(plat_handle h, const char *name,
                      const struct plat_file_id *id);
+int plat_raw_names_file(const char *name, const struct plat_file_id *id);
 int plat_raw_lock_holds(const struct plat_lock *l, plat_handle h);
 int plat_raw_is_unpublished(plat_handle h, const char *name);
 /* Publishes the file of *h by `name`, as plat_publish tells. A backend

@@ -639,32 +639,63 @@ TEST_F(DataSafety, AReadOnlyFilesJournalBlocksNothing)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to run the case as another user";
-    ASSERT_EQ(chmod(".", 0711), 0); // the scratch directory, to pass through
-    ASSERT_EQ(mkdir("shared", 0777), 0);
-    ASSERT_EQ(chmod("shared", 0777), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        // nobody, who cannot write a file whose mode says so
-        if (setgid(65534) != 0 || setuid(65534) != 0 || chdir("shared") != 0)
-            _exit(90);
-        write_file("ro.ini", "[s]\r\nk=1\r\n");
-        write_file("other.ini", "[s]\r\nk=1\r\n");
-        if (chmod("ro.ini", 0444) != 0)
-            _exit(91);
-        if (ini_set_value("ro.ini", "s", "k", "2") != INI_FILE_ERROR ||
-            !is_journal_of(read_file("tmp.ini"), "[s]\r\nk=2\r\n"))
-            _exit(92);
-        _exit(ini_set_value("other.ini", "s", "k", "2") == INI_UPDATED &&
-                      !file_exists("tmp.ini") &&
-                      read_file("ro.ini") == "[s]\r\nk=1\r\n"
-                  ? 0
-                  : 93);
-    }
-    int status;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "status " << status;
+    make_shared_directory();
+    // nobody, who cannot write a file whose mode says so
+    EXPECT_EQ(as_user(NOBODY, "shared",
+                      [] {
+                          write_file("ro.ini", "[s]\r\nk=1\r\n");
+                          write_file("other.ini", "[s]\r\nk=1\r\n");
+                          write_file("tmp.ini",
+                                     journal_of("[s]\r\nk=2\r\n", "ro.ini"));
+                          if (chmod("ro.ini", 0444) != 0)
+                              return 91;
+                          return ini_set_value("other.ini", "s", "k", "2") ==
+                                             INI_UPDATED &&
+                                         !file_exists("tmp.ini") &&
+                                         read_file("ro.ini") == "[s]\r\nk=1\r\n"
+                                     ? 0
+                                     : 92;
+                      }),
+              0);
+}
+
+// In a directory that users share, an update refused for a file that its
+// user may not write (as a user found it, a read-only file of another)
+// leaves no tmp.ini: the next update, by the file's owner or anyone,
+// finds nothing in its way.
+TEST_F(DataSafety, AFileThatMayNotBeWrittenLeavesNothingInTheWay)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the case as another user";
+    make_shared_directory();
+    const std::string text = "[s]\r\nk=v\r\n";
+    write_file("shared/a.ini", text); // root's
+    ASSERT_EQ(chmod("shared/a.ini", 0444), 0);
+    const int status = as_user(NOBODY, "shared", [&text] {
+        struct ini_reason why = {0, 0, 0, 0};
+        struct ini_options o = {nullptr, 0, &why, 0, 0, 0};
+        int16_t r = ini_set_value_ex("a.ini", "s", "k", "x", &o);
+        return r != INI_FILE_ERROR           ? 1
+               : why.step != INI_STEP_REOPEN ? 2
+               : why.file != INI_FILE_INI    ? 3
+               : why.error != EACCES         ? 4
+               : file_exists("tmp.ini")      ? 5
+               : read_file("a.ini") != text  ? 6
+                                             : 0;
+    });
+    EXPECT_EQ(status, 0) << "1: not a file error; 2, 3, 4: the step, file or "
+                            "code is wrong; 5: tmp.ini stays; 6: a.ini changed";
+    // Its owner, who may write it, updates it next.
+    EXPECT_EQ(as_user(0, "shared",
+                      [] {
+                          return ini_set_value("a.ini", "s", "k", "y") ==
+                                             INI_UPDATED &&
+                                         !file_exists("tmp.ini")
+                                     ? 0
+                                     : 1;
+                      }),
+              0);
+    EXPECT_EQ(read_file("shared/a.ini"), "[s]\r\nk=y\r\n");
 }
 
 // A tmp.ini that another user's update left in a shared directory is

@@ -30,9 +30,9 @@ class UpdateSafety : public ScratchDir
 const std::string A_TEXT = "[db]\r\npassword=hunter2\r\nuser=alice\r\n";
 
 // Leaves behind what a failed update of A.ini leaves: the new text in
-// tmp.ini, either because A.ini could not be reopened for writing (root
-// may write a read-only file, so the seam fails that open there) or
-// because a later [db] ended before the key (a partial copy).
+// tmp.ini, either because the disk had no room for it in A.ini (the seam
+// fails the reserve) or because a later [db] ended before the key (a
+// partial copy).
 void fail_an_update_of_a(bool partial)
 {
     if (partial) {
@@ -41,13 +41,9 @@ void fail_an_update_of_a(bool partial)
     } else {
         write_file("A.ini", A_TEXT);
         plat_seam_reset();
-        if (geteuid() == 0)
-            plat_seam.fail_at[PLAT_OP_OPEN] = 3; // A.ini, tmp.ini, A.ini
-        else
-            ASSERT_EQ(chmod("A.ini", 0444), 0);
+        plat_seam.fail_at[PLAT_OP_RESERVE] = 1;
         ASSERT_EQ(ini_set_value("A.ini", "db", "user", "bob"), INI_FILE_ERROR);
         plat_seam_reset();
-        ASSERT_EQ(chmod("A.ini", 0644), 0);
     }
     ASSERT_TRUE(file_exists("tmp.ini"));
 }
@@ -114,7 +110,8 @@ TEST_F(UpdateSafety, PutsEachStepOnDiskInOrder)
                                   // its name only once it is whole
                                   "publish tmp.ini\n"
                                   "sync-dir tmp.ini\n"
-                                  "open test.ini\n"
+                                  // the name still the file scanned,
+                                  // which is written through its handle
                                   "identify test.ini\n"
                                   "reserve test.ini\n"
                                   // the mark, on disk first

@@ -259,10 +259,15 @@ int plat_raw_identify(plat_handle, const char *name, struct plat_file_id *id)
 }
 
 // Names are all there is: the full name of `name` now, and the one kept.
+int plat_raw_names_file(const char *name, const struct plat_file_id *id)
+{
+    return plat_same_file(name, id->name);
+}
+
 int plat_raw_is_file(plat_handle, const char *name,
                      const struct plat_file_id *id)
 {
-    return plat_same_file(name, id->name);
+    return plat_raw_names_file(name, id);
 }
 
 int plat_same_file(const char *a, const char *b)

@@ -343,16 +343,20 @@ int plat_owner_of(const char *name, long *owner)
     return 1;
 }
 
+// Writes the device and inode numbers of `st` into `serial`.
+static int plat_serial_in(const struct stat *st, char serial[PLAT_SERIAL_SIZE])
+{
+    int n = snprintf(serial, PLAT_SERIAL_SIZE, "%llx:%llx",
+                     (unsigned long long)st->st_dev,
+                     (unsigned long long)st->st_ino);
+    return n > 0 && n < PLAT_SERIAL_SIZE ? 0 : -1;
+}
+
 // Writes the device and inode numbers of `fd` into `serial`.
 static int plat_serial_of(int fd, char serial[PLAT_SERIAL_SIZE])
 {
     struct stat st;
-    if (fstat(fd, &st) != 0)
-        return -1;
-    int n =
-        snprintf(serial, PLAT_SERIAL_SIZE, "%llx:%llx",
-                 (unsigned long long)st.st_dev, (unsigned long long)st.st_ino);
-    return n > 0 && n < PLAT_SERIAL_SIZE ? 0 : -1;
+    return fstat(fd, &st) == 0 ? plat_serial_in(&st, serial) : -1;
 }
 
 int plat_raw_identify(plat_handle h, const char *name, struct plat_file_id *id)
@@ -370,6 +374,18 @@ int plat_raw_is_file(plat_handle h, const char *, const struct plat_file_id *id)
 {
     char serial[PLAT_SERIAL_SIZE]; // the serial alone tells
     if (plat_serial_of(h, serial) != 0)
+        return -1;
+    return strcmp(serial, id->serial) == 0;
+}
+
+// What the name opens: links followed, as an open follows them.
+int plat_raw_names_file(const char *name, const struct plat_file_id *id)
+{
+    struct stat st;
+    char serial[PLAT_SERIAL_SIZE];
+    if (stat(name, &st) != 0)
+        return errno == ENOENT ? 0 : -1;
+    if (plat_serial_in(&st, serial) != 0)
         return -1;
     return strcmp(serial, id->serial) == 0;
 }

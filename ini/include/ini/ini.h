@@ -101,9 +101,10 @@ INI_API int16_t ini_get_value(const char *file_name, const char *section,
  * when the section or key is absent or an occurrence of the section ends
  * before the key (the file is not rewritten); INI_FILE_ERROR when a file
  * cannot be opened, read or written, when `key` or `value` holds a newline,
- * a CR or a Ctrl-Z byte, or when `file_name` is "tmp.ini" itself. When the
- * result is not INI_UPDATED but a line had been replaced, "tmp.ini" is left
- * behind: it holds the new text that did not reach the INI file.
+ * a CR or a Ctrl-Z byte, or when `file_name` is "tmp.ini" itself. An INI
+ * file that may not be written is refused before "tmp.ini" is made. When
+ * the result is not INI_UPDATED but a line had been replaced, "tmp.ini" is
+ * left behind: it holds the new text that did not reach the INI file.
  */
 INI_API int16_t ini_set_value(const char *file_name, const char *section,
                               const char *key, const char *value);
