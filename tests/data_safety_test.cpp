@@ -11,6 +11,8 @@
 #include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -423,6 +425,36 @@ template <class F, class G> int held_at(long hold_at, F call, G meanwhile)
                                  : -1;
 }
 
+// What an update of other.ini finds: a copy back into test.ini of
+// CUT_OFF_TEXT that a crash cut off, test.ini marked, tmp.ini its journal.
+const std::string CUT_OFF_TEXT = "[s]\r\na=9\r\n";
+void leave_cut_off()
+{
+    write_file("test.ini", JOURNAL_MARK);
+    write_file("tmp.ini", journal_of(CUT_OFF_TEXT, "test.ini"));
+    write_file("other.ini", "[o]\r\nk=1\r\n");
+}
+
+// Returns the number of the `nth` call `op` on test.ini, by the full name
+// the journal holds, in a clean update of other.ini that finishes the copy
+// back leave_cut_off leaves (and leaves again), or -1.
+long recovery_call(plat_op op, int nth)
+{
+    char full[4096];
+    leave_cut_off();
+    if (!realpath("test.ini", full))
+        return -1;
+    plat_seam_reset();
+    const int16_t r = ini_set_value("other.ini", "o", "k", "2");
+    const std::string logged(full, strnlen(full, 15)); // as the seam logs it
+    const long at = r == INI_UPDATED && read_file("test.ini") == CUT_OFF_TEXT
+                        ? call_number(plat_seam, op, logged.c_str(), nth)
+                        : -1;
+    plat_seam_reset();
+    leave_cut_off();
+    return at;
+}
+
 // Puts another file in place of test.ini, as another process may.
 void rename_over(pid_t)
 {
@@ -461,7 +493,9 @@ void expect_lookup_over_rename(plat_op op, plat_op again_op, long again,
 // file locked: a lookup takes the lock again (two locks logged) and reads
 // the new file; an update stops, with that file untouched. And a file
 // renamed over the name between a lock's open and its flock is locked
-// again, on the new file.
+// again, on the new file. Nor is a file renamed over the name after the
+// scan written, or one renamed over the file that a cut-off copy back is
+// to finish.
 TEST_F(DataSafety, OnlyTheLockedFileIsReadOrWritten)
 {
     expect_lookup_over_rename(PLAT_OP_OPEN, PLAT_OP_LOCK, 2,
@@ -483,6 +517,44 @@ TEST_F(DataSafety, OnlyTheLockedFileIsReadOrWritten)
     expect_lookup_over_rename(
         PLAT_OP_LOCK_WAIT, PLAT_OP_RELOCK, 1,
         "the lock stayed on a file the name no longer names");
+
+    // Between the scan and the copy back, which writes through the handle
+    // that scanned (step 6 checks the name, its last look at test.ini
+    // before the copy): the new file is left alone, and the new text stays
+    // in tmp.ini for the user, whose record names a file that the name no
+    // longer holds, so that the next update keeps it too.
+    write_file("test.ini", "[s]\r\na=1\r\n");
+    plat_seam_reset();
+    ASSERT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_UPDATED);
+    const long checked_at =
+        call_number(plat_seam, PLAT_OP_IDENTIFY, "test.ini", -1);
+    ASSERT_GT(checked_at, 0);
+    write_file("test.ini", "[s]\r\na=1\r\n");
+    got = held_at(
+        checked_at, [] { return ini_set_value("test.ini", "s", "a", "9"); },
+        rename_over);
+    EXPECT_EQ(got, INI_FILE_ERROR)
+        << "the copy back went to a file renamed away";
+    EXPECT_EQ(read_file("test.ini"), "[s]\r\na=5\r\n");
+    EXPECT_TRUE(is_journal_of(read_file("tmp.ini"), "[s]\r\na=9\r\n"));
+    EXPECT_EQ(ini_set_value("test.ini", "s", "a", "6"), INI_FILE_ERROR);
+    EXPECT_EQ(read_file("test.ini"), "[s]\r\na=5\r\n");
+    ASSERT_EQ(unlink("tmp.ini"), 0);
+
+    // Between the recovery's look at a cut-off copy back and its reopen of
+    // the file to finish it (its second open by the record's full name):
+    // the new file is not written, and the journal stays.
+    const long reopen_at = recovery_call(PLAT_OP_OPEN, 2);
+    ASSERT_GT(reopen_at, 0);
+    const std::string journal = read_file("tmp.ini");
+    got = held_at(
+        reopen_at, [] { return ini_set_value("other.ini", "o", "k", "2"); },
+        rename_over);
+    EXPECT_EQ(got, INI_FILE_ERROR)
+        << "the recovery finished its copy back in a file renamed over it";
+    EXPECT_EQ(read_file("test.ini"), "[s]\r\na=5\r\n");
+    EXPECT_EQ(read_file("tmp.ini"), journal);
+    EXPECT_EQ(read_file("other.ini"), "[o]\r\nk=1\r\n");
 }
 
 // The platform layer really asks the system to put each step on disk.

@@ -65,6 +65,8 @@ TEST_F(Reason, EachFailureSaysWhereAndWhy)
          "a", "1", INI_FILE_ERROR, INI_STEP_LOCK, INI_FILE_DIRECTORY, NO_FILE},
         {"update: tmp.ini not the module's", SET, "app.ini", "dir", "s", "a",
          "1", INI_FILE_ERROR, INI_STEP_NOT_OURS, INI_FILE_TMP, 0},
+        {"update: tmp.ini itself", SET, "dir/tmp.ini", "dir", "s", "a", "1",
+         INI_FILE_ERROR, INI_STEP_ARGUMENTS, INI_FILE_NONE, 0},
         {"put: a section name with a bracket", PUT, "app.ini", nullptr, "s]",
          "a", "1", INI_FILE_ERROR, INI_STEP_ARGUMENTS, INI_FILE_NONE, 0},
         {"put: a key no lookup finds", PUT, "app.ini", nullptr, "s", "a b", "1",
