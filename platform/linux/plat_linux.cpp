@@ -94,13 +94,15 @@ static int plat_create_new(const char *name, int flags)
 {
     char dir[PLAT_NAME_SIZE];
     if (plat_dir_of(name, dir, sizeof dir) == 0) {
-        // A name that exists already is refused here too, as O_EXCL would.
+        int fd = open(dir, flags | O_TMPFILE, 0600);
+        // A name that exists already is refused here too, as O_EXCL would
+        // (plat_publish could not give it to the file).
         struct stat st;
-        if (lstat(name, &st) == 0) {
+        if (fd >= 0 && lstat(name, &st) == 0) {
+            close(fd);
             errno = EEXIST;
             return -1;
         }
-        int fd = open(dir, flags | O_TMPFILE, 0600);
         if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR &&
                         errno != EINVAL && errno != ENOENT))
             return fd;
