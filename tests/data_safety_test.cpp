@@ -46,6 +46,18 @@ extern "C" int fsync(int fd)
     return (int)syscall(SYS_fsync, fd);
 }
 
+// The bytes that every getrandom of the test binary gives while not empty,
+// so that a test can choose the bytes an update draws its mark from.
+static std::string drawn;
+extern "C" ssize_t getrandom(void *buf, size_t n, unsigned flags)
+{
+    if (drawn.empty())
+        return (ssize_t)syscall(SYS_getrandom, buf, n, flags);
+    for (size_t i = 0; i < n; i++)
+        ((char *)buf)[i] = drawn[i % drawn.size()];
+    return (ssize_t)n;
+}
+
 namespace
 {
 
@@ -173,22 +185,30 @@ TEST_F(DataSafety, TornWritesAtTheHeadKeepAWholeText)
         };
 
         // The mark's write torn: each byte the mark's or the old one, a
-        // byte past the old end landed, absent or a zero (a hole).
+        // byte past the old end landed, absent or a zero (a hole); and
+        // where the file grows and room was reserved by writing, over the
+        // Ctrl-Z and the zero bytes that the reservation put behind the
+        // old text.
         const unsigned k = 9, old_len = (unsigned)c.old_text.size();
-        for (unsigned landed = 0; landed < (1u << k); landed++) {
-            std::string bytes = c.old_text;
-            unsigned end = old_len;
-            for (unsigned i = 0; i < k; i++)
-                if (landed & (1u << i)) {
-                    if (i >= bytes.size())
-                        bytes.resize(i + 1, '\0');
-                    bytes[i] = mark[i];
-                    end = end > i + 1 ? end : i + 1;
-                }
-            bytes.resize(end, '\0');
-            check(bytes, landed != 0,
-                  "mark torn, landed bytes " + std::to_string(landed));
-        }
+        const size_t new_len = c.new_text.size();
+        for (int reserved = 0; reserved < 1 + (new_len > old_len); reserved++)
+            for (unsigned landed = 0; landed < (1u << k); landed++) {
+                std::string bytes = c.old_text;
+                if (reserved)
+                    bytes += '\x1a' + std::string(new_len - old_len - 1, '\0');
+                size_t end = bytes.size();
+                for (unsigned i = 0; i < k; i++)
+                    if (landed & (1u << i)) {
+                        if (i >= bytes.size())
+                            bytes.resize(i + 1, '\0');
+                        bytes[i] = mark[i];
+                        end = end > i + 1 ? end : i + 1;
+                    }
+                bytes.resize(end, '\0');
+                check(bytes, landed != 0,
+                      std::string(reserved ? "reserved, " : "") +
+                          "mark torn, landed bytes " + std::to_string(landed));
+            }
         // The head's write over the mark torn: each byte the new one or
         // the mark's.
         for (unsigned landed = 0; landed < (1u << k); landed++) {
@@ -209,6 +229,122 @@ TEST_F(DataSafety, TornWritesAtTheHeadKeepAWholeText)
         }
     }
     printf("torn states tried and kept whole: %ld\n", states);
+}
+
+// The mark that a copy back would write, from the record of the journal
+// `tmp` of the text `text`.
+std::string mark_of(const std::string &tmp, const std::string &text)
+{
+    const size_t at = tmp.find("\r\nmark ", text.size());
+    return at == std::string::npos ? "" : "\x1a" + tmp.substr(at + 7, 8);
+}
+
+// A journal is finished only into a file that its own copy back marked.
+// Heads that only look torn (a byte the mark shares with the old head, a
+// body that is neither the old text it was drawn from nor the new text, a
+// file too short for any torn write to leave) and a file that the update
+// never began to rewrite are left as they are, and the journal goes: its
+// update had failed. And the mark never shares a byte with the old head or
+// the new one at its place, whatever bytes it is drawn from.
+TEST_F(DataSafety, OnlyItsOwnCopyBackIsFinished)
+{
+    std::string tail;
+    for (int i = 0; i < 5; i++)
+        tail += "k" + std::to_string(i) + "=" + std::string(20, 'v') + "\r\n";
+    enum Call { SET, PUT, REMOVE };
+    struct Case {
+        const char *what;
+        std::string old_text;
+        Call call;
+        std::string (*state)(const std::string &mark, const std::string &old,
+                             const std::string &now);
+    };
+    const Case cases[] = {
+        {"an old text that begins with a Ctrl-Z, as the mark does",
+         "\x1a[o]\r\nk=1\r\n", PUT,
+         [](const std::string &, const std::string &old, const std::string &) {
+             return old;
+         }},
+        {"an empty file with the Ctrl-Z of a room reserved by writing", "", PUT,
+         [](const std::string &, const std::string &, const std::string &now) {
+             return '\x1a' + std::string(now.size() - 1, '\0');
+         }},
+        {"a head torn with the old text, whose bytes changed since",
+         "[s]\r\na = 1 ; old\r\n" + tail, SET,
+         [](const std::string &mark, const std::string &old,
+            const std::string &) {
+             std::string bytes = old;
+             bytes[3] = mark[3];
+             bytes[40] = 'w';
+             return bytes;
+         }},
+        {"a head torn with the new text, not followed by it",
+         "[s]\r\na = 1 ; old\r\n" + tail, SET,
+         [](const std::string &mark, const std::string &,
+            const std::string &now) {
+             std::string bytes = now;
+             bytes[0] = mark[0];
+             bytes[40] = 'w';
+             return bytes;
+         }},
+        {"a file shorter than the new text's head, which is shorter than a "
+         "mark",
+         "[s]\r\na=1\r\n", REMOVE,
+         [](const std::string &mark, const std::string &, const std::string &) {
+             return mark.substr(0, 3);
+         }},
+    };
+    for (const Case &c : cases) {
+        // The journal of an update that failed before the copy back, the
+        // file untouched.
+        write_file("test.ini", c.old_text);
+        plat_seam_reset();
+        plat_seam.fail_at[PLAT_OP_RESERVE] = 1;
+        const int16_t r =
+            c.call == SET   ? ini_set_value("test.ini", "s", "a", "9")
+            : c.call == PUT ? ini_put_value("test.ini", "s", "a", "9")
+                            : ini_remove_key("test.ini", "s", "a");
+        plat_seam_reset();
+        ASSERT_EQ(r, INI_FILE_ERROR) << c.what;
+        const std::string new_text =
+            c.call == SET   ? replaced(c.old_text, "a = 1 ; old", "a=9")
+            : c.call == PUT ? "[s]\r\na=9\r\n"
+                            : "[s]\r\n";
+        const std::string journal = read_file("tmp.ini");
+        ASSERT_TRUE(is_journal_of(journal, new_text)) << c.what;
+        const std::string mark = mark_of(journal, new_text);
+        ASSERT_EQ(mark.size(), 9u) << c.what;
+
+        const std::string bytes = c.state(mark, c.old_text, new_text);
+        write_file("test.ini", bytes);
+        EXPECT_EQ(ini_set_value("test.ini", "zz", "k", "1"), INI_NOT_FOUND)
+            << c.what;
+        EXPECT_EQ(shown(read_file("test.ini")), shown(bytes)) << c.what;
+        EXPECT_FALSE(file_exists("tmp.ini")) << c.what;
+    }
+
+    // Marks drawn from the very bytes of the old head, or of the new one.
+    const std::string old_text = "[s]\r\na = 1 ; old\r\n";
+    const std::string new_text = "[s]\r\na=9\r\n";
+    for (const std::string &from : {old_text, new_text}) {
+        write_file("test.ini", old_text);
+        plat_seam_reset();
+        plat_seam.fail_at[PLAT_OP_RESERVE] = 1;
+        drawn = from.substr(1, 8);
+        const int16_t r = ini_set_value("test.ini", "s", "a", "9");
+        drawn.clear();
+        plat_seam_reset();
+        ASSERT_EQ(r, INI_FILE_ERROR);
+        const std::string mark = mark_of(read_file("tmp.ini"), new_text);
+        ASSERT_EQ(mark.size(), 9u);
+        for (unsigned i = 1; i < 9; i++) {
+            EXPECT_NE(mark[i], old_text[i])
+                << "byte " << i << " of " << shown(from);
+            EXPECT_NE(mark[i], new_text[i])
+                << "byte " << i << " of " << shown(from);
+        }
+        unlink("tmp.ini");
+    }
 }
 
 // A partial copy (a later occurrence of the section ended without the key)
