@@ -368,9 +368,10 @@ TEST_F(DataSafety, APartialCopyIsTheModulesOwn)
 TEST_F(DataSafety, AMarkedFileReadsAsTheTextItIsBecoming)
 {
     ASSERT_EQ(mkdir("sub", 0755), 0);
+    ASSERT_EQ(mkdir("aside", 0755), 0);
     ASSERT_EQ(mkdir("elsewhere", 0755), 0);
     const std::string old_text = "[s]\r\na=1\r\nb=2\r\n";
-    for (const char *tmp_dir : {"", "sub"}) {
+    for (const char *tmp_dir : {"", "sub", "aside"}) {
         write_file("sub/app.ini", old_text);
         struct ini_options o = {tmp_dir, 0, nullptr, 0, 0, 0};
         plat_seam_reset();
@@ -392,10 +393,17 @@ TEST_F(DataSafety, AMarkedFileReadsAsTheTextItIsBecoming)
         ASSERT_EQ(read_file("sub/app.ini")[0], '\x1a') << tmp_dir;
         // Both keys, from here and (for a journal beside the file) from
         // another directory; a key in neither text is still not found.
-        EXPECT_EQ(get("sub/app.ini", "s", "a"), "9") << tmp_dir;
-        EXPECT_EQ(get("sub/app.ini", "s", "b"), "2") << tmp_dir;
-        EXPECT_EQ(get("sub/app.ini", "s", "c"), "<none>") << tmp_dir;
-        if (*tmp_dir) {
+        auto get_here = [&o](const char *key) {
+            char value[INI_LINE_SIZE];
+            int16_t r = ini_get_value_ex("sub/app.ini", "s", key, value, &o);
+            return r == INI_FOUND       ? std::string(value)
+                   : r == INI_NOT_FOUND ? std::string("<none>")
+                                        : std::string("<error>");
+        };
+        EXPECT_EQ(get_here("a"), "9") << tmp_dir;
+        EXPECT_EQ(get_here("b"), "2") << tmp_dir;
+        EXPECT_EQ(get_here("c"), "<none>") << tmp_dir;
+        if (std::string(tmp_dir) == "sub") {
             ASSERT_EQ(chdir("elsewhere"), 0);
             EXPECT_EQ(get("../sub/app.ini", "s", "a"), "9");
             ASSERT_EQ(chdir(".."), 0);
@@ -404,7 +412,8 @@ TEST_F(DataSafety, AMarkedFileReadsAsTheTextItIsBecoming)
         ASSERT_EQ(ini_set_value_ex("sub/app.ini", "s", "b", "3", &o),
                   INI_UPDATED);
         EXPECT_EQ(read_file("sub/app.ini"), "[s]\r\na=9\r\nb=3\r\n") << tmp_dir;
-        EXPECT_FALSE(file_exists(*tmp_dir ? "sub/tmp.ini" : "tmp.ini"));
+        EXPECT_FALSE(file_exists(*tmp_dir ? std::string(tmp_dir) + "/tmp.ini"
+                                          : std::string("tmp.ini")));
     }
 }
 
@@ -733,30 +742,54 @@ TEST_F(DataSafety, ARoomWrittenPutsItsCtrlZOnDiskFirst)
 
 // With its signals held, an update interrupted (SIGINT) while it rewrites
 // the file finishes first and then ends by the signal: no marked file.
-// Without, it would die with the file marked.
+// Without, it would die with the file marked. The same for the copy back
+// it finishes from a journal left behind.
 TEST_F(DataSafety, HeldSignalsWaitForTheCopyBack)
 {
     const std::string old_text = "[s]\r\na=1\r\n";
     write_file("test.ini", old_text);
     plat_seam_reset();
     ASSERT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_UPDATED);
-    long in_copy = call_number(plat_seam, PLAT_OP_CUT, "test.ini", 1);
-    for (int hold : {1, 0}) {
-        write_file("test.ini", old_text);
-        int got = held_at(
-            in_copy,
-            [hold] {
-                struct ini_options o = {nullptr, hold, nullptr, 0, 0, 0};
-                return (int)ini_set_value_ex("test.ini", "s", "a", "9", &o);
-            },
-            [](pid_t pid) { kill(pid, SIGINT); });
-        EXPECT_EQ(got, 1000 + SIGINT) << hold;
-        if (hold) {
-            EXPECT_EQ(read_file("test.ini"), "[s]\r\na=9\r\n");
-            EXPECT_FALSE(file_exists("tmp.ini"));
-        } else {
-            EXPECT_EQ(read_file("test.ini")[0], '\x1a');
-            EXPECT_EQ(get("test.ini", "s", "a"), "9"); // from the journal
+    // The update's own copy back into test.ini, or the one it finishes
+    // there, by the file's full name, for a journal left behind before it
+    // updates other.ini.
+    const long in_copy[2] = {call_number(plat_seam, PLAT_OP_CUT, "test.ini", 1),
+                             recovery_call(PLAT_OP_CUT, 1)};
+    ASSERT_GT(in_copy[0], 0);
+    ASSERT_GT(in_copy[1], 0);
+    for (int recovery : {0, 1}) {
+        for (int hold : {1, 0}) {
+            if (recovery) {
+                leave_cut_off();
+            } else {
+                unlink("tmp.ini");
+                write_file("test.ini", old_text);
+            }
+            int got = held_at(
+                in_copy[recovery],
+                [hold, recovery] {
+                    struct ini_options o = {nullptr, hold, nullptr, 0, 0, 0};
+                    return (int)(recovery ? ini_set_value_ex("other.ini", "o",
+                                                             "k", "2", &o)
+                                          : ini_set_value_ex("test.ini", "s",
+                                                             "a", "9", &o));
+                },
+                [](pid_t pid) { kill(pid, SIGINT); });
+            const std::string where =
+                std::string(recovery ? "recovery" : "update") +
+                (hold ? ", held" : "");
+            EXPECT_EQ(got, 1000 + SIGINT) << where;
+            if (hold) {
+                EXPECT_EQ(read_file("test.ini"), "[s]\r\na=9\r\n") << where;
+            } else {
+                EXPECT_EQ(read_file("test.ini")[0], '\x1a') << where;
+                EXPECT_EQ(get("test.ini", "s", "a"), "9") << where;
+            }
+            if (recovery) {
+                EXPECT_EQ(read_file("other.ini"), "[o]\r\nk=1\r\n") << where;
+            } else if (hold) {
+                EXPECT_FALSE(file_exists("tmp.ini")) << where;
+            }
         }
     }
 }

@@ -96,8 +96,9 @@ std::string log_of(const plat_seam_state &s, int from)
 
 // The order in which the data reaches the disk: tmp.ini's text, record
 // and directory entry before the INI file is truncated; the INI file
-// before tmp.ini is removed. Both for an update and for the finishing of
-// a copy back that was cut off.
+// before tmp.ini is removed; a new INI file's directory entry before the
+// put goes on. Both for an update and for the finishing of a copy back
+// that was cut off.
 TEST_F(UpdateSafety, PutsEachStepOnDiskInOrder)
 {
     write_file("test.ini", "[s]\r\na=1\r\n");
@@ -137,6 +138,18 @@ TEST_F(UpdateSafety, PutsEachStepOnDiskInOrder)
                                   "remove tmp.ini\n"
                                   "close tmp.ini\n");
     EXPECT_EQ(log.find("write tmp.ini", synced), std::string::npos);
+
+    // A put that creates its file puts the file's directory entry on disk
+    // before it goes on.
+    plat_seam_reset();
+    ASSERT_EQ(ini_put_value("new.ini", "s", "a", "1"), INI_UPDATED);
+    log = log_of(plat_seam, 0);
+    EXPECT_NE(log.find("open new.ini\n"
+                       "close new.ini\n"
+                       "sync-dir new.ini\n"
+                       "lock new.ini\n"),
+              std::string::npos)
+        << log;
 
     write_file("test.ini", JOURNAL_MARK);
     write_file("tmp.ini", journal_of("[s]\r\na=9\r\n", "test.ini"));
