@@ -28,15 +28,16 @@ struct ini_list_text {
 // ever listed. Returns 1 with the text open at `offset`, 0 with it open
 // and empty, -1 with nothing open.
 static int ini_list_open(struct ini_list_text *t, const char *file_name,
-                         unsigned long offset, const char *tmp_dir)
+                         unsigned long offset,
+                         const struct ini_options *options)
 {
     plat_buffer(&t->file, t->buf, sizeof t->buf);
     plat_buffer(&t->journal, t->small, sizeof t->small);
-    if (ini_open_shared(&t->file, &t->lock, file_name) != 0)
+    if (ini_open_shared(&t->file, &t->lock, file_name, options) != 0)
         return -1;
     t->text = &t->file;
-    if (ini_open_journal(&t->file, file_name, tmp_dir, &t->journal,
-                         t->tmp_name)) {
+    if (ini_open_journal(&t->file, file_name, options ? options->tmp_dir : 0,
+                         &t->journal, t->tmp_name)) {
         plat_close(&t->file); // only read
         plat_buffer(&t->journal, t->buf, sizeof t->buf);
         t->text = &t->journal;
@@ -78,8 +79,7 @@ static int16_t ini_list_sections(const char *file_name,
 {
     ini_no_failure(options ? options->reason : 0);
     struct ini_list_text t;
-    int at = ini_list_open(&t, file_name, cursor->offset,
-                           options ? options->tmp_dir : 0);
+    int at = ini_list_open(&t, file_name, cursor->offset, options);
     if (at < 0) {
         ini_fail(options ? options->reason : 0, INI_STEP_OPEN, INI_FILE_INI);
         return INI_FILE_ERROR;
@@ -171,9 +171,8 @@ static int16_t ini_list_keys(const char *file_name, const char *section,
 {
     ini_no_failure(options ? options->reason : 0);
     struct ini_list_text t;
-    int at =
-        ini_list_open(&t, file_name, cursor->section_seen ? cursor->offset : 0,
-                      options ? options->tmp_dir : 0);
+    int at = ini_list_open(&t, file_name,
+                           cursor->section_seen ? cursor->offset : 0, options);
     if (at < 0) {
         ini_fail(options ? options->reason : 0, INI_STEP_OPEN, INI_FILE_INI);
         return INI_FILE_ERROR;

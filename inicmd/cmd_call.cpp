@@ -36,6 +36,7 @@ int cmd_begin(struct cmd_call *c, const char *file, const char *section,
     c->options.reason = &c->reason;
     c->options.rules = rules;
     c->options.size = CMD_TEXT_SIZE;
+    c->options.lock_wait = 0; // each lock as long as it takes
     if (plat_dir_of(file, c->tmp_dir, sizeof c->tmp_dir) != 0) {
         cmd_fail_name("the directory's name is too long: ", file, 0);
         return CMD_FILE_ERROR;

@@ -1407,6 +1407,18 @@ TEST(IniCommandMessages, OneLineForEachReason)
               "ini: cannot read standard input: Input/output error\n");
 }
 
+// Every verb that writes asks the module to hold off the signals that end
+// it while the INI file is rewritten, so that Ctrl-C never leaves a marked
+// file (the module's own tests show what the hold does).
+TEST(IniCommandCall, HoldsSignalsWhileTheFileIsRewritten)
+{
+    struct cmd_call call;
+    ASSERT_EQ(cmd_begin(&call, "a.ini", "s", "k", 1, INI_RULES_COMMON), 0);
+    EXPECT_NE(call.options.hold_signals, 0);
+    EXPECT_EQ(call.options.reason, &call.reason);
+    cmd_end(&call);
+}
+
 // A standard input that cannot be read (here a directory) is a file error
 // that says so, and leaves no copy behind.
 TEST_F(IniCommand, UnreadableStandardInputLeavesNoCopy)

@@ -23,7 +23,7 @@ int16_t remove_a()
     return ini_remove_key("test.ini", "header1", "a");
 }
 
-const struct ini_options COMMON = {nullptr, 0, nullptr, INI_RULES_COMMON, 0};
+const struct ini_options COMMON = {nullptr, 0, nullptr, INI_RULES_COMMON, 0, 0};
 
 int16_t common_put_k()
 {
