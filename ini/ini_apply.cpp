@@ -240,12 +240,24 @@ static int ini_line_end(struct ini_scan *s, const struct ini_plan *p)
                    : plat_write_bytes(s->out, "\n", 1);
 }
 
+// Returns 1 when `text` begins with the bytes of a byte-order mark.
+static int ini_marks(const char *text)
+{
+    const unsigned char *t = (const unsigned char *)text;
+    return (t[0] == 0xEF && t[1] == 0xBB && t[2] == 0xBF) ||
+           (t[0] == 0xFE && t[1] == 0xFF) || (t[0] == 0xFF && t[1] == 0xFE);
+}
+
 // Writes the new key lines of section `g`, those of its keys that a
 // lookup does not find, each with the file's line end and in the layout of
 // the key line at `pattern` (INI_NOWHERE: "key=value"), which is read again
-// for it: its blanks before the key, before the '=' and after it.
+// for it: its blanks before the key, before the '=' and after it. At the
+// file's first byte (`at_start`) a key line that would read as a
+// byte-order mark there, which no lookup could find, is refused: returns 1
+// before writing it. Else returns 0 or -1.
 static int ini_plan_new_keys(struct ini_scan *s, const struct ini_plan *p,
-                             const struct ini_planned *g, unsigned long pattern)
+                             const struct ini_planned *g, unsigned long pattern,
+                             int at_start)
 {
     const struct ini_unit *u = &s->unit;
     const int copied = pattern != INI_NOWHERE;
@@ -260,6 +272,9 @@ static int ini_plan_new_keys(struct ini_scan *s, const struct ini_plan *p,
         if (c->section != g || c->key != c || c->found)
             continue;
         const char *key = c->change->key;
+        if (at_start && (!copied || u->from == u->begin) && ini_marks(key))
+            return 1;
+        at_start = 0;
         if ((copied && ini_copy_line_bytes(s, u->begin, u->from) != 0) ||
             plat_write_bytes(s->out, key, ini_length(key)) != 0 ||
             (copied && ini_copy_line_bytes(s, u->to, u->eq) != 0) ||
@@ -273,7 +288,8 @@ static int ini_plan_new_keys(struct ini_scan *s, const struct ini_plan *p,
 }
 
 // Copies the text into s->out with the plan's splices, then adds the new
-// sections behind it. The stream stands at the text's start.
+// sections behind it. The stream stands at the text's start. Returns 0,
+// -1 on a failure, or 1 for a key line refused where it would stand.
 static int ini_plan_write(struct ini_scan *s, struct ini_plan *p)
 {
     // Which sections get new lines, and the first change that adds a line
@@ -306,9 +322,11 @@ static int ini_plan_write(struct ini_scan *s, struct ini_plan *p)
         }
         const unsigned long pattern =
             c->pattern != INI_NOWHERE ? c->pattern : p->first_key;
-        if ((!c->at_line_end && ini_line_end(s, p) != 0) ||
-            ini_plan_new_keys(s, p, c, pattern) != 0)
+        if (!c->at_line_end && ini_line_end(s, p) != 0)
             return -1;
+        const int wrote = ini_plan_new_keys(s, p, c, pattern, at == 0);
+        if (wrote != 0)
+            return wrote;
     }
     if (plat_copy_bytes(s->in, s->out, p->end - at) != 0)
         return -1;
@@ -329,7 +347,7 @@ static int ini_plan_write(struct ini_scan *s, struct ini_plan *p)
             plat_write_bytes(s->out, "[", 1) != 0 ||
             plat_write_bytes(s->out, section, ini_length(section)) != 0 ||
             plat_write_bytes(s->out, "]", 1) != 0 || ini_line_end(s, p) != 0 ||
-            ini_plan_new_keys(s, p, c, p->first_key) != 0)
+            ini_plan_new_keys(s, p, c, p->first_key, 0) != 0)
             return -1;
         appended = 1;
     }
@@ -362,5 +380,8 @@ int16_t ini_apply_scan(struct plat_file *ini, struct plat_file *tmp,
         return INI_FILE_ERROR;
     plat_text_mode(tmp, PLAT_MODE_BYTES);
     s.out = tmp;
-    return ini_plan_write(&s, &p) != 0 ? INI_FILE_ERROR : INI_UPDATED;
+    const int wrote = ini_plan_write(&s, &p);
+    if (wrote > 0) // a key line refused for the place it would stand in
+        ini_fail(reason, INI_STEP_ARGUMENTS, INI_FILE_INI);
+    return wrote != 0 ? INI_FILE_ERROR : INI_UPDATED;
 }

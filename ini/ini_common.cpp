@@ -392,8 +392,16 @@ const struct ini_rules ini_common = {ini_common_begin,
                                      0,
                                      1};
 
-const struct ini_spelling ini_common_spelling = {ini_common_name,
-                                                 ini_common_name};
+static int ini_common_fits(const struct ini_scan *s, unsigned size)
+{
+    const struct ini_unit *u = &s->unit;
+    return u->zero || u->to - u->from >= size || ini_value_len(u) >= size
+               ? INI_STEP_TOO_LONG
+               : 0;
+}
+
+const struct ini_spelling ini_common_spelling = {
+    ini_common_name, ini_common_name, ini_common_fits};
 
 const struct ini_spelling *ini_spelling_of(const struct ini_rules *rules)
 {

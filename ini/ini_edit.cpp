@@ -347,7 +347,7 @@ static int ini_create_missing(struct plat_file *f, const char *file_name,
         return -1;
     }
     // The cause is the failed call's, not that of the look that follows.
-    struct ini_reason why = {INI_STEP_NONE, INI_FILE_NONE, 0};
+    struct ini_reason why = {INI_STEP_NONE, INI_FILE_NONE, 0, -1};
     ini_fail(&why, INI_STEP_CREATE, INI_FILE_INI);
     if (exists == 0 && plat_exists(file_name) == 1)
         return 0; // created meanwhile: used as it is

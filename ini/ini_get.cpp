@@ -9,10 +9,14 @@
 // A file renamed over the name between the lock and the open is not the
 // one locked: both are taken again.
 int ini_open_shared(struct plat_file *file, struct plat_lock *lock,
-                    const char *file_name)
+                    const char *file_name, const struct ini_options *options)
 {
     for (int tries = 0; tries < 10; tries++) {
-        if (plat_lock(lock, file_name, PLAT_LOCK_SHARED) != 0)
+        const int locked = plat_lock(lock, file_name, PLAT_LOCK_SHARED,
+                                     options ? options->lock_wait : 0);
+        if (locked == PLAT_LOCK_TIMED_OUT)
+            ini_verdict(options->reason, INI_STEP_LOCK, INI_FILE_INI);
+        if (locked != 0)
             return -1;
         const int same = ini_open_checked(file, file_name, "rt", lock, 0);
         if (same > 0)
@@ -91,7 +95,7 @@ static int16_t ini_get(const char *file_name, const char *section,
     char tmp_name[PLAT_NAME_SIZE];
     plat_buffer(&file, buf, sizeof buf);
     plat_buffer(&journal, small, sizeof small);
-    if (ini_open_shared(&file, &lock, file_name) != 0) {
+    if (ini_open_shared(&file, &lock, file_name, options) != 0) {
         ini_fail(why, INI_STEP_OPEN, INI_FILE_INI);
         return INI_FILE_ERROR;
     }

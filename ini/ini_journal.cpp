@@ -147,20 +147,45 @@ void ini_no_failure(struct ini_reason *reason)
     reason->step = INI_STEP_NONE;
     reason->file = INI_FILE_NONE;
     reason->error = 0;
+    reason->owner = -1;
+}
+
+// Records the first failure, with the error code `error`. Returns 1 when
+// it was the first.
+static int ini_note(struct ini_reason *reason, int16_t step, int16_t file,
+                    long error)
+{
+    if (!reason || reason->step != INI_STEP_NONE)
+        return 0;
+    reason->step = step;
+    reason->file = file;
+    reason->error = error;
+    return 1;
 }
 
 void ini_fail(struct ini_reason *reason, int16_t step, int16_t file)
 {
-    if (!reason || reason->step != INI_STEP_NONE)
-        return;
-    reason->step = step;
-    reason->file = file;
     // A result of the rules, not of the system, has no error code.
-    reason->error = step == INI_STEP_NO_SECTION || step == INI_STEP_NO_KEY ||
-                            step == INI_STEP_ARGUMENTS ||
-                            step == INI_STEP_TOO_LONG || step == INI_STEP_UTF16
-                        ? 0
-                        : plat_last_error();
+    ini_note(reason, step, file,
+             step == INI_STEP_NO_SECTION || step == INI_STEP_NO_KEY ||
+                     step == INI_STEP_ARGUMENTS || step == INI_STEP_TOO_LONG ||
+                     step == INI_STEP_UTF16
+                 ? 0
+                 : plat_last_error());
+}
+
+int ini_verdict(struct ini_reason *reason, int16_t step, int16_t file)
+{
+    return ini_note(reason, step, file, 0);
+}
+
+void ini_fail_lock(struct ini_reason *reason, int locked, int16_t step,
+                   int16_t file)
+{
+    if (locked == PLAT_LOCK_TIMED_OUT)
+        ini_verdict(reason, INI_STEP_LOCK, file);
+    else
+        ini_fail(reason, step, file);
 }
 
 int ini_tmp_name(char *out, unsigned size, const char *dir, unsigned dir_len)
@@ -535,11 +560,14 @@ enum ini_finish {
 // file's lock, so that no lookup reads it meanwhile.
 static enum ini_finish ini_finish(struct plat_file *tmp, struct plat_file *ini,
                                   const struct ini_record *rec, int hold,
-                                  struct ini_reason *reason)
+                                  unsigned long wait, struct ini_reason *reason)
 {
     struct plat_lock lock;
-    if (plat_lock(&lock, rec->id.name, PLAT_LOCK_EXCLUSIVE) != 0) {
-        ini_fail(reason, INI_STEP_RECOVER, INI_FILE_INI); // gone, perhaps
+    const int locked =
+        plat_lock(&lock, rec->id.name, PLAT_LOCK_EXCLUSIVE, wait);
+    if (locked != 0) {
+        // gone, perhaps
+        ini_fail_lock(reason, locked, INI_STEP_RECOVER, INI_FILE_INI);
         return INI_FINISH_FAILED;
     }
     enum ini_finish state = INI_FINISH_FAILED;
@@ -573,13 +601,23 @@ static enum ini_finish ini_finish(struct plat_file *tmp, struct plat_file *ini,
 // What a "tmp.ini" left behind turns out to be.
 enum ini_left {
     INI_LEFT_NOT_OURS, // not the module's: left alone, the update refused
+    INI_LEFT_OTHERS,   // another user's journal: left alone, refused
     INI_LEFT_FAILED,   // not to be told or finished: kept, the update refused
     INI_LEFT_OWN_COPY, // the module's own unfinished copy: removed
     INI_LEFT_RECORD    // a record, stale or its copy back now done: removed
 };
 
+// Records that the "tmp.ini" at `tmp_name` is another user's, `owner`:
+// only that user, or an administrator, may finish or remove it.
+static int ini_others(struct ini_reason *reason, long owner)
+{
+    if (ini_verdict(reason, INI_STEP_OTHER_OWNER, INI_FILE_TMP))
+        reason->owner = owner;
+    return -1;
+}
+
 int ini_journal_recover(const char *tmp_name, struct plat_file *a,
-                        struct plat_file *b, int hold,
+                        struct plat_file *b, int hold, unsigned long wait,
                         struct ini_reason *reason)
 {
     int exists = plat_exists(tmp_name);
@@ -590,7 +628,11 @@ int ini_journal_recover(const char *tmp_name, struct plat_file *a,
     }
     // Only a regular file of the user's own with this one name is read,
     // and never through a link; anything else is somebody's, left alone.
+    // Another user's update leaves one that only its owner may read.
+    long owner = -1;
     if (plat_open(a, tmp_name, "rb") != 0) {
+        if (plat_owner_of(tmp_name, &owner) == 1)
+            return ini_others(reason, owner);
         ini_fail(reason, INI_STEP_NOT_OURS, INI_FILE_TMP);
         return -1;
     }
@@ -599,9 +641,10 @@ int ini_journal_recover(const char *tmp_name, struct plat_file *a,
     if (plat_is_own(a)) {
         const int found = ini_journal_read(a, &rec);
         if (found == 1) {
-            left = ini_finish(a, b, &rec, hold, reason) == INI_FINISH_FAILED
-                       ? INI_LEFT_FAILED
-                       : INI_LEFT_RECORD;
+            left =
+                ini_finish(a, b, &rec, hold, wait, reason) == INI_FINISH_FAILED
+                    ? INI_LEFT_FAILED
+                    : INI_LEFT_RECORD;
         } else if (found == 0) {
             // No record: the module's own unfinished copy while it is
             // unpublished (hidden), else not the module's, or not
@@ -612,16 +655,20 @@ int ini_journal_recover(const char *tmp_name, struct plat_file *a,
             ini_fail(reason, INI_STEP_READ, INI_FILE_TMP);
             left = INI_LEFT_FAILED;
         }
+    } else if (plat_owner_of(tmp_name, &owner) == 1 &&
+               ini_journal_read(a, &rec) == 1) {
+        // Read all the same (root may): the journal of another user's
+        // update.
+        left = INI_LEFT_OTHERS;
     }
-    if (left == INI_LEFT_NOT_OURS) {
-        // A verdict on the file it opened, not a failed call: no error
-        // code (the system's last one is some earlier call's).
-        int first = reason && reason->step == INI_STEP_NONE;
-        ini_fail(reason, INI_STEP_NOT_OURS, INI_FILE_TMP);
-        if (first)
-            reason->error = 0;
-    }
-    if (left == INI_LEFT_NOT_OURS || left == INI_LEFT_FAILED) {
+    // A verdict on the file it opened, not a failed call: no error code
+    // (the system's last one is some earlier call's).
+    if (left == INI_LEFT_NOT_OURS)
+        ini_verdict(reason, INI_STEP_NOT_OURS, INI_FILE_TMP);
+    if (left == INI_LEFT_OTHERS)
+        ini_others(reason, owner);
+    if (left == INI_LEFT_NOT_OURS || left == INI_LEFT_OTHERS ||
+        left == INI_LEFT_FAILED) {
         plat_close(a); // only read
         return -1;
     }

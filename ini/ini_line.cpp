@@ -205,12 +205,14 @@ static int ini_classic_drop(struct ini_scan *s)
     return 0;
 }
 
-// The pass stops at every header that may name the section; the streams
-// stay in text mode.
+// The pass stops at every header that may name the section; the text is
+// read in text mode (an update reads it through the handle it writes
+// with, opened for raw bytes).
 static void ini_classic_begin(struct ini_scan *s)
 {
     const char *section = s->section;
     struct plat_pass_filter *filter = &s->header;
+    plat_text_mode(s->in, PLAT_MODE_TEXT);
     if (section) {
         ini_header_filter(section, INI_LINE_SIZE, filter);
     } else {
@@ -225,4 +227,4 @@ const struct ini_rules ini_classic = {
     ini_classic_drop,  ini_classic_replace, INI_LINE_SIZE,     0};
 
 const struct ini_spelling ini_classic_spelling = {ini_classic_key,
-                                                  ini_classic_name};
+                                                  ini_classic_name, 0};

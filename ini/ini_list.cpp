@@ -28,15 +28,16 @@ struct ini_list_text {
 // ever listed. Returns 1 with the text open at `offset`, 0 with it open
 // and empty, -1 with nothing open.
 static int ini_list_open(struct ini_list_text *t, const char *file_name,
-                         unsigned long offset, const char *tmp_dir)
+                         unsigned long offset,
+                         const struct ini_options *options)
 {
     plat_buffer(&t->file, t->buf, sizeof t->buf);
     plat_buffer(&t->journal, t->small, sizeof t->small);
-    if (ini_open_shared(&t->file, &t->lock, file_name) != 0)
+    if (ini_open_shared(&t->file, &t->lock, file_name, options) != 0)
         return -1;
     t->text = &t->file;
-    if (ini_open_journal(&t->file, file_name, tmp_dir, &t->journal,
-                         t->tmp_name)) {
+    if (ini_open_journal(&t->file, file_name, options ? options->tmp_dir : 0,
+                         &t->journal, t->tmp_name)) {
         plat_close(&t->file); // only read
         plat_buffer(&t->journal, t->buf, sizeof t->buf);
         t->text = &t->journal;
@@ -60,8 +61,7 @@ static int ini_list_begin(struct ini_list_text *t, const char *file_name,
 {
     struct ini_reason *why = options ? options->reason : 0;
     ini_no_failure(why);
-    const int at =
-        ini_list_open(t, file_name, offset, options ? options->tmp_dir : 0);
+    const int at = ini_list_open(t, file_name, offset, options);
     if (at < 0)
         ini_fail(why, INI_STEP_OPEN, INI_FILE_INI);
     return at;
@@ -156,8 +156,13 @@ static int16_t ini_next_key_line(struct ini_scan *s, struct ini_cursor *cursor,
         }
         if (u->kind == INI_UNIT_KEY) {
             const unsigned size = ini_size_of(options);
+            const struct ini_spelling *spelling = ini_spelling_of(s->rules);
+            // Both buffers stay as they were where either does not fit.
             int16_t step =
-                (int16_t)ini_spelling_of(s->rules)->key(s, key_out, size);
+                spelling->fits ? (int16_t)spelling->fits(s, size) : 0;
+            if (step)
+                return ini_list_failed(s, step, options);
+            step = (int16_t)spelling->key(s, key_out, size);
             if (step == INI_NO_KEY)
                 continue; // blank
             if (!step)

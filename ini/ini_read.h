@@ -6,9 +6,11 @@
 
 // Opens `file_name` for reading ("rt") under its shared lock, which waits
 // for an update that is rewriting it, so that the whole of one text is
-// read. Returns 0 with both held, or -1 with nothing left open.
+// read: as long as it takes, or as long as `options` (which may be NULL)
+// say. Returns 0 with both held, or -1 with nothing left open (a lock that
+// another process held too long is in their reason).
 int ini_open_shared(struct plat_file *file, struct plat_lock *lock,
-                    const char *file_name);
+                    const char *file_name, const struct ini_options *options);
 
 // When a cut-off update left the INI file `file` (opened by `file_name`)
 // bearing its mark, whole or torn by a power cut, opens the text it is

@@ -82,6 +82,10 @@ struct ini_rules {
 struct ini_spelling {
     int (*key)(const struct ini_scan *s, char *out, unsigned size);
     int (*name)(const struct ini_scan *s, char *out, unsigned size);
+    // Returns 0 when the key and the value of s->unit, a key line, each
+    // fit a buffer of `size` bytes as `key` and ini_rules.value would
+    // give them, else their step; NULL where they always fit.
+    int (*fits)(const struct ini_scan *s, unsigned size);
 };
 enum { INI_NO_KEY = -1 };
 

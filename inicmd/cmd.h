@@ -47,6 +47,11 @@ struct cmd_call {
                                   // rules and the size of the buffers
 };
 
+// Sets how long every call that follows waits for each of its locks, in
+// seconds (0: as long as it takes; 30 unless set). A lock not given in
+// that time fails the call (the reason's step INI_STEP_LOCK, no error).
+void cmd_lock_wait(unsigned long seconds);
+
 // Makes `c` a call on `file`, `section` and `key` under `rules`
 // (INI_RULES_COMMON or INI_RULES_CLASSIC): tmp.ini beside the INI file,
 // the signals held while it is rewritten, buffers of CMD_TEXT_SIZE bytes,

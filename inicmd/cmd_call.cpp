@@ -20,6 +20,14 @@ int cmd_print(const char *text)
     return status != CMD_DONE ? status : cmd_show("\n");
 }
 
+// How long each call waits for each of its locks, in seconds.
+static unsigned long cmd_wait = 30;
+
+void cmd_lock_wait(unsigned long seconds)
+{
+    cmd_wait = seconds;
+}
+
 int cmd_begin(struct cmd_call *c, const char *file, const char *section,
               const char *key, int writes, int rules)
 {
@@ -36,6 +44,7 @@ int cmd_begin(struct cmd_call *c, const char *file, const char *section,
     c->options.reason = &c->reason;
     c->options.rules = rules;
     c->options.size = CMD_TEXT_SIZE;
+    c->options.lock_wait = cmd_wait;
     if (plat_dir_of(file, c->tmp_dir, sizeof c->tmp_dir) != 0) {
         cmd_fail_name("the directory's name is too long: ", file, 0);
         return CMD_FILE_ERROR;

@@ -20,6 +20,8 @@ static const char CMD_USAGE_TEXT[] =
     "Options stand after the verb, in any order, before FILE; -- ends them.\n"
     "  --classic  the classic rules: values upper-cased, cut at a blank or "
     "'='\n"
+    "  --wait SECONDS  wait for each lock at most that long (30; 0: no "
+    "limit)\n"
     "By default values are read and written whole, as the file holds them.\n"
     "Exit status: 0 done, 1 not found, 2 file error, 3 wrong usage.\n";
 
@@ -61,6 +63,20 @@ static int cmd_looks_like_option(const char *word)
     if (word[0] == '-')
         return word[1] != 0;
     return PLAT_SLASH_OPTIONS && word[0] == '/' && word[1] != 0 && word[2] == 0;
+}
+
+// Reads `word`, decimal digits alone, into *seconds. Returns 1, or 0 for
+// anything else or a number past a day's seconds a thousand times over.
+static int cmd_seconds(const char *word, unsigned long *seconds)
+{
+    unsigned long n = 0;
+    for (const char *p = word; *p; p++) {
+        if (*p < '0' || *p > '9' || n > 86400000ul / 10)
+            return 0;
+        n = n * 10 + (unsigned long)(*p - '0');
+    }
+    *seconds = n;
+    return *word != 0 && n <= 86400000ul;
 }
 
 // Prints the usage on the error output (wrong usage) or on standard
@@ -177,7 +193,8 @@ int main(int argc, char **argv)
     // Options stand right after the verb, in any order; "--" ends them,
     // and "-" alone is a FILE: standard input for the verbs that read.
     char **args = argv + 2;
-    int count = argc - 2, from_stdin = 0, create = 0, classic = 0;
+    int count = argc - 2, from_stdin = 0, create = 0, classic = 0, waits = 0;
+    unsigned long wait = 30; // seconds for each lock; 0: as long as it takes
     while (count > 0 && cmd_looks_like_option(*args)) {
         const char *word = *args++;
         count--;
@@ -189,14 +206,18 @@ int main(int argc, char **argv)
             create++;
         else if (cmd_is(word, "--classic"))
             classic++;
+        else if (cmd_is(word, "--wait") && count > 0 &&
+                 cmd_seconds(*args, &wait))
+            args++, count--, waits++;
         else
             return cmd_usage(0);
     }
+    cmd_lock_wait(wait);
     // The common rules, or with --classic the classic ones, which remove
     // no section.
     const int rules = classic ? INI_RULES_CLASSIC : INI_RULES_COMMON;
     int reads_stdin = count > 0 && cmd_is(args[0], "-");
-    if (classic > 1) {
+    if (classic > 1 || waits > 1) {
         // an option twice
     } else if (cmd_is(verb, "set")) {
         if (from_stdin < 2 && create < 2 && count == 4 - from_stdin &&

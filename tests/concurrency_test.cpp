@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +18,7 @@
 
 #include "child.h"
 #include "ini/ini.h"
+#include "plat_os.h"
 #include "plat_seam.h"
 #include "test_util.h"
 
@@ -184,5 +189,179 @@ TEST_F(Concurrency, ALookupDuringTheCopyBackReadsTheNewText)
     child_pipe_close(&held);
     child_pipe_close(&release);
 }
+
+// Holds the lock of kind args[1] ("shared", "exclusive", "directory") on
+// args[0], as another process may (a script's flock, a lookup stopped in a
+// debugger), until it is given a byte: it writes one to the end args[2]
+// once it holds the lock, then reads from args[3].
+CHILD_MAIN(lock_holder)
+{
+    const std::string &kind = args.at(1);
+    struct plat_lock lock;
+    if (plat_lock(&lock, args.at(0).c_str(),
+                  kind == "shared"      ? PLAT_LOCK_SHARED
+                  : kind == "exclusive" ? PLAT_LOCK_EXCLUSIVE
+                                        : PLAT_LOCK_DIRECTORY,
+                  0) != 0)
+        return 1;
+    char c;
+    child_pipe_write(std::stoi(args.at(2)), 'h');
+    child_pipe_read(std::stoi(args.at(3)), &c);
+    plat_unlock(&lock);
+    return 0;
+}
+
+// Another process that holds a lock (lock_holder) until it is let go.
+struct LockHolder {
+    child_pipe held, release;
+    child_process child;
+    // Returns once the lock of `kind` on `name` is held; false when the
+    // process could not be started or took no lock.
+    bool start(const char *name, const char *kind)
+    {
+        char c;
+        return child_pipe_open(&held) && child_pipe_open(&release) &&
+               child_start(&child, "lock_holder",
+                           {name, kind, std::to_string(held.write_end),
+                            std::to_string(release.read_end)}) &&
+               child_pipe_read(held.read_end, &c);
+    }
+    // Lets the lock go; returns the process's exit status.
+    int let_go()
+    {
+        child_pipe_write(release.write_end, 'g');
+        int status = child_wait(&child);
+        child_pipe_close(&held);
+        child_pipe_close(&release);
+        return status;
+    }
+};
+
+enum Verb { GET, SET, LIST };
+
+// Every lock the module takes waits at most the caller's limit: a lock
+// that another process holds longer fails the call after about that long,
+// with a reason that names the lock, and nothing changed. One given up
+// within the limit is taken.
+TEST_F(Concurrency, NoLockWaitsLongerThanTheLimit)
+{
+    struct Case {
+        const char *what;
+        Verb verb;
+        const char *held, *kind; // what the other process locks, and how
+        bool journal;            // tmp.ini: a cut-off copy back into other.ini
+        int16_t result, file;
+    };
+    const Case cases[] = {
+        {"an update, the file read", SET, "test.ini", "shared", false,
+         INI_FILE_ERROR, INI_FILE_INI},
+        {"an update, the file written", SET, "test.ini", "exclusive", false,
+         INI_FILE_ERROR, INI_FILE_INI},
+        {"an update, the directory", SET, "tmp.ini", "directory", false,
+         INI_FILE_ERROR, INI_FILE_DIRECTORY},
+        {"an update, the file a journal names", SET, "other.ini", "exclusive",
+         true, INI_FILE_ERROR, INI_FILE_INI},
+        {"a lookup", GET, "test.ini", "exclusive", false, INI_FILE_ERROR,
+         INI_FILE_INI},
+        {"a listing", LIST, "test.ini", "exclusive", false, INI_FILE_ERROR,
+         INI_FILE_INI},
+        {"a lookup beside a reader", GET, "test.ini", "shared", false,
+         INI_FOUND, INI_FILE_NONE},
+    };
+    const std::string text = "[s]\r\na=1\r\n";
+    const std::string other = "[o]\r\nk=2\r\n";
+    for (const Case &c : cases) {
+        write_file("test.ini", text);
+        write_file("other.ini",
+                   c.journal ? JOURNAL_MARK + other.substr(9) : other);
+        if (c.journal)
+            write_file("tmp.ini", journal_of(other, "other.ini"));
+        const std::string tmp = c.journal ? read_file("tmp.ini") : "";
+        LockHolder holder;
+        ASSERT_TRUE(holder.start(c.held, c.kind)) << c.what;
+
+        struct ini_reason why = {0, 0, 0, 0};
+        struct ini_options o = {nullptr, 0, &why, 0, 0, 1};
+        char value[INI_LINE_SIZE];
+        struct ini_cursor cursor = {0, 0};
+        const auto start = std::chrono::steady_clock::now();
+        int16_t r = c.verb == SET
+                        ? ini_set_value_ex("test.ini", "s", "a", "9", &o)
+                    : c.verb == GET
+                        ? ini_get_value_ex("test.ini", "s", "a", value, &o)
+                        : ini_next_section_ex("test.ini", &cursor, value, &o);
+        const double waited = std::chrono::duration<double>(
+                                  std::chrono::steady_clock::now() - start)
+                                  .count();
+        EXPECT_EQ(holder.let_go(), 0) << c.what;
+
+        EXPECT_EQ(r, c.result) << c.what;
+        if (c.result == INI_FILE_ERROR) {
+            EXPECT_EQ(why.step, INI_STEP_LOCK) << c.what;
+            EXPECT_EQ(why.file, c.file) << c.what;
+            EXPECT_EQ(why.error, 0) << c.what;
+            EXPECT_GE(waited, 0.9) << c.what;
+        }
+        EXPECT_LT(waited, 5.0) << c.what;
+        EXPECT_EQ(read_file("test.ini"), text) << c.what;
+        EXPECT_EQ(file_exists("tmp.ini"), c.journal) << c.what;
+        if (c.journal) {
+            EXPECT_EQ(read_file("tmp.ini"), tmp) << c.what;
+            EXPECT_EQ(read_file("other.ini"), JOURNAL_MARK + other.substr(9))
+                << c.what;
+            unlink("tmp.ini");
+        }
+    }
+
+    // A lock given up within the limit is taken, the call goes on.
+    write_file("test.ini", text);
+    LockHolder holder;
+    ASSERT_TRUE(holder.start("test.ini", "exclusive"));
+    int let_go = -1;
+    std::thread giver([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        let_go = holder.let_go();
+    });
+    struct ini_options o = {nullptr, 0, nullptr, 0, 0, 5};
+    EXPECT_EQ(ini_set_value_ex("test.ini", "s", "a", "9", &o), INI_UPDATED);
+    giver.join();
+    EXPECT_EQ(let_go, 0);
+    EXPECT_EQ(read_file("test.ini"), "[s]\r\na=9\r\n");
+}
+
+#ifndef _WIN32
+// Ctrl-C (SIGINT) ends an update that waits for a lock, with a limit or
+// without, as it ends any program: at once, with nothing changed.
+TEST_F(Concurrency, ACtrlCEndsALockWait)
+{
+    const std::string text = "[s]\r\na=1\r\n";
+    write_file("test.ini", text);
+    LockHolder holder;
+    ASSERT_TRUE(holder.start("test.ini", "shared"));
+    for (unsigned long limit : {0ul, 30ul}) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            signal(SIGINT, SIG_DFL); // as a shell starts a program
+            struct ini_options o = {nullptr, 1, nullptr, 0, 0, limit};
+            _exit(ini_set_value_ex("test.ini", "s", "a", "9", &o));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(kill(pid, SIGINT), 0);
+        int status;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        const double waited = std::chrono::duration<double>(
+                                  std::chrono::steady_clock::now() - start)
+                                  .count();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT)
+            << limit << ": status " << status;
+        EXPECT_LT(waited, 5.0) << limit;
+    }
+    EXPECT_EQ(holder.let_go(), 0);
+    EXPECT_EQ(read_file("test.ini"), text);
+    EXPECT_FALSE(file_exists("tmp.ini"));
+}
+#endif
 
 } // namespace

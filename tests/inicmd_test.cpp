@@ -9,7 +9,9 @@
 #include <unistd.h>
 #ifndef _WIN32
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <time.h>
 #endif
 
 #include <algorithm>
@@ -198,6 +200,8 @@ const std::string USAGE =
     "Options stand after the verb, in any order, before FILE; -- ends them.\n"
     "  --classic  the classic rules: values upper-cased, cut at a blank or "
     "'='\n"
+    "  --wait SECONDS  wait for each lock at most that long (30; 0: no "
+    "limit)\n"
     "By default values are read and written whole, as the file holds them.\n"
     "Exit status: 0 done, 1 not found, 2 file error, 3 wrong usage.\n"
     "FILE - is standard input for get and list.\n"
@@ -1267,6 +1271,54 @@ TEST_F(IniCommand, TmpIniBesideTheIniFile)
 }
 
 #ifndef _WIN32
+// Another process that holds the INI file's lock (a script's flock, a
+// lookup stopped in a debugger) keeps an update waiting no longer than
+// --wait says: exit 2 after about that long, the file and its directory as
+// they were. Without --wait it waits 30 seconds: a wait of a few seconds
+// goes on and is then given the lock.
+TEST_F(IniCommand, AHeldLockIsWaitedForNoLongerThanAsked)
+{
+    write_file("app.ini", APP);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        int fd = open("app.ini", O_RDONLY);
+        char c = fd >= 0 && flock(fd, LOCK_SH) == 0 ? 'h' : 'x';
+        if (write(ready[1], &c, 1) != 1 || c != 'h')
+            _exit(1);
+        sleep(3); // then the lock goes with the process
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'h');
+    struct timespec t0, t1;
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    CmdRun run =
+        run_ini({"set", "--wait", "1", "app.ini", "display", "mode", "ega"});
+    clock_gettime(CLOCK_MONOTONIC, &t1);
+    const double waited =
+        (double)(t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) / 1e9;
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err, "");
+    EXPECT_GE(waited, 0.9);
+    EXPECT_LT(waited, 2.9); // well before the holder lets go
+    EXPECT_EQ(read_file("app.ini"), APP);
+    EXPECT_EQ(names_in("."), std::vector<std::string>{"app.ini"});
+
+    // The default waits on until the holder is gone, and the update is made.
+    run = run_ini({"set", "app.ini", "display", "mode", "ega"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_file("app.ini"), SET_MODE_COMMON);
+    int status = -1;
+    EXPECT_EQ(waitpid(holder, &status, 0), holder);
+    EXPECT_EQ(status, 0);
+    close(ready[0]);
+    close(ready[1]);
+}
+
 // A full disk behind standard output: the value did not reach the script.
 TEST_F(IniCommand, FailedOutputIsAFileError)
 {
@@ -1405,6 +1457,18 @@ TEST(IniCommandMessages, OneLineForEachReason)
     cmd_failed(&call, INI_FILE_ERROR);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "ini: cannot read standard input: Input/output error\n");
+}
+
+// Every verb that writes asks the module to hold off the signals that end
+// it while the INI file is rewritten, so that Ctrl-C never leaves a marked
+// file (the module's own tests show what the hold does).
+TEST(IniCommandCall, HoldsSignalsWhileTheFileIsRewritten)
+{
+    struct cmd_call call;
+    ASSERT_EQ(cmd_begin(&call, "a.ini", "s", "k", 1, INI_RULES_COMMON), 0);
+    EXPECT_NE(call.options.hold_signals, 0);
+    EXPECT_EQ(call.options.reason, &call.reason);
+    cmd_end(&call);
 }
 
 // A standard input that cannot be read (here a directory) is a file error

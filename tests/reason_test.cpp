@@ -65,6 +65,8 @@ TEST_F(Reason, EachFailureSaysWhereAndWhy)
          "a", "1", INI_FILE_ERROR, INI_STEP_LOCK, INI_FILE_DIRECTORY, NO_FILE},
         {"update: tmp.ini not the module's", SET, "app.ini", "dir", "s", "a",
          "1", INI_FILE_ERROR, INI_STEP_NOT_OURS, INI_FILE_TMP, 0},
+        {"update: tmp.ini itself", SET, "dir/tmp.ini", "dir", "s", "a", "1",
+         INI_FILE_ERROR, INI_STEP_ARGUMENTS, INI_FILE_NONE, 0},
         {"put: a section name with a bracket", PUT, "app.ini", nullptr, "s]",
          "a", "1", INI_FILE_ERROR, INI_STEP_ARGUMENTS, INI_FILE_NONE, 0},
         {"put: a key no lookup finds", PUT, "app.ini", nullptr, "s", "a b", "1",
@@ -94,8 +96,8 @@ TEST_F(Reason, EachFailureSaysWhereAndWhy)
         write_file("app.ini", "[s]\r\na=1\r\n");
         write_file("long.ini", long_text);
         write_file("dir/tmp.ini", "mine\r\n");
-        struct ini_reason why = {99, 99, 99};
-        struct ini_options o = {c.tmp_dir, 0, &why, 0, 0};
+        struct ini_reason why = {99, 99, 99, 99};
+        struct ini_options o = {c.tmp_dir, 0, &why, 0, 0, 0};
         char value[INI_LINE_SIZE];
         errno = EBADF; // some earlier call's: no reason may carry it
         int16_t r =
@@ -115,8 +117,8 @@ TEST_F(Reason, EachFailureSaysWhereAndWhy)
             << c.what << ": " << strerror((int)why.error);
     }
     // Success leaves no reason.
-    struct ini_reason why = {99, 99, 99};
-    struct ini_options o = {nullptr, 0, &why, 0, 0};
+    struct ini_reason why = {99, 99, 99, 99};
+    struct ini_options o = {nullptr, 0, &why, 0, 0, 0};
     EXPECT_EQ(ini_set_value_ex("app.ini", "s", "a", "2", &o), INI_UPDATED);
     EXPECT_EQ(why.step, INI_STEP_NONE);
     EXPECT_EQ(why.error, 0);
@@ -128,7 +130,7 @@ TEST_F(Reason, TmpGoesToTheDirectoryGiven)
     ASSERT_EQ(mkdir("dir", 0755), 0);
     write_file("dir/app.ini", "[s]\r\na=1\r\n");
     plat_seam_reset();
-    struct ini_options o = {"dir", 0, nullptr, 0, 0};
+    struct ini_options o = {"dir", 0, nullptr, 0, 0, 0};
     EXPECT_EQ(ini_set_value_ex("dir/app.ini", "s", "a", "2", &o), INI_UPDATED);
     bool in_dir = false, in_cwd = false;
     for (int i = 0; i < plat_seam.logged; i++) {

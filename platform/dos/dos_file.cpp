@@ -231,21 +231,15 @@ int plat_raw_exists(const char *name)
                : -1;
 }
 
-// DOS runs one program at a time (PLAT_LOCKS is 0); where SHARE is
-// loaded, the sharing modes of the opens keep writers out instead.
-void plat_unlock(struct plat_lock *)
-{
-}
-
-int plat_raw_lock_holds(const struct plat_lock *, plat_handle)
-{
-    return 1;
-}
-
 // DOS has neither links nor owners.
 int plat_raw_is_own(plat_handle)
 {
     return 1;
+}
+
+int plat_owner_of(const char *, long *)
+{
+    return 0;
 }
 
 // Stores the canonical full name of `name` (drive, path, upper case) in
@@ -265,10 +259,15 @@ int plat_raw_identify(plat_handle, const char *name, struct plat_file_id *id)
 }
 
 // Names are all there is: the full name of `name` now, and the one kept.
+int plat_raw_names_file(const char *name, const struct plat_file_id *id)
+{
+    return plat_same_file(name, id->name);
+}
+
 int plat_raw_is_file(plat_handle, const char *name,
                      const struct plat_file_id *id)
 {
-    return plat_same_file(name, id->name);
+    return plat_raw_names_file(name, id);
 }
 
 int plat_same_file(const char *a, const char *b)

@@ -260,7 +260,7 @@ TEST_F(Windows, AStreamOnALockedFileIsTheLocksOwn)
 {
     write_file("a.ini", "0123456789");
     struct plat_lock lock;
-    ASSERT_EQ(plat_lock(&lock, "a.ini", PLAT_LOCK_EXCLUSIVE), 0);
+    ASSERT_EQ(plat_lock(&lock, "a.ini", PLAT_LOCK_EXCLUSIVE, 0), 0);
     test_stream f;
     ASSERT_EQ(plat_open(&f, ".\\A.INI", "r+b"), 0);
     EXPECT_EQ(plat_lock_holds(&lock, &f), 1);
@@ -303,11 +303,11 @@ TEST_F(Windows, TheDirectorysLockIsOneMutex)
 {
     ASSERT_EQ(mkdir("sub", 0), 0);
     struct plat_lock held;
-    ASSERT_EQ(plat_lock(&held, "tmp.ini", PLAT_LOCK_DIRECTORY), 0);
+    ASSERT_EQ(plat_lock(&held, "tmp.ini", PLAT_LOCK_DIRECTORY, 0), 0);
     std::atomic<bool> done{false};
     std::thread other([&] {
         struct plat_lock l;
-        if (plat_lock(&l, "sub\\..\\TMP.INI", PLAT_LOCK_DIRECTORY) == 0)
+        if (plat_lock(&l, "sub\\..\\TMP.INI", PLAT_LOCK_DIRECTORY, 0) == 0)
             plat_unlock(&l);
         done = true;
     });
@@ -317,11 +317,11 @@ TEST_F(Windows, TheDirectorysLockIsOneMutex)
     other.join();
     EXPECT_TRUE(done);
     // Another directory has a lock of its own.
-    ASSERT_EQ(plat_lock(&held, "tmp.ini", PLAT_LOCK_DIRECTORY), 0);
+    ASSERT_EQ(plat_lock(&held, "tmp.ini", PLAT_LOCK_DIRECTORY, 0), 0);
     done = false;
     std::thread elsewhere([&] {
         struct plat_lock l;
-        if (plat_lock(&l, "sub\\tmp.ini", PLAT_LOCK_DIRECTORY) == 0)
+        if (plat_lock(&l, "sub\\tmp.ini", PLAT_LOCK_DIRECTORY, 0) == 0)
             plat_unlock(&l);
         done = true;
     });
@@ -329,9 +329,9 @@ TEST_F(Windows, TheDirectorysLockIsOneMutex)
     EXPECT_TRUE(done);
     plat_unlock(&held);
     struct plat_lock l;
-    EXPECT_EQ(plat_lock(&l, "missing\\tmp.ini", PLAT_LOCK_DIRECTORY), -1);
-    EXPECT_EQ(plat_lock(&l, "sub", PLAT_LOCK_SHARED), -1) << "a directory";
-    EXPECT_EQ(plat_lock(&l, "NUL", PLAT_LOCK_SHARED), -1) << "a device";
+    EXPECT_EQ(plat_lock(&l, "missing\\tmp.ini", PLAT_LOCK_DIRECTORY, 0), -1);
+    EXPECT_EQ(plat_lock(&l, "sub", PLAT_LOCK_SHARED, 0), -1) << "a directory";
+    EXPECT_EQ(plat_lock(&l, "NUL", PLAT_LOCK_SHARED, 0), -1) << "a device";
 }
 
 // Offsets are 32 bits: nothing is written past 4 GiB - 1, and a larger

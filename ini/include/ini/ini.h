@@ -101,9 +101,10 @@ INI_API int16_t ini_get_value(const char *file_name, const char *section,
  * when the section or key is absent or an occurrence of the section ends
  * before the key (the file is not rewritten); INI_FILE_ERROR when a file
  * cannot be opened, read or written, when `key` or `value` holds a newline,
- * a CR or a Ctrl-Z byte, or when `file_name` is "tmp.ini" itself. When the
- * result is not INI_UPDATED but a line had been replaced, "tmp.ini" is left
- * behind: it holds the new text that did not reach the INI file.
+ * a CR or a Ctrl-Z byte, or when `file_name` is "tmp.ini" itself. An INI
+ * file that may not be written is refused before "tmp.ini" is made. When
+ * the result is not INI_UPDATED but a line had been replaced, "tmp.ini" is
+ * left behind: it holds the new text that did not reach the INI file.
  */
 INI_API int16_t ini_set_value(const char *file_name, const char *section,
                               const char *key, const char *value);
@@ -118,6 +119,8 @@ struct ini_reason {
     int16_t step; /* INI_STEP_* */
     int16_t file; /* INI_FILE_* */
     long error;   /* errno on Linux, the DOS error code on DOS; 0: none */
+    long owner;   /* INI_STEP_OTHER_OWNER: the user id of the owner of
+                     "tmp.ini"; -1 for every other step */
 };
 
 /* Steps, for ini_reason.step. */
@@ -137,9 +140,16 @@ struct ini_reason {
 #define INI_STEP_NO_SECTION 13 /* INI_NOT_FOUND: the section is absent */
 #define INI_STEP_NO_KEY 14     /* INI_NOT_FOUND: the key is absent */
 #define INI_STEP_CHANGED 15    /* the INI file was replaced during the call */
-#define INI_STEP_TOO_LONG 16   /* a value, key or name longer than its buffer,
-                                  or holding a zero byte (INI_RULES_COMMON) */
+#define INI_STEP_TOO_LONG 16   /* a value, key, name too long (common rules) */
 #define INI_STEP_UTF16 17      /* the file is UTF-16 text (INI_RULES_COMMON) */
+
+/* A "tmp.ini" that another user's update left (Linux), whose record only
+   that user may read: only that user, or an administrator, can finish or
+   remove it. ini_reason.owner is that user's id. */
+#define INI_STEP_OTHER_OWNER 18
+
+/* INI_STEP_LOCK with no error code: another process held the lock longer
+   than ini_options.lock_wait. */
 
 /* Files, for ini_reason.file. */
 #define INI_FILE_NONE 0      /* no file: the arguments, say */
@@ -171,6 +181,16 @@ struct ini_options {
        another: under the classic rules every buffer holds INI_LINE_SIZE
        bytes. */
     unsigned long size;
+    /* The longest wait, in seconds, for each lock the call takes: the INI
+       file's (which a lookup and a listing share, and an update takes
+       alone) and an update's of the directory of "tmp.ini"; 0: as long as
+       it takes. A lock that another process holds longer is INI_FILE_ERROR
+       with INI_STEP_LOCK, no error code, and INI_FILE_INI (the INI file,
+       or the file that a journal left behind names, which an update
+       finishes first) or INI_FILE_DIRECTORY for the lock that was waited
+       for; nothing has been changed then. DOS, where one program runs at
+       a time, takes no locks. */
+    unsigned long lock_wait;
 };
 
 /*
