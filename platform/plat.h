@@ -52,8 +52,6 @@ struct plat_file {
     unsigned pos;       /* next unread byte in buf */
     unsigned len;       /* bytes held in buf (read) or waiting (write) */
     unsigned checked;   /* reading: buf up to here holds no Ctrl-Z */
-    unsigned first;     /* reading: buf holds the file's bytes from here on
-                           (a refill may leave a gap before them) */
     unsigned long off;  /* the file offset of buf[0] */
     unsigned cap;       /* the buffer's size in bytes */
     unsigned char *buf; /* the caller's buffer */

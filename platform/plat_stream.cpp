@@ -62,7 +62,6 @@ int plat_open(struct plat_file *f, const char *name, const char *mode)
     f->flags = m->flags;
     f->pos = 0;
     f->len = 0;
-    f->first = 0;
     f->off = 0;
     plat_seam_remember(f, name);
     PLAT_SEAM_OPENED(1);
@@ -138,7 +137,6 @@ int plat_fill(struct plat_file *f, unsigned want)
         f->off = f->off + f->pos - start;
         f->pos = start;
         f->len = start + rest;
-        f->first = start;
     }
     f->checked = start + checked;
     if (PLAT_FAST && want > f->cap - start)
@@ -312,7 +310,7 @@ void plat_skip(struct plat_file *f, unsigned n)
 
 int plat_reread(struct plat_file *f, unsigned long offset)
 {
-    if (!(f->flags & PLAT_F_WRITING) && offset >= f->off + f->first &&
+    if (!(f->flags & PLAT_F_WRITING) && offset >= f->off &&
         offset <= f->off + f->len) {
         PLAT_SEAM(PLAT_OP_SEEK, PLAT_NAME_OF(f));
         f->pos = (unsigned)(offset - f->off);
@@ -382,7 +380,6 @@ int plat_seek(struct plat_file *f, unsigned long offset)
     }
     f->pos = 0;
     f->len = 0;
-    f->first = 0;
     f->off = offset;
     f->flags &= (uint8_t)~PLAT_F_EOF;
     return 0;
@@ -422,7 +419,6 @@ int plat_cut(struct plat_file *f)
     }
     f->pos = 0;
     f->len = 0;
-    f->first = 0;
     f->off = at;
     f->flags &= (uint8_t)~PLAT_F_EOF;
     return 0;
