@@ -389,7 +389,10 @@ int16_t ini_remove_key_ex(const char *file_name, const char *section,
                           const char *key, const struct ini_options *options)
 {
     const struct ini_rules *rules = ini_rules_of(options);
-    const struct ini_edit edit = {ini_remove, 0, rules, section, key, 0, 0, 0};
+    // No key line has the empty key: a key of NULL finds nothing, and
+    // removes no section (the removal without a key).
+    const struct ini_edit edit = {ini_remove,     0, rules, section,
+                                  key ? key : "", 0, 0,     0};
     return ini_edit_file(
         file_name, &edit,
         rules == &ini_classic || ini_common_takes(section, key, 0), options);
