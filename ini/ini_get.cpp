@@ -6,10 +6,12 @@
 #include "ini_str.h"
 #include "plat.h"
 
-// A file renamed over the name between the lock and the open is not the
-// one locked: both are taken again.
-int ini_open_shared(struct plat_file *file, struct plat_lock *lock,
-                    const char *file_name, const struct ini_options *options)
+// Opens `file` under its shared lock. A file renamed over the name between
+// the lock and the open is not the one locked: both are taken again.
+// Returns 0 with both held, or -1 with nothing left open.
+static int ini_open_shared(struct plat_file *file, struct plat_lock *lock,
+                           const char *file_name,
+                           const struct ini_options *options)
 {
     for (int tries = 0; tries < 10; tries++) {
         const int locked = plat_lock(lock, file_name, PLAT_LOCK_SHARED,
@@ -32,10 +34,11 @@ int ini_open_shared(struct plat_file *file, struct plat_lock *lock,
 
 // The text a cut-off update is becoming lies in that update's "tmp.ini":
 // in the current directory, beside the file, or in the directory the
-// caller names.
-int ini_open_journal(struct plat_file *file, const char *file_name,
-                     const char *tmp_dir, struct plat_file *tmp,
-                     char name[PLAT_NAME_SIZE])
+// caller names (`tmp_dir`; NULL: none). Returns 1 with it open in `tmp`, 0
+// when the file is to be read as it stands.
+static int ini_open_journal(struct plat_file *file, const char *file_name,
+                            const char *tmp_dir, struct plat_file *tmp,
+                            char name[PLAT_NAME_SIZE])
 {
     const unsigned beside = plat_dir_length(file_name);
     for (int where = 0; where < 3; where++) {
@@ -52,6 +55,29 @@ int ini_open_journal(struct plat_file *file, const char *file_name,
             return 1;
     }
     return 0;
+}
+
+int ini_open_text(struct ini_text *t, const char *file_name,
+                  const struct ini_options *options)
+{
+    plat_buffer(&t->file, t->buf, sizeof t->buf);
+    plat_buffer(&t->journal, t->small, sizeof t->small);
+    if (ini_open_shared(&t->file, &t->lock, file_name, options) != 0)
+        return -1;
+    t->text = &t->file;
+    if (ini_open_journal(&t->file, file_name, options ? options->tmp_dir : 0,
+                         &t->journal, t->tmp_name)) {
+        plat_close(&t->file); // only read
+        plat_buffer(&t->journal, t->buf, sizeof t->buf);
+        t->text = &t->journal;
+    }
+    return 0;
+}
+
+void ini_close_text(struct ini_text *t)
+{
+    plat_close(t->text); // only read
+    plat_unlock(&t->lock);
 }
 
 // Reads the text once from the start and stops at the first match, or at
@@ -89,35 +115,21 @@ static int16_t ini_get(const char *file_name, const char *section,
 {
     struct ini_reason *why = options ? options->reason : 0;
     ini_no_failure(why);
-    struct plat_lock lock;
-    struct plat_file file, journal;
-    unsigned char buf[PLAT_BUF_SIZE], small[PLAT_MIN_BUF_SIZE * 8];
-    char tmp_name[PLAT_NAME_SIZE];
-    plat_buffer(&file, buf, sizeof buf);
-    plat_buffer(&journal, small, sizeof small);
-    if (ini_open_shared(&file, &lock, file_name, options) != 0) {
+    struct ini_text t;
+    if (ini_open_text(&t, file_name, options) != 0) {
         ini_fail(why, INI_STEP_OPEN, INI_FILE_INI);
         return INI_FILE_ERROR;
     }
-    struct plat_file *text = &file;
-    int16_t file_kind = INI_FILE_INI;
-    if (ini_open_journal(&file, file_name, options ? options->tmp_dir : 0,
-                         &journal, tmp_name)) {
-        // Read the journal's text through the large buffer.
-        plat_close(&file); // only read
-        plat_buffer(&journal, buf, sizeof buf);
-        text = &journal;
-        file_kind = INI_FILE_TMP;
-    }
+    const int16_t file_kind =
+        t.text == &t.journal ? INI_FILE_TMP : INI_FILE_INI;
     struct ini_scan scan;
-    ini_scan_begin(&scan, rules, text, 0, section, key);
+    ini_scan_begin(&scan, rules, t.text, 0, section, key);
     int16_t step;
     int16_t result =
         ini_find(&scan, rules, value_out, ini_size_of(options), &step);
     if (result != INI_FOUND)
         ini_fail(why, step, file_kind);
-    plat_close(text); // only read
-    plat_unlock(&lock);
+    ini_close_text(&t);
     return result;
 }
 

@@ -10,52 +10,31 @@
 #include "ini_str.h"
 #include "plat.h"
 
-// A listing's text, open as a lookup opens it: the INI file under its
-// shared lock or, while a cut-off copy back marks the file, the text its
-// "tmp.ini" holds, the one the file is becoming.
-struct ini_list_text {
-    struct plat_lock lock;
-    struct plat_file file, journal;
-    struct plat_file *text; // &file or &journal
-    unsigned char buf[PLAT_BUF_SIZE], small[PLAT_MIN_BUF_SIZE * 8];
-    char tmp_name[PLAT_NAME_SIZE];
-};
-
-// Opens the text of `file_name` at byte `offset`. A text that is empty
-// (the file begins with a Ctrl-Z: a copy back into it is under way or was
-// cut off, and its "tmp.ini" is not where a lookup looks) has nothing
-// behind any offset either, so that no part of a text behind the mark is
-// ever listed. Returns 1 with the text open at `offset`, 0 with it open
-// and empty, -1 with nothing open.
-static int ini_list_open(struct ini_list_text *t, const char *file_name,
+// Opens the text of `file_name` (ini_open_text) at byte `offset`. A text
+// that is empty (the file begins with a Ctrl-Z: a copy back into it is
+// under way or was cut off, and its "tmp.ini" is not where a lookup looks)
+// has nothing behind any offset either, so that no part of a text behind
+// the mark is ever listed. Returns 1 with the text open at `offset`, 0 with
+// it open and empty, -1 with nothing open.
+static int ini_list_open(struct ini_text *t, const char *file_name,
                          unsigned long offset,
                          const struct ini_options *options)
 {
-    plat_buffer(&t->file, t->buf, sizeof t->buf);
-    plat_buffer(&t->journal, t->small, sizeof t->small);
-    if (ini_open_shared(&t->file, &t->lock, file_name, options) != 0)
+    if (ini_open_text(t, file_name, options) != 0)
         return -1;
-    t->text = &t->file;
-    if (ini_open_journal(&t->file, file_name, options ? options->tmp_dir : 0,
-                         &t->journal, t->tmp_name)) {
-        plat_close(&t->file); // only read
-        plat_buffer(&t->journal, t->buf, sizeof t->buf);
-        t->text = &t->journal;
-    }
     char first;
     long got = offset > 0 ? plat_read_bytes(t->text, &first, 1) : 1;
     if (got == 1 && (offset == 0 || plat_seek(t->text, offset) == 0))
         return 1;
     if (got == 0)
         return 0;
-    plat_close(t->text);
-    plat_unlock(&t->lock);
+    ini_close_text(t);
     return -1;
 }
 
 // Begins a listing's call: its reason cleared, then the text opened as
 // ini_list_open opens it; a failure to open is the call's reason.
-static int ini_list_begin(struct ini_list_text *t, const char *file_name,
+static int ini_list_begin(struct ini_text *t, const char *file_name,
                           unsigned long offset,
                           const struct ini_options *options)
 {
@@ -65,12 +44,6 @@ static int ini_list_begin(struct ini_list_text *t, const char *file_name,
     if (at < 0)
         ini_fail(why, INI_STEP_OPEN, INI_FILE_INI);
     return at;
-}
-
-static void ini_list_close(struct ini_list_text *t)
-{
-    plat_close(t->text); // only read
-    plat_unlock(&t->lock);
 }
 
 // The reason of a listing's failure: where the text is at fault, that,
@@ -91,7 +64,7 @@ static int16_t ini_list_sections(const char *file_name,
                                  const struct ini_options *options,
                                  const struct ini_rules *rules)
 {
-    struct ini_list_text t;
+    struct ini_text t;
     const int at = ini_list_begin(&t, file_name, cursor->offset, options);
     if (at < 0)
         return INI_FILE_ERROR;
@@ -110,7 +83,7 @@ static int16_t ini_list_sections(const char *file_name,
         else
             cursor->offset = plat_tell(t.text);
     }
-    ini_list_close(&t);
+    ini_close_text(&t);
     return result;
 }
 
@@ -180,7 +153,7 @@ static int16_t ini_list_keys(const char *file_name, const char *section,
                              char *value_out, const struct ini_options *options,
                              const struct ini_rules *rules)
 {
-    struct ini_list_text t;
+    struct ini_text t;
     const int at = ini_list_begin(
         &t, file_name, cursor->section_seen ? cursor->offset : 0, options);
     if (at < 0)
@@ -204,7 +177,7 @@ static int16_t ini_list_keys(const char *file_name, const char *section,
         ini_fail(options ? options->reason : 0,
                  cursor->section_seen ? INI_STEP_NO_KEY : INI_STEP_NO_SECTION,
                  INI_FILE_INI);
-    ini_list_close(&t);
+    ini_close_text(&t);
     return result;
 }
 
