@@ -408,7 +408,9 @@ const struct ini_spelling *ini_spelling_of(const struct ini_rules *rules)
     return rules == &ini_common ? &ini_common_spelling : &ini_classic_spelling;
 }
 
-const struct ini_rules *ini_rules_of(const struct ini_options *options)
+// Kept out of line: every call that takes options asks it.
+__attribute__((noinline)) const struct ini_rules *
+ini_rules_of(const struct ini_options *options)
 {
     return options && options->rules == INI_RULES_COMMON ? &ini_common
                                                          : &ini_classic;
