@@ -218,7 +218,7 @@ static int ini_plan_look(struct ini_scan *s, struct ini_plan *p)
         if (k && !k->found) {
             k->found = 1;
             k->place = u->at + u->value;
-            k->old_len = u->value_end > u->value ? u->value_end - u->value : 0;
+            k->old_len = u->value_end - u->value;
             ini_plan_splice(p, k, 0);
         }
         if (first) {

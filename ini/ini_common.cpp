@@ -148,6 +148,8 @@ static void ini_look_done(const struct ini_look *l, struct ini_unit *u)
     } else if (l->phase == INI_AT_GAP || l->phase == INI_AT_VALUE) {
         if (l->phase == INI_AT_GAP)
             u->value = u->end; // empty: its place is after the blanks
+        if (u->value_end < u->value)
+            u->value_end = u->value; // empty: it ends at its place
         u->kind = INI_UNIT_KEY;
     }
 }
@@ -303,7 +305,7 @@ static int ini_take(const struct ini_scan *s, unsigned long from,
 
 static unsigned long ini_value_len(const struct ini_unit *u)
 {
-    return u->value_end > u->value ? u->value_end - u->value : 0;
+    return u->value_end - u->value;
 }
 
 static int ini_common_value(const struct ini_scan *s, char *out, unsigned size)

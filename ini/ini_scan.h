@@ -33,8 +33,8 @@ struct ini_unit {
     // A whole line (the common rules), in offsets from its first byte:
     // where it lies in the file, where its own bytes begin (past a mark),
     // its length with its line end, where that begins, the span of its key
-    // or its name, its '=', the value's place and the value's end, and
-    // which of them hold a zero byte (INI_ZERO_*).
+    // or its name, its '=', the value's place and the value's end (not
+    // before its place), and which of them hold a zero byte (INI_ZERO_*).
     unsigned long at, begin, length, end, from, to, eq, value, value_end;
     int16_t zero;
     char text[INI_LINE_SIZE];
