@@ -382,7 +382,8 @@ static void ini_common_begin(struct ini_scan *s)
     plat_text_mode(s->in, PLAT_MODE_BYTES);
     if (s->out)
         plat_text_mode(s->out, PLAT_MODE_BYTES);
-    ini_common_filter(s->section, &s->header);
+    if (PLAT_FAST) // else no pass (see ini_seek_section)
+        ini_common_filter(s->section, &s->header);
 }
 
 const struct ini_rules ini_common = {ini_common_begin,

@@ -210,9 +210,11 @@ static int ini_classic_drop(struct ini_scan *s)
 // with, opened for raw bytes).
 static void ini_classic_begin(struct ini_scan *s)
 {
+    plat_text_mode(s->in, PLAT_MODE_TEXT);
+    if (!PLAT_FAST)
+        return; // no pass (see ini_seek_section)
     const char *section = s->section;
     struct plat_pass_filter *filter = &s->header;
-    plat_text_mode(s->in, PLAT_MODE_TEXT);
     if (section) {
         ini_header_filter(section, INI_LINE_SIZE, filter);
     } else {

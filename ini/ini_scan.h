@@ -48,8 +48,8 @@ enum { INI_ZERO_NAME = 1, INI_ZERO_VALUE = 2 };
 // and sets links none of it.
 struct ini_rules {
     // Begins the walk s (its fields above `held` set): the bulk pass's
-    // filter for the headers that may name s->section (NULL: every header)
-    // and the streams' modes.
+    // filter for the headers that may name s->section (NULL: every header),
+    // in a build that passes in bulk (PLAT_FAST), and the streams' modes.
     void (*begin)(struct ini_scan *s);
     // Reads the next unit of s->in into s->unit, classified for s->section
     // and s->key. Returns 1, 0 at the end of the text, -1 on a failure.
