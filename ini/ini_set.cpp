@@ -12,15 +12,21 @@
 // as a line of its own; a Ctrl-Z would end the rewritten file there; and
 // a reader that ends lines at a lone CR would read what follows one as a
 // line of its own (a header, say).
+// Returns the length of `text`, or INI_LINE_SIZE where it holds a newline,
+// a CR or a Ctrl-Z.
+static size_t ini_line_length(const char *text)
+{
+    size_t len = 0;
+    for (; text[len]; len++)
+        if (text[len] == '\n' || text[len] == '\r' || text[len] == 0x1A)
+            return INI_LINE_SIZE;
+    return len;
+}
+
 int ini_fits_key_line(const char *key, const char *value)
 {
-    const char *texts[2] = {key, value};
-    size_t len = 0;
-    for (const char *t : texts)
-        for (; *t; t++, len++)
-            if (*t == '\n' || *t == '\r' || *t == 0x1A)
-                return 0;
-    return len + 2 <= INI_LINE_SIZE - 1;
+    return ini_line_length(key) + ini_line_length(value) + 2 <=
+           INI_LINE_SIZE - 1;
 }
 
 // The scan: copies the INI file into the temporary file and replaces the
