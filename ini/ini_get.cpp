@@ -38,6 +38,7 @@ int ini_open_journal(struct plat_file *file, const char *file_name,
                      char name[PLAT_NAME_SIZE])
 {
     const unsigned beside = plat_dir_length(file_name);
+    int unknown = 0; // a tmp.ini there may mark the file: none can tell
     for (int where = 0; where < 3; where++) {
         int built =
             where == 0 ? ini_tmp_name(name, PLAT_NAME_SIZE, 0, ~0u)
@@ -48,10 +49,16 @@ int ini_open_journal(struct plat_file *file, const char *file_name,
                 : (!tmp_dir || !*tmp_dir
                        ? -1
                        : ini_tmp_name(name, PLAT_NAME_SIZE, tmp_dir, ~0u));
-        if (built == 0 && ini_journal_text(file, file_name, name, tmp) == 1)
+        const int got =
+            built == 0 ? ini_journal_text(file, file_name, name, tmp) : 0;
+        if (got == 1)
             return 1;
+        unknown |= got < 0;
     }
-    return 0;
+    // A text that a mark would hide (a Ctrl-Z first) is not read as it
+    // stands where a journal that cannot be read may hold it.
+    unsigned char first = 0;
+    return unknown && plat_peek(file, &first, 1) == 1 && first == 0x1A ? -1 : 0;
 }
 
 // Reads the text once from the start and stops at the first match, or at
@@ -101,8 +108,16 @@ static int16_t ini_get(const char *file_name, const char *section,
     }
     struct plat_file *text = &file;
     int16_t file_kind = INI_FILE_INI;
-    if (ini_open_journal(&file, file_name, options ? options->tmp_dir : 0,
-                         &journal, tmp_name)) {
+    const int journal_text = ini_open_journal(
+        &file, file_name, options ? options->tmp_dir : 0, &journal, tmp_name);
+    if (journal_text < 0) {
+        // Its text may be a journal's that cannot be read.
+        ini_verdict(why, INI_STEP_RECOVER, INI_FILE_TMP);
+        plat_close(&file);
+        plat_unlock(&lock);
+        return INI_FILE_ERROR;
+    }
+    if (journal_text) {
         // Read the journal's text through the large buffer.
         plat_close(&file); // only read
         plat_buffer(&journal, buf, sizeof buf);

@@ -689,10 +689,16 @@ int ini_journal_recover(const char *tmp_name, struct plat_file *a,
 int ini_journal_text(struct plat_file *ini, const char *file_name,
                      const char *tmp_name, struct plat_file *tmp)
 {
-    if (plat_exists(tmp_name) != 1 || plat_open(tmp, tmp_name, "rb") != 0)
+    if (plat_exists(tmp_name) != 1)
         return 0;
+    if (plat_open(tmp, tmp_name, "rb") != 0)
+        return -1;
+    if (!plat_is_own(tmp)) {
+        plat_close(tmp); // only read
+        return -1;
+    }
     struct ini_record rec;
-    int use = plat_is_own(tmp) && ini_journal_read(tmp, &rec) == 1 &&
+    int use = ini_journal_read(tmp, &rec) == 1 &&
               plat_is_file(ini, file_name, &rec.id) == 1 &&
               ini_journal_marks(tmp, ini, &rec) == 1 && plat_seek(tmp, 0) == 0;
     if (!use) {

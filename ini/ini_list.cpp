@@ -36,8 +36,15 @@ static int ini_list_open(struct ini_list_text *t, const char *file_name,
     if (ini_open_shared(&t->file, &t->lock, file_name, options) != 0)
         return -1;
     t->text = &t->file;
-    if (ini_open_journal(&t->file, file_name, options ? options->tmp_dir : 0,
-                         &t->journal, t->tmp_name)) {
+    const int journal_text =
+        ini_open_journal(&t->file, file_name, options ? options->tmp_dir : 0,
+                         &t->journal, t->tmp_name);
+    if (journal_text < 0) { // a journal that cannot be read may hold it
+        plat_close(&t->file);
+        plat_unlock(&t->lock);
+        return -1;
+    }
+    if (journal_text) {
         plat_close(&t->file); // only read
         plat_buffer(&t->journal, t->buf, sizeof t->buf);
         t->text = &t->journal;

@@ -17,7 +17,9 @@ int ini_open_shared(struct plat_file *file, struct plat_lock *lock,
 // becoming, whole in that update's "tmp.ini", in `tmp` (which has a
 // buffer) and returns 1; returns 0 when the file is to be read as it
 // stands. `tmp_dir` is the caller's directory for "tmp.ini" (NULL: none);
-// `name` is room for a name of "tmp.ini".
+// `name` is room for a name of "tmp.ini". Returns -1, with `tmp` not open,
+// where the file begins with a Ctrl-Z and a "tmp.ini" in one of those
+// places cannot be read (another user's): its text cannot be told.
 int ini_open_journal(struct plat_file *file, const char *file_name,
                      const char *tmp_dir, struct plat_file *tmp,
                      char name[PLAT_NAME_SIZE]);

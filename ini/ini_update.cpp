@@ -85,8 +85,10 @@ static void ini_update_end(struct ini_update_call *c);
 //     file that bears the mark of a cut-off copy back whose journal lies
 //     where a lookup finds it but this update does not (the current
 //     directory or the file's own, where they are not the one of this
-//     "tmp.ini") is refused too (INI_STEP_RECOVER): its text is the
-//     journal's, which only an update from there finishes.
+//     "tmp.ini"), or that begins with a Ctrl-Z where a "tmp.ini" there
+//     cannot be read (another user's), is refused too (INI_STEP_RECOVER):
+//     its text may be the journal's, which only an update from there
+//     finishes.
 //     Create "tmp.ini" exclusively, readable by its owner alone, and
 //     unnamed where the system can keep it so (Linux), hidden where it
 //     cannot (DOS, Windows); a disk that refuses it (full, or a
@@ -227,12 +229,13 @@ static int ini_update_marked_elsewhere(struct ini_update_call *c)
 {
     if (c->old->len == 0 || c->old->bytes[0] != 0x1A)
         return 0;
-    int marked = ini_open_journal(c->ini, c->file_name, c->tmp_dir, c->tmp,
-                                  c->tmp_name) != 0;
-    if (marked) {
+    const int journal =
+        ini_open_journal(c->ini, c->file_name, c->tmp_dir, c->tmp, c->tmp_name);
+    if (journal > 0)
         plat_close(c->tmp); // only read
+    const int marked = journal != 0;
+    if (marked)
         ini_verdict(c->reason, INI_STEP_RECOVER, INI_FILE_TMP);
-    }
     ini_tmp_name(c->tmp_name, PLAT_NAME_SIZE, c->tmp_dir, ~0u);
     return marked || plat_seek(c->ini, 0) != 0;
 }
