@@ -417,6 +417,84 @@ TEST_F(DataSafety, AMarkedFileReadsAsTheTextItIsBecoming)
     }
 }
 
+// A copy back cut off after the mark, its journal where a lookup finds it
+// but not where the next update keeps its own tmp.ini: in the current
+// directory of a plain call while the command keeps tmp.ini beside the
+// file, or beside a link to the file while the next update names the file
+// itself. A lookup reads the text the file is becoming; the next update,
+// a put under the common rules as the command makes it, must finish that
+// copy back or refuse, and never take the mark's Ctrl-Z for the end of an
+// empty text, write its own text over the file and so let the journal of
+// the whole text go as stale.
+TEST_F(DataSafety, AnUpdateNeverWritesOverAFileMarkedByAJournalElsewhere)
+{
+    struct Case {
+        const char *what;
+        const char *cut_name, *cut_tmp_dir; // the update cut off
+        const char *journal;                // where it left tmp.ini
+    };
+    const Case cases[] = {
+        {"journal in the current directory", "sub/app.ini", "", "tmp.ini"},
+        {"journal beside a link to the file", "link/app.ini", "link",
+         "link/tmp.ini"},
+    };
+    ASSERT_EQ(mkdir("sub", 0755), 0);
+    ASSERT_EQ(mkdir("link", 0755), 0);
+    ASSERT_EQ(symlink("../sub/app.ini", "link/app.ini"), 0);
+    const std::string old_text = "[s]\r\na=1\r\nb=2\r\n";
+    const std::string journaled = "[s]\r\na=9\r\nb=2\r\n";
+    for (const Case &c : cases) {
+        unlink("tmp.ini");
+        unlink("link/tmp.ini");
+        write_file("sub/app.ini", old_text);
+        struct ini_options cut = {c.cut_tmp_dir, 0, nullptr, 0, 0};
+        plat_seam_reset();
+        ASSERT_EQ(ini_set_value_ex(c.cut_name, "s", "a", "9", &cut),
+                  INI_UPDATED)
+            << c.what;
+        const long mark_synced =
+            call_number(plat_seam, PLAT_OP_SYNC, c.cut_name, 1);
+        ASSERT_GT(mark_synced, 0) << c.what;
+        write_file("sub/app.ini", old_text);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            plat_seam_reset();
+            plat_seam.kill_at = mark_synced + 1;
+            ini_set_value_ex(c.cut_name, "s", "a", "9", &cut);
+            _exit(0);
+        }
+        int status;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_EQ(read_file("sub/app.ini")[0], '\x1a') << c.what;
+        ASSERT_TRUE(is_journal_of(read_file(c.journal), journaled)) << c.what;
+        const std::string marked = read_file("sub/app.ini");
+        EXPECT_EQ(get(c.cut_name, "s", "b"), "2") << c.what;
+
+        // The command's put: tmp.ini beside the file as it names it.
+        struct ini_options beside = {"sub", 0, nullptr, INI_RULES_COMMON, 0};
+        const int16_t r =
+            ini_put_value_ex("sub/app.ini", "s", "n", "v", &beside);
+        const std::string after = read_file("sub/app.ini");
+        if (r == INI_UPDATED) {
+            EXPECT_EQ(shown(after), shown(journaled + "n=v\r\n")) << c.what;
+        } else {
+            EXPECT_EQ(r, INI_FILE_ERROR) << c.what;
+            EXPECT_EQ(shown(after), shown(marked)) << c.what;
+            EXPECT_TRUE(is_journal_of(read_file(c.journal), journaled))
+                << c.what;
+        }
+        // Whatever it did, the text is not lost: the next update from
+        // where the journal lies finds it whole.
+        EXPECT_EQ(ini_set_value_ex(c.cut_name, "s", "b", "3", &cut),
+                  INI_UPDATED)
+            << c.what;
+        EXPECT_NE(read_file("sub/app.ini").find("a=9\r\nb=3\r\n"),
+                  std::string::npos)
+            << c.what << ": " << shown(read_file("sub/app.ini"));
+    }
+}
+
 // Where a cut is ignored (some DOS drives), a Ctrl-Z at the new end keeps
 // every reader from the old tail: no junk line, no second key.
 TEST_F(DataSafety, AnIgnoredCutDoesNotShow)
