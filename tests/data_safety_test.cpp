@@ -1093,6 +1093,53 @@ TEST_F(DataSafety, AnotherUsersTmpNamesItsOwner)
               0);
 }
 
+// A copy back cut off after the mark, its journal another user's (readable
+// by its owner alone): a lookup by a user who cannot read the journal does
+// not know the text, and must say so; the marked file is no empty text in
+// which a key or a section is not found.
+TEST_F(DataSafety, AMarkedFileWhoseJournalCannotBeReadIsNoEmptyText)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the case as another user";
+    ASSERT_EQ(chmod(".", 0711), 0); // the scratch directory, to pass through
+    ASSERT_EQ(mkdir("shared", 0777), 0);
+    ASSERT_EQ(chmod("shared", 0777), 0);
+    const std::string journaled = "[s]\r\na=9\r\nb=2\r\n";
+    write_file("shared/test.ini", JOURNAL_MARK + journaled.substr(9));
+    ASSERT_EQ(chmod("shared/test.ini", 0644), 0);
+    write_file("shared/tmp.ini", journal_of(journaled, "shared/test.ini"));
+    ASSERT_EQ(chmod("shared/tmp.ini", 0600), 0);
+    const struct ini_options o = {"shared", 0, nullptr, INI_RULES_COMMON, 0};
+    char value[INI_LINE_SIZE];
+    ASSERT_EQ(ini_get_value_ex("shared/test.ini", "s", "b", value, &o),
+              INI_FOUND);
+    ASSERT_STREQ(value, "2");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // nobody, who may read the INI file but not the journal
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(90);
+        const int16_t got =
+            ini_get_value_ex("shared/test.ini", "s", "b", value, &o);
+        struct ini_cursor cursor = {};
+        char name[INI_LINE_SIZE];
+        const int16_t listed =
+            ini_next_section_ex("shared/test.ini", &cursor, name, &o);
+        _exit(got == INI_FILE_ERROR && listed == INI_FILE_ERROR ? 0
+              : got == INI_NOT_FOUND                            ? 91
+                                                                : 92);
+    }
+    int status;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << (WEXITSTATUS(status) == 91
+                ? "the lookup found no key b in the text it could not read"
+                : "the lookup or the listing did not fail");
+    EXPECT_EQ(read_file("shared/test.ini"), JOURNAL_MARK + journaled.substr(9));
+}
+
 // A file renamed over tmp.ini while an update is about to remove it is
 // somebody's: it stays.
 TEST_F(DataSafety, RemovesOnlyItsOwnTmp)
