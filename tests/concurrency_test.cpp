@@ -361,6 +361,8 @@ TEST_F(Concurrency, ACtrlCEndsALockWait)
     EXPECT_EQ(holder.let_go(), 0);
     EXPECT_EQ(read_file("test.ini"), text);
     EXPECT_FALSE(file_exists("tmp.ini"));
+}
+#endif
 
 #ifndef _WIN32
 // The common-rules set of test.ini, held right before its call number
