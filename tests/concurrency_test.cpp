@@ -374,8 +374,10 @@ CHILD_MAIN(held_common_set)
     plat_seam.hold_at = std::stol(args.at(0));
     plat_seam.hold_signal = std::stoi(args.at(1));
     plat_seam.hold_release = std::stoi(args.at(2));
-    struct ini_reason why = {0, 0, 0};
-    const struct ini_options o = {nullptr, 0, &why, INI_RULES_COMMON, 0};
+    struct ini_reason why = {};
+    struct ini_options o = {};
+    o.reason = &why;
+    o.rules = INI_RULES_COMMON;
     const int16_t r = ini_set_value_ex("test.ini", "s", "a", "9", &o);
     write_file("why.txt", std::to_string(r) + " " + std::to_string(why.step) +
                               " " + std::to_string(why.file) + " " +
@@ -394,16 +396,17 @@ TEST_F(Concurrency, AFileReplacedDuringTheUpdateIsReportedAsSuch)
     const std::string text = "[s]\na=1\n";
     write_file("test.ini", text);
     plat_seam_reset();
-    const struct ini_options o = {nullptr, 0, nullptr, INI_RULES_COMMON, 0};
+    struct ini_options o = {};
+    o.rules = INI_RULES_COMMON;
     ASSERT_EQ(ini_set_value_ex("test.ini", "s", "a", "9", &o), INI_UPDATED);
-    // The open of test.ini that follows tmp.ini's name: the reopen.
+    // The first call on test.ini after tmp.ini got its name: the one that
+    // begins the check that test.ini is still the file scanned.
     long hold_at = 0;
     bool published = false;
     for (int i = 0; i < plat_seam.logged && !hold_at; i++) {
         const plat_seam_call &call = plat_seam.log[i];
         published |= call.op == PLAT_OP_PUBLISH;
-        if (published && call.op == PLAT_OP_OPEN &&
-            std::string(call.name) == "test.ini")
+        if (published && std::string(call.name) == "test.ini")
             hold_at = i + 1;
     }
     ASSERT_GT(hold_at, 0);

@@ -447,7 +447,8 @@ TEST_F(DataSafety, AnUpdateNeverWritesOverAFileMarkedByAJournalElsewhere)
         unlink("tmp.ini");
         unlink("link/tmp.ini");
         write_file("sub/app.ini", old_text);
-        struct ini_options cut = {c.cut_tmp_dir, 0, nullptr, 0, 0};
+        struct ini_options cut = {};
+        cut.tmp_dir = c.cut_tmp_dir;
         plat_seam_reset();
         ASSERT_EQ(ini_set_value_ex(c.cut_name, "s", "a", "9", &cut),
                   INI_UPDATED)
@@ -472,7 +473,9 @@ TEST_F(DataSafety, AnUpdateNeverWritesOverAFileMarkedByAJournalElsewhere)
         EXPECT_EQ(get(c.cut_name, "s", "b"), "2") << c.what;
 
         // The command's put: tmp.ini beside the file as it names it.
-        struct ini_options beside = {"sub", 0, nullptr, INI_RULES_COMMON, 0};
+        struct ini_options beside = {};
+        beside.tmp_dir = "sub";
+        beside.rules = INI_RULES_COMMON;
         const int16_t r =
             ini_put_value_ex("sub/app.ini", "s", "n", "v", &beside);
         const std::string after = read_file("sub/app.ini");
@@ -1109,7 +1112,9 @@ TEST_F(DataSafety, AMarkedFileWhoseJournalCannotBeReadIsNoEmptyText)
     ASSERT_EQ(chmod("shared/test.ini", 0644), 0);
     write_file("shared/tmp.ini", journal_of(journaled, "shared/test.ini"));
     ASSERT_EQ(chmod("shared/tmp.ini", 0600), 0);
-    const struct ini_options o = {"shared", 0, nullptr, INI_RULES_COMMON, 0};
+    struct ini_options o = {};
+    o.tmp_dir = "shared";
+    o.rules = INI_RULES_COMMON;
     char value[INI_LINE_SIZE];
     ASSERT_EQ(ini_get_value_ex("shared/test.ini", "s", "b", value, &o),
               INI_FOUND);
