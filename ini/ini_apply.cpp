@@ -1,8 +1,12 @@
-// Puts under the common rules, one or many in one update: the scan of
-// ini_put_value_ex and ini_apply_ex. It reads the INI file once to plan
-// (ini_plan_look) and once more to copy it into "tmp.ini" with the plan's
-// changes spliced in (ini_plan_write); the result is the one that the
-// puts, made one by one in their order, would leave:
+// Puts under the common rules in one update: the scan of ini_put_value_ex.
+// It reads the INI file once to plan (ini_plan_look) and once more to copy
+// it into "tmp.ini" with the plan's changes spliced in (ini_plan_write).
+// The plan takes a list of puts, of which a put makes one; for a list, the
+// result is the one that the puts, made one by one in their order, leave,
+// but where an earlier put changes how a later one reads the text (a lone
+// CR at the text's end that a new line makes a line end; the blanks of a
+// line whose value a put empties, copied as another's layout): no call
+// gives it a list yet. For each put:
 //  - a key of a section given more than once is put once, with its last
 //    value, where its first put would have put it;
 //  - where a lookup finds the key, that line's value gives way to it;

@@ -268,9 +268,35 @@ int ini_copy_line_bytes(struct ini_scan *s, unsigned long from,
                : 0;
 }
 
+// Returns 1 when the line held, not the text's first, would become the
+// text's first and begins with the bytes of a byte-order mark, which would
+// then read as the text's mark (the lines before it removed).
+static int ini_would_mark(struct ini_scan *s)
+{
+    const struct ini_unit *u = &s->unit;
+    unsigned char head[3] = {0, 0, 0};
+    if (u->at == 0 || plat_tell(s->out) != 0)
+        return 0;
+    const unsigned n = u->length < 3 ? (unsigned)u->length : 3;
+    if (plat_reread(s->in, u->at) != 0 ||
+        plat_read_bytes(s->in, head, n) != (long)n ||
+        plat_reread(s->in, u->at + u->length) != 0)
+        return -1;
+    return (head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) ||
+           (head[0] == 0xFE && head[1] == 0xFF) ||
+           (head[0] == 0xFF && head[1] == 0xFE);
+}
+
+// A removal that would leave a line's mark-like bytes at the text's start
+// is refused for the argument it was given.
 static int ini_common_copy(struct ini_scan *s)
 {
-    return s->out ? ini_copy_line_bytes(s, 0, s->unit.length) : 0;
+    if (!s->out)
+        return 0;
+    const int marks = ini_would_mark(s);
+    if (marks > 0)
+        s->step = INI_STEP_ARGUMENTS;
+    return marks != 0 ? -1 : ini_copy_line_bytes(s, 0, s->unit.length);
 }
 
 // The line was read whole; a byte-order mark before the text's first line

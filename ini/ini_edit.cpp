@@ -420,17 +420,3 @@ int16_t ini_remove_section(const char *file_name, const char *section)
 {
     return ini_remove_section_ex(file_name, section, 0);
 }
-
-int16_t ini_apply_ex(const char *file_name, const struct ini_change *changes,
-                     unsigned count, const struct ini_options *options)
-{
-    int valid = count > 0 && count <= INI_CHANGES_MAX &&
-                ini_rules_of(options) == &ini_common;
-    for (unsigned i = 0; valid && i < count; i++)
-        valid = ini_common_takes(changes[i].section, changes[i].key,
-                                 changes[i].value);
-    const struct ini_edit edit = {
-        ini_apply_scan, ini_create_missing, &ini_common, 0, 0, 0, changes,
-        count};
-    return ini_edit_file(file_name, &edit, valid, options);
-}

@@ -31,6 +31,13 @@ typedef int (*ini_create_fn)(struct plat_file *f, const char *file_name,
 // put, the creating of a missing file (NULL for the others). The update
 // calls a put's and a remove's parts through these pointers, so that a
 // program that only sets (INITEST.COM) links none of their code.
+// One put of a list of them (ini_apply.cpp).
+struct ini_change {
+    const char *section;
+    const char *key;
+    const char *value;
+};
+
 struct ini_edit {
     ini_scan_fn scan;
     ini_create_fn create;

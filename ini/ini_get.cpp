@@ -34,13 +34,13 @@ static int ini_open_shared(struct plat_file *file, struct plat_lock *lock,
 
 // The text a cut-off update is becoming lies in that update's "tmp.ini":
 // in the current directory, beside the file, or in the directory the
-// caller names (`tmp_dir`; NULL: none). Returns 1 with it open in `tmp`, 0
-// when the file is to be read as it stands.
-static int ini_open_journal(struct plat_file *file, const char *file_name,
-                            const char *tmp_dir, struct plat_file *tmp,
-                            char name[PLAT_NAME_SIZE])
+// caller names.
+int ini_open_journal(struct plat_file *file, const char *file_name,
+                     const char *tmp_dir, struct plat_file *tmp,
+                     char name[PLAT_NAME_SIZE])
 {
     const unsigned beside = plat_dir_length(file_name);
+    int unknown = 0; // a tmp.ini there may mark the file: none can tell
     for (int where = 0; where < 3; where++) {
         int built =
             where == 0 ? ini_tmp_name(name, PLAT_NAME_SIZE, 0, ~0u)
@@ -51,10 +51,16 @@ static int ini_open_journal(struct plat_file *file, const char *file_name,
                 : (!tmp_dir || !*tmp_dir
                        ? -1
                        : ini_tmp_name(name, PLAT_NAME_SIZE, tmp_dir, ~0u));
-        if (built == 0 && ini_journal_text(file, file_name, name, tmp) == 1)
+        const int got =
+            built == 0 ? ini_journal_text(file, file_name, name, tmp) : 0;
+        if (got == 1)
             return 1;
+        unknown |= got < 0;
     }
-    return 0;
+    // A text that a mark would hide (a Ctrl-Z first) is not read as it
+    // stands where a journal that cannot be read may hold it.
+    unsigned char first = 0;
+    return unknown && plat_peek(file, &first, 1) == 1 && first == 0x1A ? -1 : 0;
 }
 
 int ini_open_text(struct ini_text *t, const char *file_name,
@@ -65,8 +71,14 @@ int ini_open_text(struct ini_text *t, const char *file_name,
     if (ini_open_shared(&t->file, &t->lock, file_name, options) != 0)
         return -1;
     t->text = &t->file;
-    if (ini_open_journal(&t->file, file_name, options ? options->tmp_dir : 0,
-                         &t->journal, t->tmp_name)) {
+    const int journal =
+        ini_open_journal(&t->file, file_name, options ? options->tmp_dir : 0,
+                         &t->journal, t->tmp_name);
+    if (journal < 0) { // a journal that cannot be read may hold the text
+        ini_close_text(t);
+        return -2;
+    }
+    if (journal) {
         plat_close(&t->file); // only read
         plat_buffer(&t->journal, t->buf, sizeof t->buf);
         t->text = &t->journal;
@@ -116,7 +128,10 @@ static int16_t ini_get(const char *file_name, const char *section,
     struct ini_reason *why = options ? options->reason : 0;
     ini_no_failure(why);
     struct ini_text t;
-    if (ini_open_text(&t, file_name, options) != 0) {
+    const int opened = ini_open_text(&t, file_name, options);
+    if (opened != 0) {
+        if (opened < -1) // its text may be a journal's that cannot be read
+            ini_verdict(why, INI_STEP_RECOVER, INI_FILE_TMP);
         ini_fail(why, INI_STEP_OPEN, INI_FILE_INI);
         return INI_FILE_ERROR;
     }

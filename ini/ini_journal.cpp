@@ -169,7 +169,7 @@ void ini_fail(struct ini_reason *reason, int16_t step, int16_t file)
     ini_note(reason, step, file,
              step == INI_STEP_NO_SECTION || step == INI_STEP_NO_KEY ||
                      step == INI_STEP_ARGUMENTS || step == INI_STEP_TOO_LONG ||
-                     step == INI_STEP_UTF16
+                     step == INI_STEP_UTF16 || step == INI_STEP_CHANGED
                  ? 0
                  : plat_last_error());
 }
@@ -593,8 +593,12 @@ static enum ini_finish ini_finish(struct plat_file *tmp, struct plat_file *ini,
             plat_release(&held);
     }
     plat_unlock(&lock);
-    if (state == INI_FINISH_FAILED)
-        ini_fail(reason, INI_STEP_RECOVER, INI_FILE_INI);
+    // The journal is what cannot be finished; a file since replaced is
+    // the rules' verdict, not a system call's failure.
+    if (state == INI_FINISH_FAILED && same == 0)
+        ini_verdict(reason, INI_STEP_RECOVER, INI_FILE_TMP);
+    else if (state == INI_FINISH_FAILED)
+        ini_fail(reason, INI_STEP_RECOVER, INI_FILE_TMP);
     return state;
 }
 
@@ -685,10 +689,16 @@ int ini_journal_recover(const char *tmp_name, struct plat_file *a,
 int ini_journal_text(struct plat_file *ini, const char *file_name,
                      const char *tmp_name, struct plat_file *tmp)
 {
-    if (plat_exists(tmp_name) != 1 || plat_open(tmp, tmp_name, "rb") != 0)
+    if (plat_exists(tmp_name) != 1)
         return 0;
+    if (plat_open(tmp, tmp_name, "rb") != 0)
+        return -1;
+    if (!plat_is_own(tmp)) {
+        plat_close(tmp); // only read
+        return -1;
+    }
     struct ini_record rec;
-    int use = plat_is_own(tmp) && ini_journal_read(tmp, &rec) == 1 &&
+    int use = ini_journal_read(tmp, &rec) == 1 &&
               plat_is_file(ini, file_name, &rec.id) == 1 &&
               ini_journal_marks(tmp, ini, &rec) == 1 && plat_seek(tmp, 0) == 0;
     if (!use) {

@@ -110,7 +110,8 @@ int ini_journal_recover(const char *tmp_name, struct plat_file *a,
 // the journal at `tmp_name` names that file and the file bears its mark
 // or a torn one, opens it in `tmp`, in text mode at the start of the text
 // the file is becoming, and returns 1; otherwise returns 0 with `tmp`
-// closed. `ini` stays open.
+// closed, or -1 where a file at `tmp_name` cannot be read or is another
+// user's, so that whether it marks `ini` cannot be told. `ini` stays open.
 int ini_journal_text(struct plat_file *ini, const char *file_name,
                      const char *tmp_name, struct plat_file *tmp);
 

@@ -4,6 +4,7 @@
 #include "ini/ini.h"
 #include "ini_edit.h"
 #include "ini_journal.h"
+#include "ini_read.h"
 #include "plat.h"
 
 // One update: its arguments, what it reports, and what its steps hand on
@@ -80,7 +81,14 @@ static void ini_update_end(struct ini_update_call *c);
 //     through it, so a file that may not be written (its mode, a
 //     read-only attribute, a read-only mount) stops the update here,
 //     before "tmp.ini" exists (INI_FILE_ERROR, INI_STEP_REOPEN), and one
-//     whose mode changes later in the call is written all the same.
+//     whose mode changes later in the call is written all the same. A
+//     file that bears the mark of a cut-off copy back whose journal lies
+//     where a lookup finds it but this update does not (the current
+//     directory or the file's own, where they are not the one of this
+//     "tmp.ini"), or that begins with a Ctrl-Z where a "tmp.ini" there
+//     cannot be read (another user's), is refused too (INI_STEP_RECOVER):
+//     its text may be the journal's, which only an update from there
+//     finishes.
 //     Create "tmp.ini" exclusively, readable by its owner alone, and
 //     unnamed where the system can keep it so (Linux), hidden where it
 //     cannot (DOS, Windows); a disk that refuses it (full, or a
@@ -213,6 +221,25 @@ static int ini_update_identify(struct ini_update_call *c)
 
 // step 3: the INI file's lock, the file for reading and writing, and a new
 // "tmp.ini". A failure gives the lock up again.
+// step 3: whether the INI file bears the mark of a journal other than this
+// update's "tmp.ini" (a Ctrl-Z first, and a journal where a lookup looks
+// that marks it), with the reason said; the INI file stands at its start.
+// The journal's name goes through c->tmp_name, made again after.
+static int ini_update_marked_elsewhere(struct ini_update_call *c)
+{
+    if (c->old->len == 0 || c->old->bytes[0] != 0x1A)
+        return 0;
+    const int journal =
+        ini_open_journal(c->ini, c->file_name, c->tmp_dir, c->tmp, c->tmp_name);
+    if (journal > 0)
+        plat_close(c->tmp); // only read
+    const int marked = journal != 0;
+    if (marked)
+        ini_verdict(c->reason, INI_STEP_RECOVER, INI_FILE_TMP);
+    ini_tmp_name(c->tmp_name, PLAT_NAME_SIZE, c->tmp_dir, ~0u);
+    return marked || plat_seek(c->ini, 0) != 0;
+}
+
 static int ini_update_open(struct ini_update_call *c)
 {
     const int locked =
@@ -228,6 +255,8 @@ static int ini_update_open(struct ini_update_call *c)
             ini_fail(c->reason, INI_STEP_REOPEN, INI_FILE_INI);
         } else if (!same || ini_head_of(c->ini, c->old) != 0) {
             ini_fail(c->reason, INI_STEP_CHANGED, INI_FILE_INI);
+            plat_close(c->ini); // nothing written
+        } else if (ini_update_marked_elsewhere(c)) {
             plat_close(c->ini); // nothing written
         } else if (plat_open(c->tmp, c->tmp_name, "w+tx") != 0) {
             ini_fail(c->reason, INI_STEP_CREATE, INI_FILE_TMP);

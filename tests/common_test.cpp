@@ -396,6 +396,13 @@ TEST_F(Common, DelRemovesTheKeyFromEveryOccurrence)
          INI_UPDATED, "", NONE},
         {"... but for its byte-order mark", BOM + "a=1", DEL, "", "a", "",
          INI_UPDATED, BOM, NONE},
+        {"... not where the line it leaves first would read as a byte-order "
+         "mark there, as a put refuses to write one",
+         "a=1\n" + BOM + "b=2\n", DEL, "", "a", "", INI_FILE_ERROR,
+         "a=1\n" + BOM + "b=2\n", INI_STEP_ARGUMENTS},
+        {"... or make the file UTF-16", "a=1\n\xff\xfek=2\n[s]\nx=1\n", DEL, "",
+         "a", "", INI_FILE_ERROR, "a=1\n\xff\xfek=2\n[s]\nx=1\n",
+         INI_STEP_ARGUMENTS},
         {"no such key", "[s]\nb=1\n[t]\na=1\n", DEL, "s", "a", "",
          INI_NOT_FOUND, "[s]\nb=1\n[t]\na=1\n", NO_KEY},
         {"no such section", "[t]\na=1\n", DEL, "s", "a", "", INI_NOT_FOUND,

@@ -364,4 +364,77 @@ TEST_F(Concurrency, ACtrlCEndsALockWait)
 }
 #endif
 
+#ifndef _WIN32
+// The common-rules set of test.ini, held right before its call number
+// args[0] as held_update is; it writes its result and reason, as
+// "result step file error", to why.txt.
+CHILD_MAIN(held_common_set)
+{
+    plat_seam_reset();
+    plat_seam.hold_at = std::stol(args.at(0));
+    plat_seam.hold_signal = std::stoi(args.at(1));
+    plat_seam.hold_release = std::stoi(args.at(2));
+    struct ini_reason why = {};
+    struct ini_options o = {};
+    o.reason = &why;
+    o.rules = INI_RULES_COMMON;
+    const int16_t r = ini_set_value_ex("test.ini", "s", "a", "9", &o);
+    write_file("why.txt", std::to_string(r) + " " + std::to_string(why.step) +
+                              " " + std::to_string(why.file) + " " +
+                              std::to_string(why.error));
+    return 0;
+}
+
+// An editor saves test.ini (a new file renamed over the name) while an
+// update runs, right before the update reopens it to copy back: the update
+// leaves the editor's file as it is and says the file was replaced. That
+// is a verdict on the file, not a failed call of the system's: its reason
+// carries no error code (the command would print some earlier call's
+// words after it).
+TEST_F(Concurrency, AFileReplacedDuringTheUpdateIsReportedAsSuch)
+{
+    const std::string text = "[s]\na=1\n";
+    write_file("test.ini", text);
+    plat_seam_reset();
+    struct ini_options o = {};
+    o.rules = INI_RULES_COMMON;
+    ASSERT_EQ(ini_set_value_ex("test.ini", "s", "a", "9", &o), INI_UPDATED);
+    // The first call on test.ini after tmp.ini got its name: the one that
+    // begins the check that test.ini is still the file scanned.
+    long hold_at = 0;
+    bool published = false;
+    for (int i = 0; i < plat_seam.logged && !hold_at; i++) {
+        const plat_seam_call &call = plat_seam.log[i];
+        published |= call.op == PLAT_OP_PUBLISH;
+        if (published && std::string(call.name) == "test.ini")
+            hold_at = i + 1;
+    }
+    ASSERT_GT(hold_at, 0);
+    write_file("test.ini", text);
+
+    child_pipe held, release;
+    ASSERT_TRUE(child_pipe_open(&held));
+    ASSERT_TRUE(child_pipe_open(&release));
+    child_process update;
+    ASSERT_TRUE(
+        child_start(&update, "held_common_set",
+                    {std::to_string(hold_at), std::to_string(held.write_end),
+                     std::to_string(release.read_end)}));
+    char c;
+    ASSERT_TRUE(child_pipe_read(held.read_end, &c));
+    ASSERT_EQ(rename("test.ini", "saved-before.ini"), 0);
+    write_file("test.ini", "[s]\na=editor\n");
+    ASSERT_TRUE(child_pipe_write(release.write_end, 'g'));
+    EXPECT_EQ(child_wait(&update), 0);
+    child_pipe_close(&held);
+    child_pipe_close(&release);
+
+    EXPECT_EQ(read_file("test.ini"), "[s]\na=editor\n");
+    EXPECT_EQ(read_file("saved-before.ini"), text);
+    EXPECT_EQ(read_file("why.txt"), std::to_string(INI_FILE_ERROR) + " " +
+                                        std::to_string(INI_STEP_CHANGED) + " " +
+                                        std::to_string(INI_FILE_INI) + " 0");
+}
+#endif
+
 } // namespace

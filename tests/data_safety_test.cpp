@@ -417,6 +417,87 @@ TEST_F(DataSafety, AMarkedFileReadsAsTheTextItIsBecoming)
     }
 }
 
+// A copy back cut off after the mark, its journal where a lookup finds it
+// but not where the next update keeps its own tmp.ini: in the current
+// directory of a plain call while the command keeps tmp.ini beside the
+// file, or beside a link to the file while the next update names the file
+// itself. A lookup reads the text the file is becoming; the next update,
+// a put under the common rules as the command makes it, must finish that
+// copy back or refuse, and never take the mark's Ctrl-Z for the end of an
+// empty text, write its own text over the file and so let the journal of
+// the whole text go as stale.
+TEST_F(DataSafety, AnUpdateNeverWritesOverAFileMarkedByAJournalElsewhere)
+{
+    struct Case {
+        const char *what;
+        const char *cut_name, *cut_tmp_dir; // the update cut off
+        const char *journal;                // where it left tmp.ini
+    };
+    const Case cases[] = {
+        {"journal in the current directory", "sub/app.ini", "", "tmp.ini"},
+        {"journal beside a link to the file", "link/app.ini", "link",
+         "link/tmp.ini"},
+    };
+    ASSERT_EQ(mkdir("sub", 0755), 0);
+    ASSERT_EQ(mkdir("link", 0755), 0);
+    ASSERT_EQ(symlink("../sub/app.ini", "link/app.ini"), 0);
+    const std::string old_text = "[s]\r\na=1\r\nb=2\r\n";
+    const std::string journaled = "[s]\r\na=9\r\nb=2\r\n";
+    for (const Case &c : cases) {
+        unlink("tmp.ini");
+        unlink("link/tmp.ini");
+        write_file("sub/app.ini", old_text);
+        struct ini_options cut = {};
+        cut.tmp_dir = c.cut_tmp_dir;
+        plat_seam_reset();
+        ASSERT_EQ(ini_set_value_ex(c.cut_name, "s", "a", "9", &cut),
+                  INI_UPDATED)
+            << c.what;
+        const long mark_synced =
+            call_number(plat_seam, PLAT_OP_SYNC, c.cut_name, 1);
+        ASSERT_GT(mark_synced, 0) << c.what;
+        write_file("sub/app.ini", old_text);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            plat_seam_reset();
+            plat_seam.kill_at = mark_synced + 1;
+            ini_set_value_ex(c.cut_name, "s", "a", "9", &cut);
+            _exit(0);
+        }
+        int status;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_EQ(read_file("sub/app.ini")[0], '\x1a') << c.what;
+        ASSERT_TRUE(is_journal_of(read_file(c.journal), journaled)) << c.what;
+        const std::string marked = read_file("sub/app.ini");
+        EXPECT_EQ(get(c.cut_name, "s", "b"), "2") << c.what;
+
+        // The command's put: tmp.ini beside the file as it names it.
+        struct ini_options beside = {};
+        beside.tmp_dir = "sub";
+        beside.rules = INI_RULES_COMMON;
+        const int16_t r =
+            ini_put_value_ex("sub/app.ini", "s", "n", "v", &beside);
+        const std::string after = read_file("sub/app.ini");
+        if (r == INI_UPDATED) {
+            EXPECT_EQ(shown(after), shown(journaled + "n=v\r\n")) << c.what;
+        } else {
+            EXPECT_EQ(r, INI_FILE_ERROR) << c.what;
+            EXPECT_EQ(shown(after), shown(marked)) << c.what;
+            EXPECT_TRUE(is_journal_of(read_file(c.journal), journaled))
+                << c.what;
+        }
+        // Whatever it did, the text is not lost: the next update from
+        // where the journal lies finds it whole.
+        EXPECT_EQ(ini_set_value_ex(c.cut_name, "s", "b", "3", &cut),
+                  INI_UPDATED)
+            << c.what;
+        EXPECT_NE(read_file("sub/app.ini").find("a=9\r\nb=3\r\n"),
+                  std::string::npos)
+            << c.what << ": " << shown(read_file("sub/app.ini"));
+    }
+}
+
 // Where a cut is ignored (some DOS drives), a Ctrl-Z at the new end keeps
 // every reader from the old tail: no junk line, no second key.
 TEST_F(DataSafety, AnIgnoredCutDoesNotShow)
@@ -1013,6 +1094,55 @@ TEST_F(DataSafety, AnotherUsersTmpNamesItsOwner)
                                      : 1;
                       }),
               0);
+}
+
+// A copy back cut off after the mark, its journal another user's (readable
+// by its owner alone): a lookup by a user who cannot read the journal does
+// not know the text, and must say so; the marked file is no empty text in
+// which a key or a section is not found.
+TEST_F(DataSafety, AMarkedFileWhoseJournalCannotBeReadIsNoEmptyText)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the case as another user";
+    ASSERT_EQ(chmod(".", 0711), 0); // the scratch directory, to pass through
+    ASSERT_EQ(mkdir("shared", 0777), 0);
+    ASSERT_EQ(chmod("shared", 0777), 0);
+    const std::string journaled = "[s]\r\na=9\r\nb=2\r\n";
+    write_file("shared/test.ini", JOURNAL_MARK + journaled.substr(9));
+    ASSERT_EQ(chmod("shared/test.ini", 0644), 0);
+    write_file("shared/tmp.ini", journal_of(journaled, "shared/test.ini"));
+    ASSERT_EQ(chmod("shared/tmp.ini", 0600), 0);
+    struct ini_options o = {};
+    o.tmp_dir = "shared";
+    o.rules = INI_RULES_COMMON;
+    char value[INI_LINE_SIZE];
+    ASSERT_EQ(ini_get_value_ex("shared/test.ini", "s", "b", value, &o),
+              INI_FOUND);
+    ASSERT_STREQ(value, "2");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // nobody, who may read the INI file but not the journal
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(90);
+        const int16_t got =
+            ini_get_value_ex("shared/test.ini", "s", "b", value, &o);
+        struct ini_cursor cursor = {};
+        char name[INI_LINE_SIZE];
+        const int16_t listed =
+            ini_next_section_ex("shared/test.ini", &cursor, name, &o);
+        _exit(got == INI_FILE_ERROR && listed == INI_FILE_ERROR ? 0
+              : got == INI_NOT_FOUND                            ? 91
+                                                                : 92);
+    }
+    int status;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << (WEXITSTATUS(status) == 91
+                ? "the lookup found no key b in the text it could not read"
+                : "the lookup or the listing did not fail");
+    EXPECT_EQ(read_file("shared/test.ini"), JOURNAL_MARK + journaled.substr(9));
 }
 
 // A file renamed over tmp.ini while an update is about to remove it is

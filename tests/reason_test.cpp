@@ -67,6 +67,16 @@ TEST_F(Reason, EachFailureSaysWhereAndWhy)
          "1", INI_FILE_ERROR, INI_STEP_NOT_OURS, INI_FILE_TMP, 0},
         {"update: tmp.ini itself", SET, "dir/tmp.ini", "dir", "s", "a", "1",
          INI_FILE_ERROR, INI_STEP_ARGUMENTS, INI_FILE_NONE, 0},
+        // A journal left by a cut-off update of another file, which cannot
+        // be finished: the reason names the journal, which is what stops
+        // the update, never the INI file the caller named, which no update
+        // cut off.
+        {"update: a journal of another file that is gone", SET, "app.ini",
+         "gone", "s", "a", "1", INI_FILE_ERROR, INI_STEP_RECOVER, INI_FILE_TMP,
+         NO_FILE},
+        {"update: a journal of another file since replaced", SET, "app.ini",
+         "replaced", "s", "a", "1", INI_FILE_ERROR, INI_STEP_RECOVER,
+         INI_FILE_TMP, 0},
         {"put: a section name with a bracket", PUT, "app.ini", nullptr, "s]",
          "a", "1", INI_FILE_ERROR, INI_STEP_ARGUMENTS, INI_FILE_NONE, 0},
         {"put: a key no lookup finds", PUT, "app.ini", nullptr, "s", "a b", "1",
@@ -89,6 +99,19 @@ TEST_F(Reason, EachFailureSaysWhereAndWhy)
          nullptr, "s", "k", nullptr, INI_FILE_ERROR, INI_STEP_ARGUMENTS,
          INI_FILE_INI, 0},
     };
+    // The journals of a copy back into gone/other.ini, since removed, and
+    // into replaced/other.ini, since renamed away and another file put
+    // under its name.
+    for (const char *dir : {"gone", "replaced"}) {
+        ASSERT_EQ(mkdir(dir, 0755), 0);
+        const std::string other = std::string(dir) + "/other.ini";
+        write_file(other, JOURNAL_MARK + "\r\nk=1\r\n");
+        write_file(std::string(dir) + "/tmp.ini",
+                   journal_of("[o]\r\nk=2\r\n", other));
+    }
+    ASSERT_EQ(unlink("gone/other.ini"), 0);
+    ASSERT_EQ(rename("replaced/other.ini", "replaced/kept.ini"), 0);
+    write_file("replaced/other.ini", "[o]\r\nk=3\r\n");
     // "k" begins the second piece of the line of "x".
     const std::string long_text =
         "[s]\r\nx=" + std::string(97, 'v') + "k=2\r\n";

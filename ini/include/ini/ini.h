@@ -357,28 +357,6 @@ INI_API int16_t ini_next_key(const char *file_name, const char *section,
                              char *value_out);
 
 /*
- * Puts every change of `changes` (`count` of them) into the INI file
- * `file_name` in one update, under the common rules alone: the file ends
- * as ini_put_value_ex would leave it, called for each change in turn, and
- * every change reaches the file or none does. The file is read twice and
- * rewritten through "tmp.ini" once, as ini_set_value; a missing file is
- * created as by ini_put_value.
- *
- * Returns INI_UPDATED once every change is in the file; INI_FILE_ERROR,
- * with nothing changed, for a `count` of 0 or more than the build takes
- * (256; 32 on DOS), options that do not ask for the common rules, a change
- * that ini_put_value_ex would refuse, and as ini_put_value_ex.
- */
-struct ini_change {
-    const char *section;
-    const char *key;
-    const char *value;
-};
-INI_API int16_t ini_apply_ex(const char *file_name,
-                             const struct ini_change *changes, unsigned count,
-                             const struct ini_options *options);
-
-/*
  * Removes from the INI file `file_name` every occurrence of `section`,
  * each from its header's line to the line before the next header or the
  * text's end, through "tmp.ini" as ini_set_value. Under the classic rules
