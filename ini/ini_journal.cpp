@@ -593,12 +593,12 @@ static enum ini_finish ini_finish(struct plat_file *tmp, struct plat_file *ini,
             plat_release(&held);
     }
     plat_unlock(&lock);
-    // The journal is what cannot be finished; a file since replaced is
-    // the rules' verdict, not a system call's failure.
+    // A file since replaced is the rules' verdict, not a system call's
+    // failure: it carries no error code.
     if (state == INI_FINISH_FAILED && same == 0)
-        ini_verdict(reason, INI_STEP_RECOVER, INI_FILE_TMP);
+        ini_verdict(reason, INI_STEP_RECOVER, INI_FILE_INI);
     else if (state == INI_FINISH_FAILED)
-        ini_fail(reason, INI_STEP_RECOVER, INI_FILE_TMP);
+        ini_fail(reason, INI_STEP_RECOVER, INI_FILE_INI);
     return state;
 }
 

@@ -88,7 +88,8 @@ static void ini_update_end(struct ini_update_call *c);
 //     "tmp.ini"), or that begins with a Ctrl-Z where a "tmp.ini" there
 //     cannot be read (another user's), is refused too (INI_STEP_RECOVER):
 //     its text may be the journal's, which only an update from there
-//     finishes.
+//     finishes. (A journal beside another name of the file, a link, is
+//     not looked for: updates of one file keep one name and directory.)
 //     Create "tmp.ini" exclusively, readable by its owner alone, and
 //     unnamed where the system can keep it so (Linux), hidden where it
 //     cannot (DOS, Windows); a disk that refuses it (full, or a

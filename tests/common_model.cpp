@@ -338,6 +338,16 @@ int remove_key(const std::string &raw, const std::string &section,
     }
     if (kept.lines.size() == text.lines.size())
         return INI_NOT_FOUND;
+    // Not where the line it leaves first would read as a byte-order mark,
+    // or as UTF-16: the text would no longer be the one it was.
+    const std::string &first =
+        kept.lines.empty() ? std::string() : kept.lines[0].bytes;
+    if (!text.bom && !kept.lines.empty() &&
+        kept.lines[0].bytes != text.lines[0].bytes &&
+        (first.compare(0, 3, "\xef\xbb\xbf") == 0 ||
+         first.compare(0, 2, "\xfe\xff") == 0 ||
+         first.compare(0, 2, "\xff\xfe") == 0))
+        return INI_FILE_ERROR;
     *after = bytes(kept);
     return INI_UPDATED;
 }

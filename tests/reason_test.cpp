@@ -68,15 +68,14 @@ TEST_F(Reason, EachFailureSaysWhereAndWhy)
         {"update: tmp.ini itself", SET, "dir/tmp.ini", "dir", "s", "a", "1",
          INI_FILE_ERROR, INI_STEP_ARGUMENTS, INI_FILE_NONE, 0},
         // A journal left by a cut-off update of another file, which cannot
-        // be finished: the reason names the journal, which is what stops
-        // the update, never the INI file the caller named, which no update
-        // cut off.
+        // be finished: the step says so; a file since replaced carries no
+        // earlier call's error code.
         {"update: a journal of another file that is gone", SET, "app.ini",
-         "gone", "s", "a", "1", INI_FILE_ERROR, INI_STEP_RECOVER, INI_FILE_TMP,
+         "gone", "s", "a", "1", INI_FILE_ERROR, INI_STEP_RECOVER, INI_FILE_INI,
          NO_FILE},
         {"update: a journal of another file since replaced", SET, "app.ini",
          "replaced", "s", "a", "1", INI_FILE_ERROR, INI_STEP_RECOVER,
-         INI_FILE_TMP, 0},
+         INI_FILE_INI, 0},
         {"put: a section name with a bracket", PUT, "app.ini", nullptr, "s]",
          "a", "1", INI_FILE_ERROR, INI_STEP_ARGUMENTS, INI_FILE_NONE, 0},
         {"put: a key no lookup finds", PUT, "app.ini", nullptr, "s", "a b", "1",
