@@ -7,6 +7,7 @@
 #include "ini/ini.h"
 #include "ini_edit.h"
 #include "ini_line.h"
+#include "ini_refusal.h"
 #include "ini_scan.h"
 #include "ini_str.h"
 #include "plat.h"
@@ -445,34 +446,34 @@ const struct ini_rules *ini_rules_of(const struct ini_options *options)
                                                          : &ini_classic;
 }
 
-// Returns 1 when `text` holds no LF, CR or Ctrl-Z, and no blank at either
-// end.
-static int ini_plain(const char *text)
+// Why the common rules refuse `text` as the argument `argument` of an
+// edit: an LF, a CR or a Ctrl-Z in it, or a blank at either end; 0 when
+// they take it.
+static int ini_plain(const char *text, int argument)
 {
     const size_t len = ini_length(text);
-    if (len > 0 && (ini_blank((unsigned char)text[0]) ||
-                    ini_blank((unsigned char)text[len - 1])))
-        return 0;
-    for (; *text; text++)
-        if (*text == '\n' || *text == '\r' || *text == 0x1A)
-            return 0;
-    return 1;
+    int refused = ini_holds(text, "\n\r\x1a", argument);
+    if (!refused && len > 0 &&
+        (ini_blank((unsigned char)text[0]) ||
+         ini_blank((unsigned char)text[len - 1])))
+        refused = INI_REFUSAL(argument, INI_WHY_BLANK_END);
+    return refused;
 }
 
 int ini_common_takes(const char *section, const char *key, const char *value)
 {
-    if (!ini_plain(section))
-        return 0;
-    for (const char *c = section; *c; c++)
-        if (*c == ']')
-            return 0;
-    if (key) {
-        if (!key[0] || key[0] == ';' || key[0] == '#' || key[0] == '[' ||
-            !ini_plain(key))
-            return 0;
-        for (const char *c = key; *c; c++)
-            if (*c == '=')
-                return 0;
+    int refused = ini_plain(section, INI_ARG_SECTION);
+    if (!refused)
+        refused = ini_holds(section, "]", INI_ARG_SECTION);
+    if (!refused && key) {
+        if (!key[0])
+            refused = INI_REFUSAL(INI_ARG_KEY, INI_WHY_EMPTY);
+        else if (key[0] == ';' || key[0] == '#' || key[0] == '[')
+            refused = INI_REFUSAL(INI_ARG_KEY, INI_WHY_FIRST);
+        else if (!(refused = ini_plain(key, INI_ARG_KEY)))
+            refused = ini_holds(key, "=", INI_ARG_KEY);
     }
-    return !value || ini_plain(value);
+    if (!refused && value)
+        refused = ini_plain(value, INI_ARG_VALUE);
+    return refused;
 }

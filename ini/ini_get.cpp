@@ -2,6 +2,7 @@
 #include "ini_journal.h"
 #include "ini_line.h"
 #include "ini_read.h"
+#include "ini_refusal.h"
 #include "ini_scan.h"
 #include "ini_str.h"
 #include "plat.h"
@@ -85,6 +86,7 @@ static int16_t ini_get(const char *file_name, const char *section,
 {
     struct ini_reason *why = options ? options->reason : 0;
     ini_no_failure(why);
+    ini_note_refusal(why, 0);
     struct plat_lock lock;
     struct plat_file file, journal;
     unsigned char buf[PLAT_BUF_SIZE], small[PLAT_MIN_BUF_SIZE * 8];

@@ -6,6 +6,7 @@
 #include "ini_journal.h"
 #include "ini_line.h"
 #include "ini_read.h"
+#include "ini_refusal.h"
 #include "ini_scan.h"
 #include "ini_str.h"
 #include "plat.h"
@@ -77,6 +78,7 @@ static int16_t ini_list_sections(const char *file_name,
                                  const struct ini_rules *rules)
 {
     ini_no_failure(options ? options->reason : 0);
+    ini_note_refusal(options ? options->reason : 0, 0);
     struct ini_list_text t;
     int at = ini_list_open(&t, file_name, cursor->offset,
                            options ? options->tmp_dir : 0);
@@ -165,6 +167,7 @@ static int16_t ini_list_keys(const char *file_name, const char *section,
                              const struct ini_rules *rules)
 {
     ini_no_failure(options ? options->reason : 0);
+    ini_note_refusal(options ? options->reason : 0, 0);
     struct ini_list_text t;
     int at =
         ini_list_open(&t, file_name, cursor->section_seen ? cursor->offset : 0,

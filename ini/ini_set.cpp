@@ -2,6 +2,7 @@
 #include "ini_edit.h"
 #include "ini_journal.h"
 #include "ini_line.h"
+#include "ini_refusal.h"
 #include "ini_scan.h"
 #include "ini_str.h"
 #include "plat.h"
@@ -21,6 +22,18 @@ static int ini_fits_key_line(const char *key, const char *value)
             if (*t == '\n' || *t == '\r' || *t == 0x1A)
                 return 0;
     return len + 2 <= INI_LINE_SIZE - 1;
+}
+
+// Why ini_fits_key_line refuses a key and value (ini_refusal.h), 0 where
+// it takes them. Apart, so that the plain call links none of it.
+static int ini_key_line_refusal(const char *key, const char *value)
+{
+    int refused = ini_holds(key, "\n\r\x1a", INI_ARG_KEY);
+    if (!refused)
+        refused = ini_holds(value, "\n\r\x1a", INI_ARG_VALUE);
+    if (!refused && !ini_fits_key_line(key, value))
+        refused = INI_REFUSAL(INI_ARG_KEY | INI_ARG_VALUE, INI_WHY_TOO_LONG);
+    return refused;
 }
 
 // The scan: copies the INI file into the temporary file and replaces the
@@ -72,30 +85,25 @@ int16_t ini_set_scan(struct plat_file *ini, struct plat_file *tmp,
     return INI_FILE_ERROR;
 }
 
-// The plain call takes the classic rules by name, so that a program that
-// makes only plain calls links none of the others.
-static int16_t ini_set(const char *file_name, const char *section,
-                       const char *key, const char *value,
-                       const struct ini_options *options,
-                       const struct ini_rules *rules, int valid)
-{
-    const struct ini_edit edit = {0, 0, rules, section, key, value, 0, 0};
-    return ini_edit_file(file_name, &edit, valid, options);
-}
-
 int16_t ini_set_value_ex(const char *file_name, const char *section,
                          const char *key, const char *value,
                          const struct ini_options *options)
 {
     const struct ini_rules *rules = ini_rules_of(options);
-    return ini_set(file_name, section, key, value, options, rules,
-                   rules == &ini_common ? ini_common_takes(section, key, value)
-                                        : ini_fits_key_line(key, value));
+    const struct ini_edit edit = {0, 0, rules, section, key, value, 0, 0};
+    return ini_edit_checked(file_name, &edit,
+                            rules == &ini_common
+                                ? ini_common_takes(section, key, value)
+                                : ini_key_line_refusal(key, value),
+                            options);
 }
 
+// The plain call takes the classic rules by name, so that a program that
+// makes only plain calls links none of the others.
 int16_t ini_set_value(const char *file_name, const char *section,
                       const char *key, const char *value)
 {
-    return ini_set(file_name, section, key, value, 0, &ini_classic,
-                   ini_fits_key_line(key, value));
+    const struct ini_edit edit = {0, 0, &ini_classic, section, key, value,
+                                  0, 0};
+    return ini_edit_file(file_name, &edit, ini_fits_key_line(key, value), 0);
 }
