@@ -447,12 +447,12 @@ const struct ini_rules *ini_rules_of(const struct ini_options *options)
 }
 
 // Why the common rules refuse `text` as the argument `argument` of an
-// edit: an LF, a CR or a Ctrl-Z in it, or a blank at either end; 0 when
-// they take it.
-static int ini_plain(const char *text, int argument)
+// edit: a byte of `set` in it (an LF, a CR, a Ctrl-Z and any the argument
+// may not hold besides), or a blank at either end; 0 when they take it.
+static int16_t ini_plain(const char *text, const char *set, int16_t argument)
 {
     const size_t len = ini_length(text);
-    int refused = ini_holds(text, "\n\r\x1a", argument);
+    int16_t refused = ini_holds(text, set, argument);
     if (!refused && len > 0 &&
         (ini_blank((unsigned char)text[0]) ||
          ini_blank((unsigned char)text[len - 1])))
@@ -460,20 +460,16 @@ static int ini_plain(const char *text, int argument)
     return refused;
 }
 
-int ini_common_takes(const char *section, const char *key, const char *value)
+int16_t ini_common_takes(const char *section, const char *key,
+                         const char *value)
 {
-    int refused = ini_plain(section, INI_ARG_SECTION);
-    if (!refused)
-        refused = ini_holds(section, "]", INI_ARG_SECTION);
-    if (!refused && key) {
-        if (!key[0])
-            refused = INI_REFUSAL(INI_ARG_KEY, INI_WHY_EMPTY);
-        else if (key[0] == ';' || key[0] == '#' || key[0] == '[')
-            refused = INI_REFUSAL(INI_ARG_KEY, INI_WHY_FIRST);
-        else if (!(refused = ini_plain(key, INI_ARG_KEY)))
-            refused = ini_holds(key, "=", INI_ARG_KEY);
-    }
+    int16_t refused = ini_plain(section, "\n\r\x1a]", INI_ARG_SECTION);
+    if (!refused && key)
+        refused = !key[0] ? INI_REFUSAL(INI_ARG_KEY, INI_WHY_EMPTY)
+                  : key[0] == ';' || key[0] == '#' || key[0] == '['
+                      ? INI_REFUSAL(INI_ARG_KEY, INI_WHY_FIRST)
+                      : ini_plain(key, "\n\r\x1a=", INI_ARG_KEY);
     if (!refused && value)
-        refused = ini_plain(value, INI_ARG_VALUE);
+        refused = ini_plain(value, "\n\r\x1a", INI_ARG_VALUE);
     return refused;
 }

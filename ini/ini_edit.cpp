@@ -24,7 +24,7 @@ enum {
     INI_REFUSED_OPEN_HEADER = -INI_WHY_OPEN_HEADER
 };
 
-int ini_holds(const char *text, const char *set, int argument)
+int16_t ini_holds(const char *text, const char *set, int16_t argument)
 {
     for (; *text; text++)
         if (ini_is_delim(*text, set))
@@ -35,10 +35,10 @@ int ini_holds(const char *text, const char *set, int argument)
 // Returns 0 when "[section]" reads back as a header that names `section`
 // and fits one piece: not empty, no bracket, no newline, CR or Ctrl-Z;
 // else why not.
-static int ini_is_header_name(const char *section)
+static int16_t ini_is_header_name(const char *section)
 {
     size_t len = ini_length(section);
-    int refused = ini_holds(section, "[]\n\r\x1a", INI_ARG_SECTION);
+    int16_t refused = ini_holds(section, "[]\n\r\x1a", INI_ARG_SECTION);
     if (len == 0)
         refused = INI_REFUSAL(INI_ARG_SECTION, INI_WHY_EMPTY);
     else if (!refused && len + 2 > INI_LINE_SIZE - 1)
@@ -48,21 +48,18 @@ static int ini_is_header_name(const char *section)
 
 // Returns 0 when "key=value" reads back as a key line whose key field is
 // `key` and whose value is the first token of `value`, in one piece: a key
-// that begins no comment or header and holds no delimiter, no CR and no
-// Ctrl-Z, and a value without a newline, a CR or a Ctrl-Z; else why not.
-static int ini_is_put(const char *section, const char *key, const char *value)
+// that begins no comment or header and holds no delimiter, and a line that
+// a set takes; else why not.
+static int16_t ini_is_put(const char *section, const char *key,
+                          const char *value)
 {
-    int refused = ini_is_header_name(section);
+    int16_t refused = ini_is_header_name(section);
     if (!refused)
         refused = !key[0] ? INI_REFUSAL(INI_ARG_KEY, INI_WHY_EMPTY)
                   : key[0] == ';' || key[0] == '['
                       ? INI_REFUSAL(INI_ARG_KEY, INI_WHY_FIRST)
-                      : ini_holds(key, "= \t\n\r\x1a", INI_ARG_KEY);
-    if (!refused)
-        refused = ini_holds(value, "\n\r\x1a", INI_ARG_VALUE);
-    if (!refused && ini_length(key) + ini_length(value) + 2 > INI_LINE_SIZE - 1)
-        refused = INI_REFUSAL(INI_ARG_KEY | INI_ARG_VALUE, INI_WHY_TOO_LONG);
-    return refused;
+                      : ini_holds(key, "= \t", INI_ARG_KEY);
+    return refused ? refused : ini_key_line_refusal(key, value);
 }
 
 // Returns 1 when the key piece `line` is blank: it holds no token over
@@ -407,7 +404,7 @@ static int ini_create_missing(struct plat_file *f, const char *file_name,
 }
 
 int16_t ini_edit_checked(const char *file_name, const struct ini_edit *edit,
-                         int refused, const struct ini_options *options)
+                         int16_t refused, const struct ini_options *options)
 {
     struct ini_reason *reason = options ? options->reason : 0;
     ini_note_refusal(reason, 0);
@@ -485,10 +482,10 @@ int16_t ini_apply_ex(const char *file_name, const struct ini_change *changes,
                      unsigned count, const struct ini_options *options)
 {
     // A count or rules it does not take are refused without a why.
-    int refused = count == 0 || count > INI_CHANGES_MAX ||
-                          ini_rules_of(options) != &ini_common
-                      ? -1
-                      : 0;
+    int16_t refused = count == 0 || count > INI_CHANGES_MAX ||
+                              ini_rules_of(options) != &ini_common
+                          ? -1
+                          : 0;
     for (unsigned i = 0; !refused && i < count; i++)
         refused = ini_common_takes(changes[i].section, changes[i].key,
                                    changes[i].value);

@@ -6,10 +6,10 @@
 
 #include "ini/ini.h"
 
-#define INI_REFUSAL(argument, why) ((argument) << 8 | (why))
+#define INI_REFUSAL(argument, why) ((int16_t)((argument) << 8 | (why)))
 
 // Keeps `refusal` (0: none) in `reason`, which may be NULL.
-static inline void ini_note_refusal(struct ini_reason *reason, int refusal)
+static inline void ini_note_refusal(struct ini_reason *reason, int16_t refusal)
 {
     if (!reason)
         return;

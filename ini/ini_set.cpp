@@ -24,11 +24,10 @@ static int ini_fits_key_line(const char *key, const char *value)
     return len + 2 <= INI_LINE_SIZE - 1;
 }
 
-// Why ini_fits_key_line refuses a key and value (ini_refusal.h), 0 where
-// it takes them. Apart, so that the plain call links none of it.
-static int ini_key_line_refusal(const char *key, const char *value)
+// Apart from ini_fits_key_line, so that the plain call links none of it.
+int16_t ini_key_line_refusal(const char *key, const char *value)
 {
-    int refused = ini_holds(key, "\n\r\x1a", INI_ARG_KEY);
+    int16_t refused = ini_holds(key, "\n\r\x1a", INI_ARG_KEY);
     if (!refused)
         refused = ini_holds(value, "\n\r\x1a", INI_ARG_VALUE);
     if (!refused && !ini_fits_key_line(key, value))
