@@ -27,8 +27,10 @@ enum Call { GET, SET, PUT, REMOVE };
 const long NO_FILE = 2 /* ERROR_FILE_NOT_FOUND */,
            NO_PATH = 3 /* ERROR_PATH_NOT_FOUND */,
            A_DIRECTORY = 5 /* ERROR_ACCESS_DENIED, as Windows opens one */;
+const char *const A_DEVICE = "NUL";
 #else
 const long NO_FILE = ENOENT, NO_PATH = ENOENT, A_DIRECTORY = EISDIR;
+const char *const A_DEVICE = "/dev/null";
 #endif
 
 struct Case {
@@ -50,6 +52,10 @@ TEST_F(Reason, EachFailureSaysWhereAndWhy)
          INI_FILE_ERROR, INI_STEP_OPEN, INI_FILE_INI, NO_FILE},
         {"a directory", GET, "dir", nullptr, "s", "a", nullptr, INI_FILE_ERROR,
          INI_STEP_OPEN, INI_FILE_INI, A_DIRECTORY},
+        {"a device", GET, A_DEVICE, nullptr, "s", "a", nullptr, INI_FILE_ERROR,
+         INI_STEP_OPEN, INI_FILE_INI, PLAT_ERROR_NOT_FILE},
+        {"update: a device", SET, A_DEVICE, nullptr, "s", "a", "1",
+         INI_FILE_ERROR, INI_STEP_OPEN, INI_FILE_INI, PLAT_ERROR_NOT_FILE},
         {"no section", GET, "app.ini", nullptr, "t", "a", nullptr,
          INI_NOT_FOUND, INI_STEP_NO_SECTION, INI_FILE_INI, 0},
         {"no key", GET, "app.ini", nullptr, "s", "b", nullptr, INI_NOT_FOUND,
