@@ -215,6 +215,13 @@ const std::string SET_MODE = "; app\r\n[display]\r\nmode=ega\r\nempty =\r\n"
 const std::string SET_MODE_COMMON = "; app\r\n[display]\r\nmode = ega\r\n"
                                     "empty =\r\n[sound]\r\nport = 220\r\n";
 
+// A device, which is no regular file.
+#ifdef _WIN32
+#define DEVICE "NUL"
+#else
+#define DEVICE "/dev/null"
+#endif
+
 // The line end of the lines that an edit adds to a text that has none.
 #ifdef _WIN32
 const std::string NEW_LINE_END = "\r\n";
@@ -570,25 +577,14 @@ TEST_F(IniCommand, FailuresSayWhy)
          3,
          "ini: standard input cannot be updated\n",
          "ega\n"},
-#ifdef _WIN32
         {"get of a device",
-         {"get", "NUL", "display", "mode"},
+         {"get", DEVICE, "display", "mode"},
          2,
-         "ini: NUL is not a regular file\n"},
+         "ini: " DEVICE " is not a regular file\n"},
         {"set of a device",
-         {"set", "NUL", "display", "mode", "ega"},
+         {"set", DEVICE, "display", "mode", "ega"},
          2,
-         "ini: NUL is not a regular file\n"},
-#else
-        {"get of a device",
-         {"get", "/dev/null", "display", "mode"},
-         2,
-         "ini: /dev/null is not a regular file\n"},
-        {"set of a device",
-         {"set", "/dev/null", "display", "mode", "ega"},
-         2,
-         "ini: /dev/null is not a regular file\n"},
-#endif
+         "ini: " DEVICE " is not a regular file\n"},
         {"list of a section, no file",
          {"list", "none.ini", "display"},
          2,
@@ -777,10 +773,6 @@ TEST_F(IniCommand, EditVerbs)
          {"list", "--classic", "none.ini", "s"},
          2,
          "ini: cannot open none.ini: No such file or directory\n"},
-    };
-    run_cases(failures);
-
-    const Failure stdin_edits[] = {
         {"del on standard input",
          {"del", "-", "display", "mode"},
          3,
@@ -794,7 +786,7 @@ TEST_F(IniCommand, EditVerbs)
          3,
          "ini: standard input cannot be updated\n"},
     };
-    run_cases(stdin_edits);
+    run_cases(failures);
 
     const Misuse misuses[] = {
         {"del on standard input with too many",
@@ -1416,10 +1408,15 @@ TEST(IniCommandMessages, TheMessageTable)
         }
         return text;
     };
+    // What cmd_failed says, each CR LF (the console's line end on Windows,
+    // which the runs of the command check) read as LF.
     const auto failed = [](struct cmd_call *call, int16_t result) {
         testing::internal::CaptureStderr();
         int status = cmd_failed(call, result);
-        return std::make_pair(status, testing::internal::GetCapturedStderr());
+        std::string text = testing::internal::GetCapturedStderr();
+        for (size_t at; (at = text.find("\r\n")) != std::string::npos;)
+            text.erase(at, 1);
+        return std::make_pair(status, text);
     };
     for (const message_case &row : message_cases) {
         const std::string line = said(row.said, row.error);
@@ -1427,7 +1424,7 @@ TEST(IniCommandMessages, TheMessageTable)
         struct cmd_call call;
         ASSERT_EQ(message_call(&call, &row), 0);
         const auto got = failed(&call, row.result);
-        EXPECT_EQ(got.second, console_text(line));
+        EXPECT_EQ(got.second, line);
         EXPECT_EQ(got.first, message_status(&row));
         cmd_end(&call);
     }
@@ -1440,7 +1437,7 @@ TEST(IniCommandMessages, TheMessageTable)
     call.reason.file = INI_FILE_INI;
     call.reason.error = MT_IO;
     EXPECT_EQ(failed(&call, INI_FILE_ERROR).second,
-              console_text(said("ini: cannot read standard input%\n", MT_IO)));
+              said("ini: cannot read standard input%\n", MT_IO));
 }
 
 } // namespace
