@@ -138,6 +138,20 @@ TEST_F(Reason, EachFailureSaysWhereAndWhy)
     EXPECT_EQ(why.error, 0);
     EXPECT_EQ(why.argument, INI_ARG_NONE);
     EXPECT_EQ(why.why, 0);
+
+    // Nor do the listings.
+    for (int keys = 0; keys < 2; keys++) {
+        struct ini_cursor cursor = {0, 0};
+        char name[INI_LINE_SIZE], value[INI_LINE_SIZE];
+        why = {99, 99, 99, 99, 99};
+        EXPECT_EQ(
+            keys ? ini_next_key_ex("app.ini", "s", &cursor, name, value, &o)
+                 : ini_next_section_ex("app.ini", &cursor, name, &o),
+            INI_FOUND);
+        EXPECT_EQ(why.step, INI_STEP_NONE);
+        EXPECT_EQ(why.argument, INI_ARG_NONE);
+        EXPECT_EQ(why.why, 0);
+    }
 }
 
 // Each refusal of an edit's arguments names the argument and the rule it
