@@ -8,6 +8,7 @@
 #include "ini/ini.h"
 #include "ini_edit.h"
 #include "ini_line.h"
+#include "ini_refusal.h"
 #include "ini_scan.h"
 #include "ini_str.h"
 #include "plat.h"
@@ -445,24 +446,30 @@ ini_rules_of(const struct ini_options *options)
                                                          : &ini_classic;
 }
 
-// Returns 1 when `text` holds no LF, CR, Ctrl-Z or `also`, and no blank at
-// either end.
-static int ini_plain(const char *text, char also)
+// Why the common rules refuse `text` as the argument `argument` of an
+// edit: a byte of `set` in it (an LF, a CR, a Ctrl-Z and any the argument
+// may not hold besides), or a blank at either end; 0 when they take it.
+static int16_t ini_plain(const char *text, const char *set, int16_t argument)
 {
     const size_t len = ini_length(text);
-    if (len > 0 && (ini_blank((unsigned char)text[0]) ||
-                    ini_blank((unsigned char)text[len - 1])))
-        return 0;
-    for (; *text; text++)
-        if (*text == '\n' || *text == '\r' || *text == 0x1A || *text == also)
-            return 0;
-    return 1;
+    int16_t refused = ini_holds(text, set, argument);
+    if (!refused && len > 0 &&
+        (ini_blank((unsigned char)text[0]) ||
+         ini_blank((unsigned char)text[len - 1])))
+        refused = INI_REFUSAL(argument, INI_WHY_BLANK_END);
+    return refused;
 }
 
-int ini_common_takes(const char *section, const char *key, const char *value)
+int16_t ini_common_takes(const char *section, const char *key,
+                         const char *value)
 {
-    return ini_plain(section, ']') &&
-           (!key || (key[0] && key[0] != ';' && key[0] != '#' &&
-                     key[0] != '[' && ini_plain(key, '='))) &&
-           (!value || ini_plain(value, '\n'));
+    int16_t refused = ini_plain(section, "\n\r\x1a]", INI_ARG_SECTION);
+    if (!refused && key)
+        refused = !key[0] ? INI_REFUSAL(INI_ARG_KEY, INI_WHY_EMPTY)
+                  : key[0] == ';' || key[0] == '#' || key[0] == '['
+                      ? INI_REFUSAL(INI_ARG_KEY, INI_WHY_FIRST)
+                      : ini_plain(key, "\n\r\x1a=", INI_ARG_KEY);
+    if (!refused && value)
+        refused = ini_plain(value, "\n\r\x1a", INI_ARG_VALUE);
+    return refused;
 }

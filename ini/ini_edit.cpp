@@ -12,41 +12,56 @@
 #include "ini/ini.h"
 #include "ini_journal.h"
 #include "ini_line.h"
+#include "ini_refusal.h"
 #include "ini_scan.h"
 #include "ini_str.h"
 #include "plat.h"
 
 // What the scans return, beside the results, for a put or a remove refused
-// for the line it meets: ini_refused gives it its reason.
-enum { INI_REFUSED = 0 };
+// for the line it meets: the why (INI_WHY_LATER_PIECE and after), negated.
+// ini_refused gives it its reason.
+enum {
+    INI_REFUSED_LATER_PIECE = -INI_WHY_LATER_PIECE,
+    INI_REFUSED_HEADER_LINE = -INI_WHY_HEADER_LINE,
+    INI_REFUSED_OPEN_HEADER = -INI_WHY_OPEN_HEADER
+};
 
-// Returns 1 when `text` holds none of the characters of `set`.
-static int ini_lacks(const char *text, const char *set)
+int16_t ini_holds(const char *text, const char *set, int16_t argument)
 {
     for (; *text; text++)
         if (ini_is_delim(*text, set))
-            return 0;
-    return 1;
+            return INI_REFUSAL(argument, *text);
+    return 0;
 }
 
-// Returns 1 when "[section]" reads back as a header that names `section`
-// and fits one piece: not empty, no bracket, no newline, CR or Ctrl-Z.
-static int ini_is_header_name(const char *section)
+// Returns 0 when "[section]" reads back as a header that names `section`
+// and fits one piece: not empty, no bracket, no newline, CR or Ctrl-Z;
+// else why not.
+static int16_t ini_is_header_name(const char *section)
 {
     size_t len = ini_length(section);
-    return len > 0 && len + 2 <= INI_LINE_SIZE - 1 &&
-           ini_lacks(section, "[]\n\r\x1a");
+    int16_t refused = ini_holds(section, "[]\n\r\x1a", INI_ARG_SECTION);
+    if (len == 0)
+        refused = INI_REFUSAL(INI_ARG_SECTION, INI_WHY_EMPTY);
+    else if (!refused && len + 2 > INI_LINE_SIZE - 1)
+        refused = INI_REFUSAL(INI_ARG_SECTION, INI_WHY_TOO_LONG);
+    return refused;
 }
 
-// Returns 1 when "key=value" reads back as a key line whose key field is
+// Returns 0 when "key=value" reads back as a key line whose key field is
 // `key` and whose value is the first token of `value`, in one piece: a key
 // that begins no comment or header and holds no delimiter, and a line that
-// a set takes.
-static int ini_is_put(const char *section, const char *key, const char *value)
+// a set takes; else why not.
+static int16_t ini_is_put(const char *section, const char *key,
+                          const char *value)
 {
-    return ini_is_header_name(section) && key[0] && key[0] != ';' &&
-           key[0] != '[' && ini_lacks(key, "= \t") &&
-           ini_fits_key_line(key, value);
+    int16_t refused = ini_is_header_name(section);
+    if (!refused)
+        refused = !key[0] ? INI_REFUSAL(INI_ARG_KEY, INI_WHY_EMPTY)
+                  : key[0] == ';' || key[0] == '['
+                      ? INI_REFUSAL(INI_ARG_KEY, INI_WHY_FIRST)
+                      : ini_holds(key, "= \t", INI_ARG_KEY);
+    return refused ? refused : ini_key_line_refusal(key, value);
 }
 
 // Returns 1 when the key piece `line` is blank: it holds no token over
@@ -176,7 +191,7 @@ static int16_t ini_next_piece(struct ini_scan *s, const struct ini_edit *edit)
     if (!s->unit.wanted)
         return ini_copy_unit(s) != 0 ? INI_FILE_ERROR : INI_PIECE_COPIED;
     if (s->unit.continued)
-        return INI_REFUSED;
+        return INI_REFUSED_LATER_PIECE;
     if ((edit->value ? ini_replace_unit(s, edit->value) : ini_drop_line(s)) !=
             0 ||
         ini_copy_rest(s) != 0)
@@ -218,7 +233,7 @@ static int16_t ini_put_scan(struct ini_scan *s, const struct ini_edit *edit,
             // It ends inside L: before L, which the header's line cannot
             // have before it.
             if (l_is_header)
-                return INI_REFUSED;
+                return INI_REFUSED_HEADER_LINE;
             return ini_put_at(s, edit, l_start);
         }
         if (piece != INI_PIECE_COPIED)
@@ -240,7 +255,7 @@ static int16_t ini_put_scan(struct ini_scan *s, const struct ini_edit *edit,
     // L is the text's last line, and has no newline: it gains one, unless
     // it is a header that the newline would give another name.
     if (end == INI_HEADER_OPEN)
-        return INI_REFUSED;
+        return INI_REFUSED_OPEN_HEADER;
     if (plat_write(s->out, "\n", 1) != 0 ||
         ini_write_key_line(s->out, edit->key, edit->value) != 0)
         return INI_FILE_ERROR;
@@ -270,7 +285,7 @@ static int16_t ini_remove_scan(struct ini_scan *s, int *seen)
                 continue;
             }
             if (!whole && u->continued)
-                return INI_REFUSED;
+                return INI_REFUSED_LATER_PIECE;
             if (ini_drop_line(s) != 0)
                 return INI_FILE_ERROR;
             removed = 1;
@@ -289,11 +304,14 @@ static int16_t ini_remove_scan(struct ini_scan *s, int *seen)
     return removed ? INI_UPDATED : INI_NOT_FOUND;
 }
 
-// A refusal gets its reason here.
+// A refusal gets its reason here: the line met is the file's, so the
+// argument is none.
 static int16_t ini_refused(int16_t result, struct ini_reason *reason)
 {
-    if (result != INI_REFUSED)
+    if (result >= 0)
         return result;
+    if (reason && reason->step == INI_STEP_NONE)
+        ini_note_refusal(reason, INI_REFUSAL(INI_ARG_NONE, -result));
     ini_fail(reason, INI_STEP_ARGUMENTS, INI_FILE_INI);
     return INI_FILE_ERROR;
 }
@@ -338,6 +356,9 @@ static int ini_create_missing(struct plat_file *f, const char *file_name,
         // goes again.
         if (plat_same_file(file_name, tmp_name)) {
             plat_remove(file_name);
+            if (reason && reason->step == INI_STEP_NONE)
+                ini_note_refusal(reason,
+                                 INI_REFUSAL(INI_ARG_FILE, INI_WHY_TMP_INI));
             ini_fail(reason, INI_STEP_ARGUMENTS, INI_FILE_NONE);
             return -1;
         }
@@ -347,13 +368,24 @@ static int ini_create_missing(struct plat_file *f, const char *file_name,
         return -1;
     }
     // The cause is the failed call's, not that of the look that follows.
-    struct ini_reason why = {INI_STEP_NONE, INI_FILE_NONE, 0, -1};
+    struct ini_reason why = {INI_STEP_NONE, INI_FILE_NONE, 0, -1, 0, 0};
     ini_fail(&why, INI_STEP_CREATE, INI_FILE_INI);
     if (exists == 0 && plat_exists(file_name) == 1)
         return 0; // created meanwhile: used as it is
     if (reason && reason->step == INI_STEP_NONE)
         *reason = why;
     return -1;
+}
+
+int16_t ini_edit_checked(const char *file_name, const struct ini_edit *edit,
+                         int16_t refused, const struct ini_options *options)
+{
+    struct ini_reason *reason = options ? options->reason : 0;
+    ini_note_refusal(reason, 0);
+    const int16_t result = ini_edit_file(file_name, edit, !refused, options);
+    if (refused > 0)
+        ini_note_refusal(reason, refused);
+    return result;
 }
 
 int16_t ini_put_value_ex(const char *file_name, const char *section,
@@ -371,10 +403,10 @@ int16_t ini_put_value_ex(const char *file_name, const char *section,
                                   value,
                                   &change,
                                   1};
-    return ini_edit_file(file_name, &edit,
-                         classic ? ini_is_put(section, key, value)
-                                 : ini_common_takes(section, key, value),
-                         options);
+    return ini_edit_checked(file_name, &edit,
+                            classic ? ini_is_put(section, key, value)
+                                    : ini_common_takes(section, key, value),
+                            options);
 }
 
 int16_t ini_put_value(const char *file_name, const char *section,
@@ -382,7 +414,7 @@ int16_t ini_put_value(const char *file_name, const char *section,
 {
     const struct ini_edit edit = {
         ini_put, ini_create_missing, &ini_classic, section, key, value, 0, 0};
-    return ini_edit_file(file_name, &edit, ini_is_put(section, key, value), 0);
+    return ini_edit_file(file_name, &edit, !ini_is_put(section, key, value), 0);
 }
 
 int16_t ini_remove_key_ex(const char *file_name, const char *section,
@@ -393,9 +425,9 @@ int16_t ini_remove_key_ex(const char *file_name, const char *section,
     // removes no section (the removal without a key).
     const struct ini_edit edit = {ini_remove,     0, rules, section,
                                   key ? key : "", 0, 0,     0};
-    return ini_edit_file(
+    return ini_edit_checked(
         file_name, &edit,
-        rules == &ini_classic || ini_common_takes(section, key, 0), options);
+        rules == &ini_classic ? 0 : ini_common_takes(section, key, 0), options);
 }
 
 int16_t ini_remove_key(const char *file_name, const char *section,
@@ -409,11 +441,12 @@ int16_t ini_remove_section_ex(const char *file_name, const char *section,
 {
     const struct ini_rules *rules = ini_rules_of(options);
     const struct ini_edit edit = {ini_remove, 0, rules, section, 0, 0, 0, 0};
-    return ini_edit_file(file_name, &edit,
-                         rules == &ini_classic
-                             ? ini_is_header_name(section)
-                             : section[0] && ini_common_takes(section, 0, 0),
-                         options);
+    return ini_edit_checked(file_name, &edit,
+                            rules == &ini_classic ? ini_is_header_name(section)
+                            : section[0]
+                                ? ini_common_takes(section, 0, 0)
+                                : INI_REFUSAL(INI_ARG_SECTION, INI_WHY_EMPTY),
+                            options);
 }
 
 int16_t ini_remove_section(const char *file_name, const char *section)

@@ -2,6 +2,7 @@
 #include "ini_journal.h"
 #include "ini_line.h"
 #include "ini_read.h"
+#include "ini_refusal.h"
 #include "ini_scan.h"
 #include "ini_str.h"
 #include "plat.h"

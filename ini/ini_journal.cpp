@@ -148,6 +148,8 @@ void ini_no_failure(struct ini_reason *reason)
     reason->file = INI_FILE_NONE;
     reason->error = 0;
     reason->owner = -1;
+    reason->argument = 0;
+    reason->why = 0;
 }
 
 // Records the first failure, with the error code `error`. Returns 1 when

@@ -2,16 +2,11 @@
 #include "ini_edit.h"
 #include "ini_journal.h"
 #include "ini_line.h"
+#include "ini_refusal.h"
 #include "ini_scan.h"
 #include "ini_str.h"
 #include "plat.h"
 
-// Returns 1 when "key=value" and its newline fit one line piece, the
-// longest line every reader reads whole, and neither holds a newline, a
-// CR or a Ctrl-Z: a longer line would come back as several, its tail read
-// as a line of its own; a Ctrl-Z would end the rewritten file there; and
-// a reader that ends lines at a lone CR would read what follows one as a
-// line of its own (a header, say).
 // Returns the length of `text`, or INI_LINE_SIZE where it holds a newline,
 // a CR or a Ctrl-Z.
 static size_t ini_line_length(const char *text)
@@ -23,10 +18,27 @@ static size_t ini_line_length(const char *text)
     return len;
 }
 
+// Returns 1 when "key=value" and its newline fit one line piece, the
+// longest line every reader reads whole, and neither holds a newline, a
+// CR or a Ctrl-Z: a longer line would come back as several, its tail read
+// as a line of its own; a Ctrl-Z would end the rewritten file there; and
+// a reader that ends lines at a lone CR would read what follows one as a
+// line of its own (a header, say).
 int ini_fits_key_line(const char *key, const char *value)
 {
     return ini_line_length(key) + ini_line_length(value) + 2 <=
            INI_LINE_SIZE - 1;
+}
+
+// Apart from ini_fits_key_line, so that the plain call links none of it.
+int16_t ini_key_line_refusal(const char *key, const char *value)
+{
+    int16_t refused = ini_holds(key, "\n\r\x1a", INI_ARG_KEY);
+    if (!refused)
+        refused = ini_holds(value, "\n\r\x1a", INI_ARG_VALUE);
+    if (!refused && !ini_fits_key_line(key, value))
+        refused = INI_REFUSAL(INI_ARG_KEY | INI_ARG_VALUE, INI_WHY_TOO_LONG);
+    return refused;
 }
 
 // The scan: copies the INI file into the temporary file and replaces the
@@ -78,30 +90,25 @@ int16_t ini_set_scan(struct plat_file *ini, struct plat_file *tmp,
     return INI_FILE_ERROR;
 }
 
-// The plain call takes the classic rules by name, so that a program that
-// makes only plain calls links none of the others.
-static int16_t ini_set(const char *file_name, const char *section,
-                       const char *key, const char *value,
-                       const struct ini_options *options,
-                       const struct ini_rules *rules, int valid)
-{
-    const struct ini_edit edit = {0, 0, rules, section, key, value, 0, 0};
-    return ini_edit_file(file_name, &edit, valid, options);
-}
-
 int16_t ini_set_value_ex(const char *file_name, const char *section,
                          const char *key, const char *value,
                          const struct ini_options *options)
 {
     const struct ini_rules *rules = ini_rules_of(options);
-    return ini_set(file_name, section, key, value, options, rules,
-                   rules == &ini_common ? ini_common_takes(section, key, value)
-                                        : ini_fits_key_line(key, value));
+    const struct ini_edit edit = {0, 0, rules, section, key, value, 0, 0};
+    return ini_edit_checked(file_name, &edit,
+                            rules == &ini_common
+                                ? ini_common_takes(section, key, value)
+                                : ini_key_line_refusal(key, value),
+                            options);
 }
 
+// The plain call takes the classic rules by name, so that a program that
+// makes only plain calls links none of the others.
 int16_t ini_set_value(const char *file_name, const char *section,
                       const char *key, const char *value)
 {
-    return ini_set(file_name, section, key, value, 0, &ini_classic,
-                   ini_fits_key_line(key, value));
+    const struct ini_edit edit = {0, 0, &ini_classic, section, key, value,
+                                  0, 0};
+    return ini_edit_file(file_name, &edit, ini_fits_key_line(key, value), 0);
 }

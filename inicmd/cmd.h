@@ -66,6 +66,11 @@ int cmd_begin(struct cmd_call *c, const char *file, const char *section,
 // names the limit.
 int cmd_fits(struct cmd_call *c);
 
+// Refuses the argument `argument` of `c` (INI_ARG_*) for `why`
+// (INI_WHY_*), as the module refuses one. Returns the exit status after
+// the message.
+int cmd_refuse(struct cmd_call *c, int16_t argument, int16_t why);
+
 // Ends a call that cmd_begin made: removes the copy of standard input.
 void cmd_end(struct cmd_call *c);
 

@@ -39,6 +39,8 @@ int cmd_begin(struct cmd_call *c, const char *file, const char *section,
     c->reason.step = INI_STEP_NONE;
     c->reason.file = INI_FILE_NONE;
     c->reason.error = 0;
+    c->reason.argument = INI_ARG_NONE;
+    c->reason.why = 0;
     c->options.tmp_dir = c->tmp_dir;
     c->options.hold_signals = 1;
     c->options.reason = &c->reason;
@@ -80,11 +82,19 @@ static unsigned long cmd_text_length(const char *text)
 
 int cmd_fits(struct cmd_call *c)
 {
-    if (cmd_text_length(c->section) <= PLAT_TEXT_LIMIT &&
-        cmd_text_length(c->key) <= PLAT_TEXT_LIMIT &&
-        cmd_text_length(c->value) <= PLAT_TEXT_LIMIT)
-        return CMD_DONE;
+    const char *const texts[] = {c->section, c->key, c->value};
+    const int16_t arguments[] = {INI_ARG_SECTION, INI_ARG_KEY, INI_ARG_VALUE};
+    for (unsigned i = 0; i < 3; i++)
+        if (cmd_text_length(texts[i]) > PLAT_TEXT_LIMIT)
+            return cmd_refuse(c, arguments[i], INI_WHY_TOO_LONG);
+    return CMD_DONE;
+}
+
+int cmd_refuse(struct cmd_call *c, int16_t argument, int16_t why)
+{
     c->reason.step = INI_STEP_ARGUMENTS;
     c->reason.file = INI_FILE_NONE;
+    c->reason.argument = argument;
+    c->reason.why = why;
     return cmd_failed(c, INI_FILE_ERROR);
 }

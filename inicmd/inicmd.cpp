@@ -98,6 +98,17 @@ static int cmd_usage(int asked)
     return asked ? status : CMD_USAGE;
 }
 
+// A verb that writes, given "-" for FILE: where "-" is standard input (the
+// builds that copy it), that cannot be updated; elsewhere no such FILE is
+// taken. Returns the exit status.
+static int cmd_updates_stdin(void)
+{
+    if (!PLAT_STDIN_COPY)
+        return cmd_usage(0);
+    plat_err("ini: standard input cannot be updated\n");
+    return CMD_USAGE;
+}
+
 static int cmd_get(const char *file, const char *section, const char *key,
                    int rules)
 {
@@ -145,8 +156,11 @@ static int cmd_read_value(struct cmd_call *c)
         value[len] = 0;
         if (len >= room) {
             c->value = value;
-            c->reason.step = INI_STEP_ARGUMENTS;
-            return cmd_failed(c, INI_FILE_ERROR);
+            return cmd_refuse(c,
+                              c->options.rules == INI_RULES_CLASSIC
+                                  ? INI_ARG_KEY | INI_ARG_VALUE
+                                  : INI_ARG_VALUE,
+                              INI_WHY_TOO_LONG);
         }
     }
     if (len > 0 && value[len - 1] == '\r')
@@ -220,15 +234,16 @@ int main(int argc, char **argv)
     if (classic > 1 || waits > 1) {
         // an option twice
     } else if (cmd_is(verb, "set")) {
-        if (from_stdin < 2 && create < 2 && count == 4 - from_stdin &&
-            !reads_stdin)
-            return cmd_set(args, from_stdin, create, rules);
+        if (from_stdin < 2 && create < 2 && count == 4 - from_stdin)
+            return reads_stdin ? cmd_updates_stdin()
+                               : cmd_set(args, from_stdin, create, rules);
     } else if (from_stdin + create == 0) {
         if (count == 3 && cmd_is(verb, "get"))
             return cmd_get(args[0], args[1], args[2], rules);
-        if ((count == 3 || (count == 2 && !classic)) && !reads_stdin &&
-            cmd_is(verb, "del"))
-            return cmd_del(args[0], args[1], count == 3 ? args[2] : 0, rules);
+        if ((count == 3 || (count == 2 && !classic)) && cmd_is(verb, "del"))
+            return reads_stdin ? cmd_updates_stdin()
+                               : cmd_del(args[0], args[1],
+                                         count == 3 ? args[2] : 0, rules);
         if ((count == 1 || count == 2) && cmd_is(verb, "list"))
             return cmd_list(args[0], count == 2 ? args[1] : 0, rules);
     }

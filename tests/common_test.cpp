@@ -55,7 +55,7 @@ void run_cases(const std::vector<Case> &cases)
                                   shown(c.value) + " in " + shown(c.before);
         write_file("test.ini", c.before);
         plat_seam_reset();
-        struct ini_reason why = {99, 99, 99, 99};
+        struct ini_reason why = {99, 99, 99, 99, 99, 99};
         std::string found = "none";
         bool untouched;
         int16_t r = common_call(c.op, "test.ini", c.section, c.key, c.value, 0,
@@ -504,7 +504,7 @@ TEST_F(Common, EditsRefuseWhatCouldNotBeReadBack)
         for (const std::string &before : {text, utf16}) {
             write_file("test.ini", before);
             plat_seam_reset();
-            struct ini_reason why = {99, 99, 99, 99};
+            struct ini_reason why = {99, 99, 99, 99, 99, 99};
             EXPECT_EQ(common_call(b.op, "test.ini", b.section, b.key, b.value,
                                   0, &why, nullptr, nullptr),
                       INI_FILE_ERROR)
@@ -572,7 +572,7 @@ TEST_F(Common, EditsTakeWhatALookupGivesBack)
 TEST_F(Common, AMissingFileIsCreatedByAPutAlone)
 {
     for (CommonOp op : {GET, SET, DEL, DEL_SECTION}) {
-        struct ini_reason why = {99, 99, 99, 99};
+        struct ini_reason why = {99, 99, 99, 99, 99, 99};
         EXPECT_EQ(common_call(op, "none.ini", "s", "k", "v", 0, &why, nullptr,
                               nullptr),
                   INI_FILE_ERROR)
@@ -630,7 +630,7 @@ TEST_F(Common, AValueMustFitTheBufferWhole)
     };
     for (const SizeCase &c : cases) {
         write_file("test.ini", c.before);
-        struct ini_reason why = {99, 99, 99, 99};
+        struct ini_reason why = {99, 99, 99, 99, 99, 99};
         std::string found = "none";
         bool untouched;
         EXPECT_EQ(common_call(GET, "test.ini", "s", "k", "", c.size, &why,

@@ -280,7 +280,7 @@ TEST_F(Concurrency, NoLockWaitsLongerThanTheLimit)
         LockHolder holder;
         ASSERT_TRUE(holder.start(c.held, c.kind)) << c.what;
 
-        struct ini_reason why = {0, 0, 0, 0};
+        struct ini_reason why = {0, 0, 0, 0, 0, 0};
         struct ini_options o = {nullptr, 0, &why, 0, 0, 1};
         char value[INI_LINE_SIZE];
         struct ini_cursor cursor = {0, 0};

@@ -994,7 +994,7 @@ TEST_F(DataSafety, AFileThatMayNotBeWrittenLeavesNothingInTheWay)
     write_file("shared/a.ini", text); // root's
     ASSERT_EQ(chmod("shared/a.ini", 0444), 0);
     const int status = as_user(NOBODY, "shared", [&text] {
-        struct ini_reason why = {0, 0, 0, 0};
+        struct ini_reason why = {0, 0, 0, 0, 0, 0};
         struct ini_options o = {nullptr, 0, &why, 0, 0, 0};
         int16_t r = ini_set_value_ex("a.ini", "s", "k", "x", &o);
         return r != INI_FILE_ERROR           ? 1
@@ -1067,7 +1067,7 @@ TEST_F(DataSafety, AnotherUsersTmpNamesItsOwner)
         write_file("shared/o.ini", "[s]\r\nk=1\r\n");
         ASSERT_EQ(chmod("shared/o.ini", 0666), 0);
         const int got = as_user(c.who, "shared", [] {
-            struct ini_reason why = {0, 0, 0, 0};
+            struct ini_reason why = {0, 0, 0, 0, 0, 0};
             struct ini_options o = {nullptr, 0, &why, 0, 0, 0};
             int16_t r = ini_set_value_ex("o.ini", "s", "k", "2", &o);
             // The reason, through the exit status: the step and the owner.

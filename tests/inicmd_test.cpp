@@ -21,6 +21,7 @@
 
 #include "child.h"
 #include "cmd.h"
+#include "message_table.h"
 #include "test_util.h"
 
 namespace
@@ -217,6 +218,13 @@ const std::string SET_MODE = "; app\r\n[display]\r\nmode=ega\r\nempty =\r\n"
                              "[sound]\r\nport = 220\r\n";
 const std::string SET_MODE_COMMON = "; app\r\n[display]\r\nmode = ega\r\n"
                                     "empty =\r\n[sound]\r\nport = 220\r\n";
+
+// A device, which is no regular file.
+#ifdef _WIN32
+#define DEVICE "NUL"
+#else
+#define DEVICE "/dev/null"
+#endif
 
 // The line end of the lines that an edit adds to a text that has none.
 #ifdef _WIN32
@@ -467,7 +475,7 @@ TEST_F(IniCommand, Table)
         {"set -i with a value as well",
          {"set", "-i", "app.ini", "display", "mode", "ega"},
          "vga\n"},
-        {"set on standard input", {"set", "-", "display", "mode", "ega"}},
+        {"set on standard input with too few", {"set", "-", "display", "mode"}},
         {"an unknown verb", {"frob", "app.ini", "display", "mode"}},
         {"get with too few", {"get", "app.ini", "display"}},
         {"get with a value", {"get", "app.ini", "display", "mode", "ega"}},
@@ -541,28 +549,50 @@ TEST_F(IniCommand, FailuresSayWhy)
         {"set, a value that would split the line",
          {"set", "app.ini", "display", "mode", "a\nb=c"},
          2,
-         "ini: cannot update app.ini: a name or the value cannot be written "
-         "as given\n"},
+         "ini: cannot update app.ini: the value may not hold an LF\n"},
         {"set --classic, a value that would split the line",
          {"set", "--classic", "app.ini", "display", "mode", "a\nb=c"},
          2,
-         "ini: cannot update app.ini: a name or the value cannot be written "
-         "as given\n"},
+         "ini: cannot update app.ini: the value may not hold an LF\n"},
         {"set, a value that would not be read back whole",
          {"set", "app.ini", "display", "mode", "ega "},
          2,
-         "ini: cannot update app.ini: a name or the value cannot be written "
-         "as given\n"},
+         "ini: cannot update app.ini: the value may not begin or end with a "
+         "blank\n"},
         {"set, a key that would not be found",
          {"set", "app.ini", "display", "a=b", "ega"},
          2,
-         "ini: cannot update app.ini: a name or the value cannot be written "
-         "as given\n"},
+         "ini: cannot update app.ini: the key may not hold '='\n"},
+        {"set, a key that begins a comment",
+         {"set", "app.ini", "display", "#mode", "ega"},
+         2,
+         "ini: cannot update app.ini: the key may not begin with '#'\n"},
         {"set --classic, a value too long for the line",
          {"set", "--classic", "app.ini", "display", "mode", long_value},
          2,
-         "ini: cannot update app.ini: the key and the value are over 97 "
-         "characters\n"},
+         "ini: cannot update app.ini: key and value together may not be "
+         "longer than 97 characters\n"},
+        {"set on standard input",
+         {"set", "-", "display", "mode", "ega"},
+         3,
+         "ini: standard input cannot be updated\n"},
+        {"set -i on standard input",
+         {"set", "-i", "-", "display", "mode"},
+         3,
+         "ini: standard input cannot be updated\n",
+         "ega\n"},
+        {"get of a device",
+         {"get", DEVICE, "display", "mode"},
+         2,
+         "ini: " DEVICE " is not a regular file\n"},
+        {"set of a device",
+         {"set", DEVICE, "display", "mode", "ega"},
+         2,
+         "ini: " DEVICE " is not a regular file\n"},
+        {"list of a section, no file",
+         {"list", "none.ini", "display"},
+         2,
+         "ini: cannot open none.ini: No such file or directory\n"},
 
         // set -i: the value is the first line of standard input.
         {"set -i, nothing on standard input",
@@ -583,8 +613,8 @@ TEST_F(IniCommand, FailuresSayWhy)
         {"set -i --classic, a line too long to keep whole",
          {"set", "-i", "--classic", "app.ini", "display", "mode"},
          2,
-         "ini: cannot update app.ini: the key and the value are over 97 "
-         "characters\n",
+         "ini: cannot update app.ini: key and value together may not be "
+         "longer than 97 characters\n",
          std::string(200, 'w') + "\n"},
     };
     run_cases(cases);
@@ -697,13 +727,15 @@ TEST_F(IniCommand, EditVerbs)
         {"set -c, a section name that cannot be read back",
          {"set", "-c", "app.ini", "a]b", "k", "v"},
          2,
-         "ini: cannot update app.ini: a name or the value cannot be written "
-         "as given\n"},
+         "ini: cannot update app.ini: the section name may not hold ']'\n"},
         {"set -c --classic, a section name that cannot be read back",
          {"set", "-c", "--classic", "app.ini", "a]b", "k", "v"},
          2,
-         "ini: cannot update app.ini: a name or the value cannot be written "
-         "as given\n"},
+         "ini: cannot update app.ini: the section name may not hold ']'\n"},
+        {"set -c --classic, a key that a lookup would cut",
+         {"set", "-c", "--classic", "app.ini", "display", "a b", "v"},
+         2,
+         "ini: cannot update app.ini: the key may not hold a blank\n"},
         {"del, key absent",
          {"del", "app.ini", "display", "depth"},
          1,
@@ -723,8 +755,7 @@ TEST_F(IniCommand, EditVerbs)
         {"del of the section \"\", which has no header",
          {"del", "app.ini", ""},
          2,
-         "ini: cannot update app.ini: a name or the value cannot be written "
-         "as given\n"},
+         "ini: cannot update app.ini: the section name may not be empty\n"},
         {"del, no file",
          {"del", "none.ini", "display", "mode"},
          2,
@@ -746,12 +777,24 @@ TEST_F(IniCommand, EditVerbs)
          {"list", "--classic", "none.ini", "s"},
          2,
          "ini: cannot open none.ini: No such file or directory\n"},
+        {"del on standard input",
+         {"del", "-", "display", "mode"},
+         3,
+         "ini: standard input cannot be updated\n"},
+        {"del of a section on standard input",
+         {"del", "-", "display"},
+         3,
+         "ini: standard input cannot be updated\n"},
+        {"set -c on standard input",
+         {"set", "-c", "-", "display", "mode", "ega"},
+         3,
+         "ini: standard input cannot be updated\n"},
     };
     run_cases(failures);
 
     const Misuse misuses[] = {
-        {"del on standard input", {"del", "-", "display", "mode"}},
-        {"del of a section on standard input", {"del", "-", "display"}},
+        {"del on standard input with too many",
+         {"del", "-", "display", "mode", "x"}},
         {"del --classic of a section, which those rules do not remove",
          {"del", "--classic", "app.ini", "display"}},
         {"list with too many", {"list", "app.ini", "display", "mode"}},
@@ -1052,7 +1095,8 @@ TEST_F(IniCommand, TextsUpToTheLimit)
     const std::string zero("[s]\na=1\nk=z\0z\n", 14);
     const std::string long_name = "[a]\n[" + over + "]\n";
     const std::string too_long_value =
-        "ini: cannot update app.ini: the value is longer than 65536 bytes\n";
+        "ini: cannot update app.ini: the value may not be longer than 65536 "
+        "bytes\n";
     const FileCase cases[] = {
         {"get of the longest value",
          at_most,
@@ -1153,15 +1197,16 @@ TEST_F(IniCommand, TextsUpToTheLimit)
          {"set", "-c", "app.ini", "s", over, "v"},
          2,
          "",
-         "ini: cannot update app.ini: the key is longer than 65536 bytes\n",
+         "ini: cannot update app.ini: the key may not be longer than 65536 "
+         "bytes\n",
          "[s]\nk=1\n"},
         {"del of a longer section",
          "[s]\nk=1\n",
          {"del", "app.ini", over},
          2,
          "",
-         "ini: cannot update app.ini: the section name is longer than 65536 "
-         "bytes\n",
+         "ini: cannot update app.ini: the section name may not be longer than "
+         "65536 bytes\n",
          "[s]\nk=1\n"},
         {"set -c of the longest value",
          "[s]\nk=1\n",
@@ -1319,6 +1364,36 @@ TEST_F(IniCommand, AHeldLockIsWaitedForNoLongerThanAsked)
     close(ready[1]);
 }
 
+// A FIFO is no regular file: for the INI file of every verb, and for a
+// tmp.ini in the way of an update; nothing waits for a writer.
+TEST_F(IniCommand, AFifoIsNoRegularFile)
+{
+    ASSERT_EQ(mkfifo("fifo.ini", 0600), 0);
+    const std::string said = "ini: fifo.ini is not a regular file\n";
+    const FileCase cases[] = {
+        {"get", APP, {"get", "fifo.ini", "display", "mode"}, 2, "", said, APP},
+        {"set -c",
+         APP,
+         {"set", "-c", "fifo.ini", "s", "k", "v"},
+         2,
+         "",
+         said,
+         APP},
+        {"del", APP, {"del", "fifo.ini", "display"}, 2, "", said, APP},
+        {"list", APP, {"list", "fifo.ini"}, 2, "", said, APP},
+    };
+    run_cases(cases);
+
+    write_file("app.ini", APP);
+    ASSERT_EQ(mkfifo("tmp.ini", 0600), 0);
+    CmdRun run = run_ini({"set", "app.ini", "display", "mode", "ega"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "ini: ./tmp.ini is in the way: it is not a regular "
+                       "file\n");
+    EXPECT_EQ(read_file("app.ini"), APP);
+    unlink("tmp.ini");
+}
+
 // A full disk behind standard output: the value did not reach the script.
 TEST_F(IniCommand, FailedOutputIsAFileError)
 {
@@ -1333,130 +1408,6 @@ TEST_F(IniCommand, FailedOutputIsAFileError)
     EXPECT_EQ(read_file("cmd.err"),
               "ini: cannot write to standard output: No space left on "
               "device\n");
-}
-
-// Every message the command builds from a reason, with the names the
-// user gave: the command's sources, run here on reasons made up.
-TEST(IniCommandMessages, OneLineForEachReason)
-{
-    struct {
-        int16_t result, step, file;
-        long error;
-        int writes;
-        const char *file_name, *key, *value;
-        int status;
-        std::string err;
-        int rules = INI_RULES_CLASSIC;
-        const char *section = "s";
-    } cases[] = {
-        {INI_NOT_FOUND, INI_STEP_NO_KEY, INI_FILE_INI, 0, 0, "a.ini", "k", 0, 1,
-         ""},
-        {INI_NOT_FOUND, INI_STEP_NO_KEY, INI_FILE_INI, 0, 1, "a.ini", "k", "v",
-         1, "ini: no key k in section [s] of a.ini\n"},
-        {INI_NOT_FOUND, INI_STEP_NO_SECTION, INI_FILE_INI, 0, 1, "a.ini", "k",
-         "v", 1, "ini: no section [s] in a.ini\n"},
-        {INI_FILE_ERROR, INI_STEP_OPEN, INI_FILE_INI, ENOENT, 0, "cfg/a.ini",
-         "k", 0, 2, "ini: cannot open cfg/a.ini: No such file or directory\n"},
-        {INI_FILE_ERROR, INI_STEP_READ, INI_FILE_INI, EIO, 0, "a.ini", "k", 0,
-         2, "ini: cannot read a.ini: Input/output error\n"},
-        {INI_FILE_ERROR, INI_STEP_LOCK, INI_FILE_DIRECTORY, EACCES, 1,
-         "/etc/a.ini", "k", "v", 2,
-         "ini: cannot lock the directory /etc: Permission denied\n"},
-        {INI_FILE_ERROR, INI_STEP_CREATE, INI_FILE_TMP, EACCES, 1, "/etc/a.ini",
-         "k", "v", 2, "ini: cannot create /etc/tmp.ini: Permission denied\n"},
-        {INI_FILE_ERROR, INI_STEP_CREATE, INI_FILE_TMP, EROFS, 1, "/a.ini", "k",
-         "v", 2, "ini: cannot create /tmp.ini: Read-only file system\n"},
-        {INI_FILE_ERROR, INI_STEP_WRITE, INI_FILE_TMP, ENOSPC, 1, "a.ini", "k",
-         "v", 2, "ini: cannot write ./tmp.ini: No space left on device\n"},
-        {INI_FILE_ERROR, INI_STEP_NOT_OURS, INI_FILE_TMP, 0, 1, "cfg/a.ini",
-         "k", "v", 2, "ini: cfg/tmp.ini is in the way: ini did not write it\n"},
-        {INI_FILE_ERROR, INI_STEP_RECOVER, INI_FILE_TMP, ENOENT, 1, "a.ini",
-         "k", "v", 2,
-         "ini: cannot finish the cut-off update in ./tmp.ini: No such file or "
-         "directory\n"},
-        {INI_FILE_ERROR, INI_STEP_REOPEN, INI_FILE_INI, EACCES, 1, "a.ini", "k",
-         "v", 2, "ini: cannot open a.ini for writing: Permission denied\n"},
-        {INI_FILE_ERROR, INI_STEP_NO_ROOM, INI_FILE_INI, ENOSPC, 1, "a.ini",
-         "k", "v", 2,
-         "ini: no room on the disk for the new text of a.ini: No space left on "
-         "device\n"},
-        {INI_FILE_ERROR, INI_STEP_COPY_BACK, INI_FILE_INI, EIO, 1, "d/a.ini",
-         "k", "v", 2,
-         "ini: cannot copy the new text back into d/a.ini: Input/output error "
-         "(the new text is in d/tmp.ini)\n"},
-        {INI_FILE_ERROR, INI_STEP_REMOVE, INI_FILE_TMP, EBUSY, 1, "a.ini", "k",
-         "v", 2, "ini: cannot remove ./tmp.ini: Device or resource busy\n"},
-        {INI_FILE_ERROR, INI_STEP_CHANGED, INI_FILE_INI, 0, 1, "a.ini", "k",
-         "v", 2, "ini: a.ini was replaced during the call\n"},
-        {INI_FILE_ERROR, INI_STEP_ARGUMENTS, INI_FILE_NONE, 0, 1, "a.ini", "k",
-         "v\r", 2,
-         "ini: cannot update a.ini: a name or the value cannot be written as "
-         "given\n"},
-        {INI_FILE_ERROR, INI_STEP_NONE, INI_FILE_NONE, 0, 1, "a.ini", "k", "v",
-         2, "ini: cannot update a.ini\n"},
-        {INI_FILE_ERROR, INI_STEP_NONE, INI_FILE_NONE, 0, 0, "a.ini", "k", 0, 2,
-         "ini: cannot read a.ini\n"},
-        {INI_FILE_ERROR, 99, INI_FILE_INI, 0, 0, "a.ini", "k", 0, 2,
-         "ini: cannot read a.ini\n"},
-        {INI_FILE_ERROR, INI_STEP_OPEN, INI_FILE_INI, 99999, 0, "a\r\x01.ini",
-         "k", 0, 2, "ini: cannot open a\\r\\x01.ini: Unknown error 99999\n"},
-
-        // The common rules' refusals.
-        {INI_FILE_ERROR, INI_STEP_TOO_LONG, INI_FILE_INI, 0, 0, "a.ini", "k", 0,
-         2,
-         "ini: the value of k in [s] of a.ini is longer than 65536 bytes or "
-         "holds a zero byte\n",
-         INI_RULES_COMMON},
-        {INI_FILE_ERROR, INI_STEP_TOO_LONG, INI_FILE_INI, 0, 0, "a.ini", 0, 0,
-         2,
-         "ini: a key or value in [s\\n] of a.ini is longer than 65536 bytes "
-         "or holds a zero byte\n",
-         INI_RULES_COMMON, "s\n"},
-        {INI_FILE_ERROR, INI_STEP_TOO_LONG, INI_FILE_INI, 0, 0, "a.ini", 0, 0,
-         2,
-         "ini: a section name in a.ini is longer than 65536 bytes or holds a "
-         "zero byte\n",
-         INI_RULES_COMMON, 0},
-        {INI_FILE_ERROR, INI_STEP_UTF16, INI_FILE_INI, 0, 0, "a.ini", "k", 0, 2,
-         "ini: cannot read a.ini: it is UTF-16 text\n", INI_RULES_COMMON},
-        {INI_FILE_ERROR, INI_STEP_UTF16, INI_FILE_INI, 0, 1, "a.ini", "k", "v",
-         2, "ini: cannot update a.ini: it is UTF-16 text\n", INI_RULES_COMMON},
-        {INI_FILE_ERROR, INI_STEP_ARGUMENTS, INI_FILE_NONE, 0, 1, "a.ini", "k",
-         "vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv"
-         "vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv"
-         " ",
-         2,
-         "ini: cannot update a.ini: a name or the value cannot be written as "
-         "given\n",
-         INI_RULES_COMMON},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.err);
-        struct cmd_call call;
-        ASSERT_EQ(
-            cmd_begin(&call, c.file_name, c.section, c.key, c.writes, c.rules),
-            0);
-        call.value = c.value;
-        call.reason.step = c.step;
-        call.reason.file = c.file;
-        call.reason.error = c.error;
-        testing::internal::CaptureStderr();
-        int status = cmd_failed(&call, c.result);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
-        EXPECT_EQ(status, c.status);
-        cmd_end(&call);
-    }
-
-    // The copy of standard input is named as such.
-    struct cmd_call call;
-    ASSERT_EQ(cmd_begin(&call, "a.ini", "s", "k", 0, INI_RULES_COMMON), 0);
-    call.path = "/proc/self/fd/3";
-    call.reason.step = INI_STEP_READ;
-    call.reason.error = EIO;
-    testing::internal::CaptureStderr();
-    cmd_failed(&call, INI_FILE_ERROR);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "ini: cannot read standard input: Input/output error\n");
 }
 
 // Every verb that writes asks the module to hold off the signals that end
@@ -1503,5 +1454,54 @@ TEST_F(IniCommand, UnreadableStandardInputLeavesNoCopy)
 }
 
 #endif
+
+// The line that the command says for each reason of the message table,
+// exactly: the command's sources, run here on reasons made up, with the
+// system's words for the row's error code in place of its '%'.
+TEST(IniCommandMessages, TheMessageTable)
+{
+    const auto said = [](const char *line, long error) {
+        std::string text = line;
+        const size_t at = text.find('%');
+        if (at != std::string::npos) {
+            const char *words = plat_error_text(error);
+            text.replace(
+                at, 1,
+                std::string(": ") +
+                    (words ? words : "error " + std::to_string(error)));
+        }
+        return text;
+    };
+    // What cmd_failed says, each CR LF (the console's line end on Windows,
+    // which the runs of the command check) read as LF.
+    const auto failed = [](struct cmd_call *call, int16_t result) {
+        testing::internal::CaptureStderr();
+        int status = cmd_failed(call, result);
+        std::string text = testing::internal::GetCapturedStderr();
+        for (size_t at; (at = text.find("\r\n")) != std::string::npos;)
+            text.erase(at, 1);
+        return std::make_pair(status, text);
+    };
+    for (const message_case &row : message_cases) {
+        const std::string line = said(row.said, row.error);
+        SCOPED_TRACE(line);
+        struct cmd_call call;
+        ASSERT_EQ(message_call(&call, &row), 0);
+        const auto got = failed(&call, row.result);
+        EXPECT_EQ(got.second, line);
+        EXPECT_EQ(got.first, message_status(&row));
+        cmd_end(&call);
+    }
+
+    // The copy of standard input is named as such.
+    struct cmd_call call;
+    ASSERT_EQ(cmd_begin(&call, "-", "s", "k", 0, INI_RULES_COMMON), 0);
+    call.path = "copy";
+    call.reason.step = INI_STEP_READ;
+    call.reason.file = INI_FILE_INI;
+    call.reason.error = MT_IO;
+    EXPECT_EQ(failed(&call, INI_FILE_ERROR).second,
+              said("ini: cannot read standard input%\n", MT_IO));
+}
 
 } // namespace

@@ -447,7 +447,7 @@ TEST_F(SetValue, AFileThatMayNotBeWrittenLeavesNoTmp)
         refused = EACCES;
     }
 #endif
-    struct ini_reason why = {0, 0, 0, 0};
+    struct ini_reason why = {0, 0, 0, 0, 0, 0};
     struct ini_options o = {nullptr, 0, &why, 0, 0, 0};
     EXPECT_EQ(ini_set_value_ex("test.ini", "s", "a", "9", &o), INI_FILE_ERROR);
     const long opens = plat_seam.calls[PLAT_OP_OPEN];

@@ -312,7 +312,7 @@ TEST_F(UpdateSafety, RemovesThePartialTmpWhenTheDiskFills)
         signal(SIGXFSZ, SIG_IGN);
         struct rlimit limit = {100000, 100000};
         setrlimit(RLIMIT_FSIZE, &limit);
-        struct ini_reason why = {0, 0, 0, 0};
+        struct ini_reason why = {0, 0, 0, 0, 0, 0};
         struct ini_options options = {nullptr, 0, &why, 0, 0, 0};
         int16_t r = ini_set_value_ex("test.ini", "s", "k", "2", &options);
         // The reason names the write of tmp.ini, not a read of test.ini.

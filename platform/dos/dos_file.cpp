@@ -27,7 +27,6 @@ enum {
     DOS_ERROR_INVALID_FUNCTION = 1,
     DOS_ERROR_FILE_NOT_FOUND = 2,
     DOS_ERROR_PATH_NOT_FOUND = 3,
-    DOS_ERROR_ACCESS_DENIED = 5,
     DOS_ERROR_INVALID_DRIVE = 15
 };
 
@@ -84,7 +83,7 @@ int plat_raw_open(plat_handle *h, const char *name, enum plat_open_mode mode)
     int refused = dos_handle_info(handle, &info) != 0;
     if (!refused && (info & DOS_DEVICE)) {
         refused = 1;
-        dos_last_error = DOS_ERROR_ACCESS_DENIED; // not a file
+        dos_last_error = PLAT_ERROR_NOT_FILE;
     }
     if (refused) {
         plat_raw_close(handle);

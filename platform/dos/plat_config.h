@@ -23,6 +23,10 @@ typedef struct {
 /* DOS reserves nothing: plat_reserve counts the drive's free clusters. */
 #define PLAT_RESERVE_BY_WRITING 0
 
+/* The error of an open refused because the name is a device (CON, NUL,
+   ...), not a file: DOS's "invalid format", which no open gives. */
+#define PLAT_ERROR_NOT_FILE 0x0B
+
 /* One program runs at a time: nothing is locked. */
 #define PLAT_LOCKS 0
 #define PLAT_LOCK_DIRECTORY_BY_NAME 0

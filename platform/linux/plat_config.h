@@ -15,6 +15,11 @@ typedef sigset_t plat_held;
 #define PLAT_RESERVE_BY_WRITING 1
 #define PLAT_ERROR_DISK_FULL ENOSPC
 
+/* The error of an open refused because the name is no regular file: a
+   device, a FIFO or a socket (a directory gives EISDIR). No open here
+   gives ENODEV otherwise: a device is never opened, only its name. */
+#define PLAT_ERROR_NOT_FILE ENODEV
+
 /* Locks are taken, a directory's being the lock of the directory itself,
    opened by its name. */
 #define PLAT_LOCKS 1

@@ -27,8 +27,8 @@ template <class Call> static auto plat_retry(Call call) -> decltype(call())
 }
 
 // Returns 1 when `fd` is a regular file, or with `dir` a directory. When
-// it is not, errno says what it is: EISDIR, ENOTDIR, or EINVAL for a
-// device, a FIFO or a socket.
+// it is not, errno says what it is: EISDIR, ENOTDIR, or
+// PLAT_ERROR_NOT_FILE for a device, a FIFO or a socket.
 static int plat_is_regular(int fd, int dir = 0)
 {
     struct stat st;
@@ -36,7 +36,7 @@ static int plat_is_regular(int fd, int dir = 0)
         return 0;
     if (dir ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode))
         return 1;
-    errno = dir ? ENOTDIR : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    errno = dir ? ENOTDIR : S_ISDIR(st.st_mode) ? EISDIR : PLAT_ERROR_NOT_FILE;
     return 0;
 }
 
@@ -69,7 +69,10 @@ static int plat_open_regular(const char *name, int flags, int dir = 0)
                            0
                        ? -1
                    : !(dir ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode))
-                       ? (errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL, -1)
+                       ? (errno = dir                   ? ENOTDIR
+                                  : S_ISDIR(st.st_mode) ? EISDIR
+                                                        : PLAT_ERROR_NOT_FILE,
+                          -1)
                        : open(name, flags);
         });
     }

@@ -16,6 +16,11 @@ typedef struct {
 #define PLAT_RESERVE_BY_WRITING 1
 #define PLAT_ERROR_DISK_FULL 112L
 
+/* The error of an open refused because the name is no regular file on a
+   disk: a device, a pipe, a link where none is followed, a directory that
+   opens. ERROR_UNSUPPORTED_TYPE, which no open of a file gives. */
+#define PLAT_ERROR_NOT_FILE 1630L
+
 /* Locks are taken, a directory's being a mutex that the backend finds
    from the name of a file in it (win_lock.cpp). */
 #define PLAT_LOCKS 1

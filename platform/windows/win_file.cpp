@@ -172,7 +172,7 @@ int plat_raw_open(plat_handle *h, const char *name, enum plat_open_mode mode)
         win_id_of(probe, &id, &attributes) != 0 ||
         (attributes & (FILE_ATTRIBUTE_DIRECTORY |
                        (no_follow ? FILE_ATTRIBUTE_REPARSE_POINT : 0)))) {
-        win_fail(ERROR_NOT_SUPPORTED);
+        win_fail(PLAT_ERROR_NOT_FILE);
         return win_close_failing(probe);
     }
     HANDLE lock = win_lock_handle_of(&id), opened;

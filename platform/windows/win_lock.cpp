@@ -101,7 +101,7 @@ static HANDLE win_open_for_lock(const struct win_path *path, int exclusive,
     if (GetFileType(probe) != FILE_TYPE_DISK ||
         win_id_of(probe, id, &attributes) != 0 ||
         (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        win_fail(ERROR_NOT_SUPPORTED);
+        win_fail(PLAT_ERROR_NOT_FILE);
         win_close_failing(probe);
         return NULL;
     }

@@ -11,7 +11,8 @@
 #     directory), since no DOS shell redirects it. ERR.COM also measures
 #     the stack that INI.COM took: the case prints it, fails where it
 #     reached the floor of the runtime's 8 KB, and the run ends with the
-#     deepest.
+#     deepest. MSGTEST.COM (the command's message table), also from
+#     INI.COM's directory, runs where a case names it.
 #
 #   run_dos.sh dosbox  INITEST.COM INI.COM FIXTURES CASES WORK
 #   run_dos.sh freedos INITEST.COM INI.COM FIXTURES CASES WORK IMAGE
@@ -102,6 +103,7 @@ done
 cp "$initest" "$work/tree/INITEST.COM"
 cp "$ini" "$work/tree/INI.COM"
 cp "$err_com" "$work/tree/ERR.COM"
+cp "$(dirname "$ini")/MSGTEST.COM" "$work/tree/MSGTEST.COM"
 
 # Returns 0 when case $1 runs on this DOS: see above for DOSBox; a case
 # whose DOS is "dosbox" runs in DOSBox alone (FreeDOS's shell refuses a

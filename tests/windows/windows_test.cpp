@@ -191,7 +191,7 @@ TEST_F(Windows, RefusesDevicesAndBadNamesWithAReason)
     for (const char *name : {"NUL", "con.ini", "COM1", "x\\..\\PRN.txt",
                              "\\\\.\\NUL", "\\\\?\\NUL", "\\\\.\\pipe\\x"}) {
         EXPECT_EQ(plat_open(&f, name, "rt"), -1) << name;
-        EXPECT_EQ(plat_last_error(), (long)ERROR_NOT_SUPPORTED) << name;
+        EXPECT_EQ(plat_last_error(), PLAT_ERROR_NOT_FILE) << name;
     }
     EXPECT_EQ(plat_open(&f, "\xff.ini", "rt"), -1);
     EXPECT_EQ(plat_last_error(), (long)ERROR_NO_UNICODE_TRANSLATION);

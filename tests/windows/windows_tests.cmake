@@ -99,10 +99,13 @@ add_windows_unit_tests(ini_tests ${INI_BUF_SIZE})
 add_windows_unit_tests(ini_tests_small_buffer 100
   EXCLUDE ${INI_WINE_EXCLUDED_SMALL})
 
-# The ini command, run as a script runs it.
-add_windows_test_program(ini_inicmd_tests inicmd_test.cpp)
+# The ini command, run as a script runs it, and its messages through its
+# own sources.
+add_windows_test_program(ini_inicmd_tests inicmd_test.cpp
+  ${ini_cmd_dir}/cmd_msg.cpp ${ini_cmd_dir}/cmd_call.cpp)
 target_include_directories(ini_inicmd_tests PRIVATE ${ini_cmd_dir}
   ${PROJECT_SOURCE_DIR}/ini/include)
+target_link_libraries(ini_inicmd_tests PRIVATE ini_console)
 target_compile_definitions(ini_inicmd_tests PRIVATE
   INI_VERSION="${PROJECT_VERSION}")
 

@@ -111,16 +111,19 @@ INI_API int16_t ini_set_value(const char *file_name, const char *section,
 
 /*
  * Why a call failed, for a message: the step it was at, the file that
- * step was about and the system's own error code. The *_ex calls fill it
- * in when they return anything but INI_FOUND or INI_UPDATED; nothing is
- * kept between calls.
+ * step was about, the system's own error code and, for a refused argument,
+ * which one and why. The *_ex calls fill it in when they return anything
+ * but INI_FOUND or INI_UPDATED; nothing is kept between calls.
  */
 struct ini_reason {
-    int16_t step; /* INI_STEP_* */
-    int16_t file; /* INI_FILE_* */
-    long error;   /* errno on Linux, the DOS error code on DOS; 0: none */
-    long owner;   /* INI_STEP_OTHER_OWNER: the user id of the owner of
-                     "tmp.ini"; -1 for every other step */
+    int16_t step;     /* INI_STEP_* */
+    int16_t file;     /* INI_FILE_* */
+    long error;       /* errno on Linux, the DOS error code on DOS; 0: none */
+    long owner;       /* INI_STEP_OTHER_OWNER: the user id of the owner of
+                         "tmp.ini"; -1 for every other step */
+    int16_t argument; /* INI_STEP_ARGUMENTS: which was refused, INI_ARG_* */
+    int16_t why;      /* INI_STEP_ARGUMENTS: why, INI_WHY_*; both 0 for
+                         every other failure */
 };
 
 /* Steps, for ini_reason.step. */
@@ -150,6 +153,44 @@ struct ini_reason {
 
 /* INI_STEP_LOCK with no error code: another process held the lock longer
    than ini_options.lock_wait. */
+
+/* The arguments, for ini_reason.argument: the one refused, or with
+   INI_ARG_KEY | INI_ARG_VALUE the two together. INI_ARG_NONE where the
+   update refused the line it met (INI_WHY_LATER_PIECE and after). */
+#define INI_ARG_NONE 0
+#define INI_ARG_SECTION 1
+#define INI_ARG_KEY 2
+#define INI_ARG_VALUE 4
+#define INI_ARG_FILE 8 /* the INI file's name */
+
+/* Why, for ini_reason.why: the first rule broken, the arguments looked at
+   in the order section, key, value (0: no reason given). Where the
+   argument holds a byte that it may not hold, `why` is that byte: */
+#define INI_WHY_TAB '\t'
+#define INI_WHY_LF '\n'
+#define INI_WHY_CR '\r'
+#define INI_WHY_CTRL_Z 0x1A
+#define INI_WHY_SPACE ' '
+#define INI_WHY_EQUALS '='
+#define INI_WHY_OPEN_BRACKET '['
+#define INI_WHY_CLOSE_BRACKET ']'
+/* Else it is empty; it begins or ends with a blank (the common rules); its
+   first byte begins a comment or a header; it is longer than 97
+   characters (the classic rules' line): */
+#define INI_WHY_EMPTY 1
+#define INI_WHY_BLANK_END 2
+#define INI_WHY_FIRST 3
+#define INI_WHY_TOO_LONG 4
+/* Or the classic rules' update refused the line it met: the key is found
+   in a later piece of a long line, another key's or the header's; the
+   section's first occurrence ends inside its header's own line, which
+   leaves no place for a new line; or its header, unclosed, ends the text,
+   and a line end behind it would join its name: */
+#define INI_WHY_LATER_PIECE 5
+#define INI_WHY_HEADER_LINE 6
+#define INI_WHY_OPEN_HEADER 7
+/* Or the INI file is "tmp.ini" itself (INI_ARG_FILE): */
+#define INI_WHY_TMP_INI 8
 
 /* Files, for ini_reason.file. */
 #define INI_FILE_NONE 0      /* no file: the arguments, say */
