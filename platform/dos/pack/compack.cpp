@@ -14,9 +14,8 @@ namespace
 const unsigned LOAD = 0x100;     // where DOS loads a .COM
 const unsigned TOP = 0xFFFE;     // the top of the segment, where SP starts
 const unsigned STACK = 0x100;    // kept free below it while unpacking
-const unsigned NEAR = 256;       // the farthest a match with a byte reaches
-const unsigned FAR = 4096;       // and one with 4 bits and a byte
 const unsigned MAX_MATCH = 1024; // the longest match tried
+const unsigned FAR = 0x10000;    // the farthest distance, a segment's size
 
 // Reads the whole file `name`; false, with errno saying why, if it cannot.
 bool read_file(const char *name, std::vector<unsigned char> &out)
@@ -44,18 +43,29 @@ unsigned number_bits(unsigned v)
     return bits;
 }
 
-// The longest matches at one place, as length and distance: the nearest
-// ones, within NEAR, and any within FAR.
+// A distance, less 1, is its low byte and, as a number of at least 1, its
+// high byte plus 1, which takes 1 bit for 0, 3 for 1, 5 for 2 and 3, and
+// so on to 17 for 255: the distances of one width of that number are a
+// class.
+const unsigned CLASSES = 9;
+
+unsigned class_of(unsigned distance)
+{
+    return (number_bits(((distance - 1) >> 8) + 1) - 1) / 2;
+}
+
+// The longest match at one place in each class, as length and distance.
 struct matches {
-    unsigned near_len, near_dist, far_len, far_dist;
+    unsigned len[CLASSES], dist[CLASSES];
 };
 
-// Finds them through chains of earlier places with the same first 2 bytes.
+// Finds them through chains of earlier places with the same first 2 bytes,
+// nearest first.
 std::vector<matches> find_matches(const std::vector<unsigned char> &in)
 {
     const size_t n = in.size();
     std::vector<long> head(1 << 16, -1), prev(n, -1);
-    std::vector<matches> m(n, matches{0, 0, 0, 0});
+    std::vector<matches> m(n, matches{});
     for (size_t i = 0; i + 2 <= n; i++) {
         unsigned h = (unsigned)in[i] << 8 | in[i + 1];
         for (long j = head[h]; j >= 0 && i - (size_t)j <= FAR; j = prev[j]) {
@@ -63,16 +73,13 @@ std::vector<matches> find_matches(const std::vector<unsigned char> &in)
             while (l < MAX_MATCH && i + l < n && in[(size_t)j + l] == in[i + l])
                 l++;
             unsigned d = (unsigned)(i - (size_t)j);
-            if (d <= NEAR && l > m[i].near_len) {
-                m[i].near_len = l;
-                m[i].near_dist = d;
+            unsigned c = class_of(d);
+            if (l > m[i].len[c]) {
+                m[i].len[c] = l;
+                m[i].dist[c] = d;
             }
-            if (l > m[i].far_len) {
-                m[i].far_len = l;
-                m[i].far_dist = d;
-            }
-            if (m[i].far_len == MAX_MATCH)
-                break;
+            if (l == MAX_MATCH)
+                break; // none farther is taken
         }
         prev[i] = head[h];
         head[h] = (long)i;
@@ -121,16 +128,16 @@ std::vector<unsigned char> pack(const std::vector<unsigned char> &in)
     std::vector<unsigned> take(n, 1), dist(n, 0);
     for (size_t i = n; i-- > 0;) {
         cost[i] = 9 + cost[i + 1];
-        for (unsigned l = 2; l <= m[i].far_len; l++) {
-            bool near = l <= m[i].near_len;
-            unsigned long c =
-                (near ? 10 : 14) + number_bits(l - 1) + cost[i + l];
-            if (c < cost[i]) {
-                cost[i] = c;
-                take[i] = l;
-                dist[i] = near ? m[i].near_dist : m[i].far_dist;
+        for (unsigned k = 0; k < CLASSES; k++)
+            for (unsigned l = 2; l <= m[i].len[k]; l++) {
+                unsigned long c =
+                    1 + (2 * k + 1) + 8 + number_bits(l - 1) + cost[i + l];
+                if (c < cost[i]) {
+                    cost[i] = c;
+                    take[i] = l;
+                    dist[i] = m[i].dist[k];
+                }
             }
-        }
     }
     stream s;
     for (size_t i = 0; i < n; i += take[i]) {
@@ -141,9 +148,7 @@ std::vector<unsigned char> pack(const std::vector<unsigned char> &in)
         }
         unsigned d = dist[i] - 1;
         s.put_bit(1);
-        s.put_bit(d >= NEAR);
-        for (unsigned b = 4; d >= NEAR && b-- > 0;)
-            s.put_bit(d >> (8 + b) & 1);
+        s.put_number((d >> 8) + 1);
         s.out.push_back((unsigned char)(d & 0xFF));
         s.put_number(take[i] - 1);
     }
@@ -177,15 +182,15 @@ std::vector<unsigned char> unpack(const std::vector<unsigned char> &tokens,
             out.push_back((unsigned char)byte());
             continue;
         }
-        unsigned d = 0;
-        if (bit())
-            for (int b = 0; b < 4; b++)
-                d = d << 1 | bit();
+        auto number = [&]() -> unsigned {
+            unsigned v = 1;
+            while (!bit() && !over)
+                v = v << 1 | bit();
+            return v;
+        };
+        unsigned d = number() - 1;
         d = (d << 8 | byte()) + 1;
-        unsigned len = 1;
-        while (!bit() && !over)
-            len = len << 1 | bit();
-        len++;
+        unsigned len = number() + 1;
         if (d > out.size())
             break;
         for (; len > 0; len--)

@@ -6,9 +6,9 @@
 // and, between them, bytes of bits, read from the highest: a new one
 // stands where the next bit is wanted and the last has none left. Each
 // token begins with a bit: 0 for a literal byte, which follows; 1 for a
-// match: its distance back, less 1, as a bit (0: a byte; 1: 4 bits and a
-// byte, high to low), then its length, less 1, as a number of at least
-// 1: bits in pairs, a 0 and the next bit of the number below its
+// match: its distance back, less 1, as its high byte plus 1, a number,
+// and its low byte, then its length, less 1, as a number. A number is at
+// least 1: bits in pairs, a 0 and the next bit of the number below its
 // highest 1, ended by a 1. The packer (compack.cpp) checks the size at
 // the start and fills in the three words after it.
 //
@@ -55,23 +55,13 @@ next:
     movsb
     jmp next
 match:
-    xorw %bx, %bx
-    call bit
-    jnc 2f
-    movw $4, %cx
-1:  call bit
-    adcw %bx, %bx
-    loop 1b
-2:  movb %bl, %bh
+    call number
+    decw %cx
+    movb %cl, %bh
     lodsb
     movb %al, %bl
-    movw $1, %cx
-3:  call bit
-    jc 4f
-    call bit
-    adcw %cx, %cx
-    jmp 3b
-4:  incw %cx
+    call number
+    incw %cx
     pushw %si
     movw %di, %si
     subw %bx, %si
@@ -79,6 +69,15 @@ match:
     rep movsb               // byte by byte: a match may overlap its copy
     popw %si
     jmp next
+// The next number in CX.
+number:
+    movw $1, %cx
+3:  call bit
+    jc 4f
+    call bit
+    adcw %cx, %cx
+    jmp 3b
+4:  ret
 // The next bit in CF.
 bit:
     addb %dl, %dl
