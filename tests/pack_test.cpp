@@ -204,6 +204,12 @@ std::vector<shape> shapes()
          head(r, 1100) + head(r, 1025),
          {0, 0, 0}},
         again("a far distance, back to the first byte", 20000, 16),
+        // A literal that breaks a match, then the match's distance again:
+        // the token that repeats the last distance.
+        {"a repeat of the last distance, right after a literal",
+         head(r, 300) + head(r, 16) + bytes{(unsigned char)~r[16]} +
+             bytes(r.begin() + 17, r.begin() + 33),
+         {317, 16, 300}},
     };
     // Each width of a distance's high byte, at its ends.
     for (size_t distance :
