@@ -26,12 +26,21 @@ set_target_properties(ini_dos PROPERTIES OUTPUT_NAME ini EXPORT_NAME ini)
 # 32-bit instruction takes a prefix: moving invariants out of loops (two
 # passes), copying a loop's test before it, the dominator optimisations
 # (jump threading) and merging the tails of blocks; without them the
-# programs are 72 and 94 bytes smaller, packed. Given to compiler and
-# linker alike, since link-time optimisation makes the code. Objects
-# for link-time optimisation, with ordinary code beside it (fat), so that
-# programs linked without it work too.
+# programs are 72 and 94 bytes smaller, packed. Five more do too: turning
+# branches into flag arithmetic (if-conversion, and the patterns of a
+# value chosen by a branch: phiopt), saving registers only on the paths
+# that need them (shrink-wrapping), saving them around calls in place of
+# keeping values in those a call keeps (caller-saves), and the analysis
+# of what a call changes in memory (modref): without the other four
+# INITEST.COM was 100 bytes and INI.COM 135 smaller, packed, and without
+# phiopt 6 and 52 more. Given to compiler and linker alike, since
+# link-time optimisation makes the code. Objects for link-time
+# optimisation, with ordinary code beside it (fat), so that programs
+# linked without it work too.
 set(ini_dos_size_flags -Oz -fno-tree-loop-im -fno-move-loop-invariants
-  -fno-tree-ch -fno-tree-dominator-opts -fno-tree-tail-merge)
+  -fno-tree-ch -fno-tree-dominator-opts -fno-tree-tail-merge
+  -fno-if-conversion -fno-ssa-phiopt -fno-shrink-wrap -fno-caller-saves
+  -fno-ipa-modref)
 target_compile_options(ini_dos PRIVATE ${ini_dos_size_flags}
   -flto -ffat-lto-objects)
 # The common rules look at a line in one loop over its bytes, with a

@@ -127,8 +127,7 @@ static int ini_same(const char *a, const char *b, unsigned n)
 // Copies `n` bytes.
 static void ini_copy(char *to, const char *from, unsigned n)
 {
-    for (unsigned i = 0; i < n; i++)
-        to[i] = from[i];
+    __builtin_memcpy(to, from, n);
 }
 
 int ini_open_checked(struct plat_file *f, const char *name, const char *mode,
