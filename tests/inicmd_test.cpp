@@ -1316,6 +1316,28 @@ TEST_F(IniCommand, TmpIniBesideTheIniFile)
 }
 
 #ifndef _WIN32
+// An INI file that is the tmp.ini beside it, by that name or because that
+// tmp.ini is a link to it, is refused as tmp.ini itself: the names and the
+// value are not at fault. Nothing is changed.
+TEST_F(IniCommand, AnIniFileThatIsTmpIniIsSaidSo)
+{
+    write_file("app.ini", APP);
+    ASSERT_EQ(symlink("app.ini", "tmp.ini"), 0);
+    CmdRun run = run_ini({"set", "app.ini", "display", "mode", "ega"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "ini: cannot update app.ini: it is tmp.ini itself\n");
+    EXPECT_EQ(read_file("app.ini"), APP);
+    ASSERT_EQ(unlink("tmp.ini"), 0);
+
+    write_file("tmp.ini", APP);
+    run = run_ini({"set", "tmp.ini", "display", "mode", "ega"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "ini: cannot update tmp.ini: it is tmp.ini itself\n");
+    EXPECT_EQ(read_file("tmp.ini"), APP);
+}
+#endif
+
+#ifndef _WIN32
 // Another process that holds the INI file's lock (a script's flock, a
 // lookup stopped in a debugger) keeps an update waiting no longer than
 // --wait says: exit 2 after about that long, the file and its directory as
