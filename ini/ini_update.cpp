@@ -5,6 +5,7 @@
 #include "ini_edit.h"
 #include "ini_journal.h"
 #include "ini_read.h"
+#include "ini_refusal.h"
 #include "plat.h"
 
 // One update: its arguments, what it reports, and what its steps hand on
@@ -176,8 +177,13 @@ static int16_t ini_update(struct ini_update_call *c)
 static int ini_update_begin(struct ini_update_call *c)
 {
     if (!c->valid ||
-        ini_tmp_name(c->tmp_name, PLAT_NAME_SIZE, c->tmp_dir, ~0u) != 0 ||
-        plat_same_file(c->file_name, c->tmp_name)) {
+        ini_tmp_name(c->tmp_name, PLAT_NAME_SIZE, c->tmp_dir, ~0u) != 0) {
+        ini_fail(c->reason, INI_STEP_ARGUMENTS, INI_FILE_NONE);
+        return -1;
+    }
+    if (plat_same_file(c->file_name, c->tmp_name)) {
+        // By its name, or through a link that tmp.ini is.
+        ini_note_refusal(c->reason, INI_REFUSAL(INI_ARG_FILE, INI_WHY_TMP_INI));
         ini_fail(c->reason, INI_STEP_ARGUMENTS, INI_FILE_NONE);
         return -1;
     }

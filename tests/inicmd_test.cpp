@@ -10,6 +10,7 @@
 #ifndef _WIN32
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #endif
@@ -1316,6 +1317,28 @@ TEST_F(IniCommand, TmpIniBesideTheIniFile)
 }
 
 #ifndef _WIN32
+// An INI file that is the tmp.ini beside it, by that name or because that
+// tmp.ini is a link to it, is refused as tmp.ini itself: the names and the
+// value are not at fault. Nothing is changed.
+TEST_F(IniCommand, AnIniFileThatIsTmpIniIsSaidSo)
+{
+    write_file("app.ini", APP);
+    ASSERT_EQ(symlink("app.ini", "tmp.ini"), 0);
+    CmdRun run = run_ini({"set", "app.ini", "display", "mode", "ega"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "ini: cannot update app.ini: it is tmp.ini itself\n");
+    EXPECT_EQ(read_file("app.ini"), APP);
+    ASSERT_EQ(unlink("tmp.ini"), 0);
+
+    write_file("tmp.ini", APP);
+    run = run_ini({"set", "tmp.ini", "display", "mode", "ega"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "ini: cannot update tmp.ini: it is tmp.ini itself\n");
+    EXPECT_EQ(read_file("tmp.ini"), APP);
+}
+#endif
+
+#ifndef _WIN32
 // Another process that holds the INI file's lock (a script's flock, a
 // lookup stopped in a debugger) keeps an update waiting no longer than
 // --wait says: exit 2 after about that long, the file and its directory as
@@ -1409,6 +1432,38 @@ TEST_F(IniCommand, FailedOutputIsAFileError)
               "ini: cannot write to standard output: No space left on "
               "device\n");
 }
+
+#ifndef _WIN32
+// A file size limit (RLIMIT_FSIZE, as a quota or a shell's ulimit -f sets
+// it) that tmp.ini would pass is a write that fails, like a full disk:
+// exit 2 with a message, the INI file as it was and no tmp.ini, not a
+// process ended by SIGXFSZ.
+TEST_F(IniCommand, AFileSizeLimitIsAFileError)
+{
+    const std::string text = "[s]\na=1\n" + std::string(3000, 'x') + "\n";
+    write_file("app.ini", text);
+    const std::string value(2000, 'v');
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const struct rlimit limit = {4096, 4096};
+        const int e = open("cmd.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (e < 0 || dup2(e, 2) < 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(127);
+        execl(INI_CMD_PATH, INI_CMD_PATH, "set", "app.ini", "s", "a",
+              value.c_str(), (char *)nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_FALSE(WIFSIGNALED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
+    EXPECT_EQ(read_file("cmd.err"),
+              "ini: cannot write ./tmp.ini: File too large\n");
+    EXPECT_EQ(read_file("app.ini"), text);
+    EXPECT_FALSE(file_exists("tmp.ini"));
+}
+#endif
 
 // Every verb that writes asks the module to hold off the signals that end
 // it while the INI file is rewritten, so that Ctrl-C never leaves a marked

@@ -74,7 +74,8 @@ TEST_F(Reason, EachFailureSaysWhereAndWhy)
         {"update: tmp.ini not the module's", SET, "app.ini", "dir", "s", "a",
          "1", INI_FILE_ERROR, INI_STEP_NOT_OURS, INI_FILE_TMP, 0},
         {"update: tmp.ini itself", SET, "dir/tmp.ini", "dir", "s", "a", "1",
-         INI_FILE_ERROR, INI_STEP_ARGUMENTS, INI_FILE_NONE, 0},
+         INI_FILE_ERROR, INI_STEP_ARGUMENTS, INI_FILE_NONE, 0, INI_ARG_FILE,
+         INI_WHY_TMP_INI},
         // A journal left by a cut-off update of another file, which cannot
         // be finished: the step says so; a file since replaced carries no
         // earlier call's error code.
