@@ -124,10 +124,12 @@ static int ini_same(const char *a, const char *b, unsigned n)
     return 1;
 }
 
-// Copies `n` bytes.
+// Copies `n` bytes; `from` may be NULL where `n` is 0, which the memory
+// copy itself does not take.
 static void ini_copy(char *to, const char *from, unsigned n)
 {
-    __builtin_memcpy(to, from, n);
+    if (n != 0)
+        __builtin_memcpy(to, from, n);
 }
 
 int ini_open_checked(struct plat_file *f, const char *name, const char *mode,
