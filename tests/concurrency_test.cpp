@@ -167,6 +167,7 @@ TEST_F(Concurrency, ALookupDuringTheCopyBackReadsTheNewText)
         child_start(&update, "held_update",
                     {std::to_string(hold_at), std::to_string(held.write_end),
                      std::to_string(release.read_end)}));
+    child_pipe_close_end(&held.write_end);
     char c;
     ASSERT_TRUE(child_pipe_read(held.read_end, &c));
     ASSERT_EQ(read_file("test.ini").substr(0, 1), "\x1a")
@@ -219,12 +220,14 @@ struct LockHolder {
     // process could not be started or took no lock.
     bool start(const char *name, const char *kind)
     {
+        if (!child_pipe_open(&held) || !child_pipe_open(&release) ||
+            !child_start(&child, "lock_holder",
+                         {name, kind, std::to_string(held.write_end),
+                          std::to_string(release.read_end)}))
+            return false;
+        child_pipe_close_end(&held.write_end);
         char c;
-        return child_pipe_open(&held) && child_pipe_open(&release) &&
-               child_start(&child, "lock_holder",
-                           {name, kind, std::to_string(held.write_end),
-                            std::to_string(release.read_end)}) &&
-               child_pipe_read(held.read_end, &c);
+        return child_pipe_read(held.read_end, &c);
     }
     // Lets the lock go; returns the process's exit status.
     int let_go()
@@ -420,6 +423,7 @@ TEST_F(Concurrency, AFileReplacedDuringTheUpdateIsReportedAsSuch)
         child_start(&update, "held_common_set",
                     {std::to_string(hold_at), std::to_string(held.write_end),
                      std::to_string(release.read_end)}));
+    child_pipe_close_end(&held.write_end);
     char c;
     ASSERT_TRUE(child_pipe_read(held.read_end, &c));
     ASSERT_EQ(rename("test.ini", "saved-before.ini"), 0);
