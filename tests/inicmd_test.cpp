@@ -191,7 +191,7 @@ std::vector<std::string> names_in(const std::string &dir)
 // The usage as a user sees it, written out here rather than taken from
 // the command's sources, so that a change to it shows.
 const std::string USAGE =
-    "usage: ini get FILE SECTION KEY\n"
+    "usage: ini get [-d DEFAULT] FILE SECTION KEY\n"
     "       ini set FILE SECTION KEY VALUE\n"
     "       ini set -i FILE SECTION KEY  (VALUE: a line of standard input)\n"
     "       ini set -c [-i] FILE SECTION KEY [VALUE]  (-c: add if missing)\n"
@@ -201,13 +201,15 @@ const std::string USAGE =
     "Options stand after the verb, in any order, before FILE; -- ends them.\n"
     "  --classic  the classic rules: values upper-cased, cut at a blank or "
     "'='\n"
+    "  -d, --default DEFAULT  get prints it where FILE, SECTION or KEY is "
+    "absent\n"
     "  --wait SECONDS  wait for each lock at most that long (30; 0: no "
     "limit)\n"
     "By default values are read and written whole, as the file holds them.\n"
     "Exit status: 0 done, 1 not found, 2 file error, 3 wrong usage.\n"
     "FILE - is standard input for get and list.\n"
 #ifdef _WIN32
-    "/I and /C may stand for -i and -c, /? for --help.\n"
+    "/I, /C and /D may stand for -i, -c and -d, /? for --help.\n"
 #endif
     ;
 
