@@ -10,7 +10,7 @@
 #include "cmd_version.h"
 
 static const char CMD_USAGE_TEXT[] =
-    "usage: ini get FILE SECTION KEY\n"
+    "usage: ini get [-d DEFAULT] FILE SECTION KEY\n"
     "       ini set FILE SECTION KEY VALUE\n"
     "       ini set -i FILE SECTION KEY  (VALUE: a line of standard input)\n"
     "       ini set -c [-i] FILE SECTION KEY [VALUE]  (-c: add if missing)\n"
@@ -20,6 +20,8 @@ static const char CMD_USAGE_TEXT[] =
     "Options stand after the verb, in any order, before FILE; -- ends them.\n"
     "  --classic  the classic rules: values upper-cased, cut at a blank or "
     "'='\n"
+    "  -d, --default DEFAULT  get prints it where FILE, SECTION or KEY is "
+    "absent\n"
     "  --wait SECONDS  wait for each lock at most that long (30; 0: no "
     "limit)\n"
     "By default values are read and written whole, as the file holds them.\n"
@@ -30,7 +32,7 @@ static const char CMD_USAGE_TEXT[] =
 static const char CMD_STDIN_NOTE[] =
     "FILE - is standard input for get and list.\n";
 static const char CMD_SLASH_NOTE[] =
-    "/I and /C may stand for -i and -c, /? for --help.\n";
+    "/I, /C and /D may stand for -i, -c and -d, /? for --help.\n";
 
 // Returns 1 when `word` is `name` (lower case) without regard to ASCII
 // letter case: DOS users type commands in either.
@@ -109,17 +111,28 @@ static int cmd_updates_stdin(void)
     return CMD_USAGE;
 }
 
-static int cmd_get(const char *file, const char *section, const char *key,
-                   int rules)
+// get [-d DEFAULT] FILE SECTION KEY, `args` the words after the options.
+// With a `fallback` (DEFAULT), a section or key that is not there, or a
+// FILE that is not (nor perhaps its directory), prints the fallback as
+// given, whatever its length: it is no text of the file and fills no
+// buffer. Every other failure stays one.
+static int cmd_get(char **args, int rules, const char *fallback)
 {
     struct cmd_call c;
-    int status = cmd_begin(&c, file, section, key, 0, rules);
+    int status = cmd_begin(&c, args[0], args[1], args[2], 0, rules);
     if (status != CMD_DONE)
         return status;
     int16_t result =
-        ini_get_value_ex(c.path, section, key, cmd_value, &c.options);
+        ini_get_value_ex(c.path, c.section, c.key, cmd_value, &c.options);
     cmd_end(&c);
-    return result == INI_FOUND ? cmd_print(cmd_value) : cmd_failed(&c, result);
+    if (result == INI_FOUND)
+        return cmd_print(cmd_value);
+    if (fallback != 0 &&
+        (result == INI_NOT_FOUND ||
+         (c.reason.step == INI_STEP_OPEN && c.reason.file == INI_FILE_INI &&
+          PLAT_ERROR_MISSING(c.reason.error))))
+        return cmd_print(fallback);
+    return cmd_failed(&c, result);
 }
 
 // Reads the value of "set -i": the first line of standard input, without
@@ -208,7 +221,9 @@ int main(int argc, char **argv)
     // and "-" alone is a FILE: standard input for the verbs that read.
     char **args = argv + 2;
     int count = argc - 2, from_stdin = 0, create = 0, classic = 0, waits = 0;
-    unsigned long wait = 30; // seconds for each lock; 0: as long as it takes
+    int defaults = 0;
+    const char *fallback = 0; // get's DEFAULT, any word, "-" and "--" too
+    unsigned long wait = 30;  // seconds for each lock; 0: as long as it takes
     while (count > 0 && cmd_looks_like_option(*args)) {
         const char *word = *args++;
         count--;
@@ -220,6 +235,9 @@ int main(int argc, char **argv)
             create++;
         else if (cmd_is(word, "--classic"))
             classic++;
+        else if (count > 0 &&
+                 (cmd_is_option(word, 'd') || cmd_is(word, "--default")))
+            fallback = *args++, count--, defaults++;
         else if (cmd_is(word, "--wait") && count > 0 &&
                  cmd_seconds(*args, &wait))
             args++, count--, waits++;
@@ -231,15 +249,15 @@ int main(int argc, char **argv)
     // no section.
     const int rules = classic ? INI_RULES_CLASSIC : INI_RULES_COMMON;
     int reads_stdin = count > 0 && cmd_is(args[0], "-");
-    if (classic > 1 || waits > 1) {
-        // an option twice
+    if (classic > 1 || waits > 1 || defaults > cmd_is(verb, "get")) {
+        // an option twice, or a DEFAULT for a verb other than get
     } else if (cmd_is(verb, "set")) {
         if (from_stdin < 2 && create < 2 && count == 4 - from_stdin)
             return reads_stdin ? cmd_updates_stdin()
                                : cmd_set(args, from_stdin, create, rules);
     } else if (from_stdin + create == 0) {
         if (count == 3 && cmd_is(verb, "get"))
-            return cmd_get(args[0], args[1], args[2], rules);
+            return cmd_get(args, rules, fallback);
         if ((count == 3 || (count == 2 && !classic)) && cmd_is(verb, "del"))
             return reads_stdin ? cmd_updates_stdin()
                                : cmd_del(args[0], args[1],

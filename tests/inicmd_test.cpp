@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #ifndef _WIN32
+#include <grp.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -192,7 +193,7 @@ std::vector<std::string> names_in(const std::string &dir)
 // The usage as a user sees it, written out here rather than taken from
 // the command's sources, so that a change to it shows.
 const std::string USAGE =
-    "usage: ini get FILE SECTION KEY\n"
+    "usage: ini get [-d DEFAULT] FILE SECTION KEY\n"
     "       ini set FILE SECTION KEY VALUE\n"
     "       ini set -i FILE SECTION KEY  (VALUE: a line of standard input)\n"
     "       ini set -c [-i] FILE SECTION KEY [VALUE]  (-c: add if missing)\n"
@@ -202,13 +203,15 @@ const std::string USAGE =
     "Options stand after the verb, in any order, before FILE; -- ends them.\n"
     "  --classic  the classic rules: values upper-cased, cut at a blank or "
     "'='\n"
+    "  -d, --default DEFAULT  get prints it where FILE, SECTION or KEY is "
+    "absent\n"
     "  --wait SECONDS  wait for each lock at most that long (30; 0: no "
     "limit)\n"
     "By default values are read and written whole, as the file holds them.\n"
     "Exit status: 0 done, 1 not found, 2 file error, 3 wrong usage.\n"
     "FILE - is standard input for get and list.\n"
 #ifdef _WIN32
-    "/I and /C may stand for -i and -c, /? for --help.\n"
+    "/I, /C and /D may stand for -i, -c and -d, /? for --help.\n"
 #endif
     ;
 
@@ -361,6 +364,88 @@ TEST_F(IniCommand, Table)
          "",
          APP},
 
+        // get -d: DEFAULT, as given, where the section, the key or FILE is
+        // not there; a value that is there wins.
+        {"get -d of a key that is absent prints the default",
+         {"get", "-d", "8", "app.ini", "display", "depth"},
+         0,
+         "8\n",
+         "",
+         APP},
+        {"get --default of a section that is absent",
+         {"get", "--default", "a.b", "app.ini", "net", "host"},
+         0,
+         "a.b\n",
+         "",
+         APP},
+        {"get -d of a value that is there prints the value",
+         {"get", "-d", "cga", "app.ini", "display", "mode"},
+         0,
+         "vga ; default\n",
+         "",
+         APP},
+        {"get -d of a key without value prints its empty value",
+         {"get", "-d", "x", "app.ini", "display", "empty"},
+         0,
+         "\n",
+         "",
+         APP},
+        {"get --classic -d: the default as given, neither upper-cased nor cut",
+         {"get", "--classic", "-d", "e g=a", "app.ini", "display", "depth"},
+         0,
+         "e g=a\n",
+         "",
+         APP},
+        {"get --classic -d of a value that is there",
+         {"get", "-d", "cga", "--classic", "app.ini", "display", "mode"},
+         0,
+         "VGA\n",
+         "",
+         APP},
+        {"get -D after other options, in any case, before --",
+         {"get", "--wait", "5", "--classic", "-D", "x", "--", "app.ini", "net",
+          "k"},
+         0,
+         "x\n",
+         "",
+         APP},
+        {"a default that looks like an option",
+         {"get", "-d", "-1", "app.ini", "display", "depth"},
+         0,
+         "-1\n",
+         "",
+         APP},
+        {"an empty default",
+         {"get", "--default", "", "app.ini", "display", "depth"},
+         0,
+         "\n",
+         "",
+         APP},
+        {"get -d of an empty key, which is never there",
+         {"get", "-d", "x", "app.ini", "display", ""},
+         0,
+         "x\n",
+         "",
+         APP},
+        {"get -d of a file that is not there",
+         {"get", "-d", "vga", "none.ini", "display", "mode"},
+         0,
+         "vga\n",
+         "",
+         APP},
+        {"get -d of a file in a directory that is not there",
+         {"get", "-d", "vga", "no/none.ini", "display", "mode"},
+         0,
+         "vga\n",
+         "",
+         APP},
+        {"get -d of a file below one that is no directory",
+         {"get", "-d", "vga", "app.ini/none.ini", "display", "mode"},
+         0,
+         "vga\n",
+         "",
+         APP},
+
         // Updates: only the value's bytes change, or with --classic the
         // line is KEY=VALUE.
         {"set replaces the value",
@@ -452,6 +537,12 @@ TEST_F(IniCommand, Table)
          "",
          SET_MODE_COMMON,
          "ega\r\n"},
+        {"get /D",
+         {"get", "/D", "x", "app.ini", "net", "k"},
+         0,
+         "x\n",
+         "",
+         APP},
 #endif
     };
     run_cases(cases);
@@ -483,6 +574,17 @@ TEST_F(IniCommand, Table)
         {"set without a value", {"set", "app.ini", "display", "mode"}},
         {"a verb that only begins right",
          {"getx", "app.ini", "display", "mode"}},
+        {"-d without its default", {"get", "-d"}},
+        {"-d whose default takes the place of FILE",
+         {"get", "-d", "app.ini", "display", "mode"}},
+        {"-d after FILE", {"get", "app.ini", "display", "mode", "-d", "x"}},
+        {"-d twice",
+         {"get", "-d", "a", "--default", "b", "app.ini", "display", "mode"}},
+        {"-d for set", {"set", "-d", "x", "app.ini", "display", "mode", "ega"}},
+        {"--default for set -c",
+         {"set", "-c", "--default", "x", "app.ini", "display", "mode", "ega"}},
+        {"-d for del", {"del", "-d", "x", "app.ini", "display", "mode"}},
+        {"-d for list", {"list", "-d", "x", "app.ini"}},
     };
     run_cases(misuses);
 }
@@ -584,6 +686,10 @@ TEST_F(IniCommand, FailuresSayWhy)
          "ega\n"},
         {"get of a device",
          {"get", DEVICE, "display", "mode"},
+         2,
+         "ini: " DEVICE " is not a regular file\n"},
+        {"get -d of a device: no regular file is no missing one",
+         {"get", "-d", "x", DEVICE, "display", "mode"},
          2,
          "ini: " DEVICE " is not a regular file\n"},
         {"set of a device",
@@ -1066,6 +1172,13 @@ TEST_F(IniCommand, ReadsFilesAsWritten)
          "",
          "ini: cannot read app.ini: it is UTF-16 text\n",
          utf16},
+        {"get -d of a UTF-16 file",
+         utf16,
+         {"get", "-d", "x", "app.ini", "s", "k"},
+         2,
+         "",
+         "ini: cannot read app.ini: it is UTF-16 text\n",
+         utf16},
         {"set -c of a UTF-16 file",
          utf16,
          {"set", "-c", "app.ini", "s", "k", "v"},
@@ -1116,6 +1229,14 @@ TEST_F(IniCommand, TextsUpToTheLimit)
         {"get of a longer one",
          past,
          {"get", "app.ini", "s", "k"},
+         2,
+         "",
+         "ini: the value of k in [s] of app.ini is longer than 65536 bytes or "
+         "holds a zero byte\n",
+         past},
+        {"get -d of a longer one: the default hides no error",
+         past,
+         {"get", "-d", "x", "app.ini", "s", "k"},
          2,
          "",
          "ini: the value of k in [s] of app.ini is longer than 65536 bytes or "
@@ -1250,6 +1371,24 @@ TEST_F(IniCommand, GetFromStandardInput)
          "VGA\n"},
         {"not found", PIPE_INPUT, APP, {"get", "-", "sound", "mode"}, 1, ""},
         {"nothing", PIPE_INPUT, "", {"get", "-", "sound", "port"}, 1, ""},
+        {"not found, -d",
+         PIPE_INPUT,
+         APP,
+         {"get", "-d", "none", "-", "sound", "mode"},
+         0,
+         "none\n"},
+        {"nothing, -d",
+         FILE_INPUT,
+         "",
+         {"get", "-d", "none", "-", "sound", "port"},
+         0,
+         "none\n"},
+        {"found, -d",
+         PIPE_INPUT,
+         APP,
+         {"get", "--default", "none", "-", "sound", "port"},
+         0,
+         "220\n"},
         {"more than one buffer",
          PIPE_INPUT,
          std::string(70000, ';') + "\n[s]\nk=far\n",
@@ -1339,6 +1478,29 @@ TEST_F(IniCommand, AnIniFileThatIsTmpIniIsSaidSo)
 #endif
 
 #ifndef _WIN32
+// Starts a process that holds app.ini's flock `op` (LOCK_SH, LOCK_EX) for
+// three seconds, and returns once it holds it: its id, or -1.
+pid_t hold_app_ini(int op)
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        return -1;
+    const pid_t holder = fork();
+    if (holder == 0) {
+        int fd = open("app.ini", O_RDONLY);
+        char c = fd >= 0 && flock(fd, op) == 0 ? 'h' : 'x';
+        if (write(ready[1], &c, 1) != 1 || c != 'h')
+            _exit(1);
+        sleep(3); // then the lock goes with the process
+        _exit(0);
+    }
+    char c = 0;
+    const bool held = holder > 0 && read(ready[0], &c, 1) == 1 && c == 'h';
+    close(ready[0]);
+    close(ready[1]);
+    return held ? holder : -1;
+}
+
 // Another process that holds the INI file's lock (a script's flock, a
 // lookup stopped in a debugger) keeps an update waiting no longer than
 // --wait says: exit 2 after about that long, the file and its directory as
@@ -1347,21 +1509,8 @@ TEST_F(IniCommand, AnIniFileThatIsTmpIniIsSaidSo)
 TEST_F(IniCommand, AHeldLockIsWaitedForNoLongerThanAsked)
 {
     write_file("app.ini", APP);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t holder = fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        int fd = open("app.ini", O_RDONLY);
-        char c = fd >= 0 && flock(fd, LOCK_SH) == 0 ? 'h' : 'x';
-        if (write(ready[1], &c, 1) != 1 || c != 'h')
-            _exit(1);
-        sleep(3); // then the lock goes with the process
-        _exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, 'h');
+    const pid_t holder = hold_app_ini(LOCK_SH);
+    ASSERT_GT(holder, 0);
     struct timespec t0, t1;
     clock_gettime(CLOCK_MONOTONIC, &t0);
     CmdRun run =
@@ -1383,8 +1532,48 @@ TEST_F(IniCommand, AHeldLockIsWaitedForNoLongerThanAsked)
     int status = -1;
     EXPECT_EQ(waitpid(holder, &status, 0), holder);
     EXPECT_EQ(status, 0);
-    close(ready[0]);
-    close(ready[1]);
+}
+
+// get -d gives its default only where the section, the key or the file is
+// not there: a lock held past --wait, or a file the user may not read, is
+// a file error as without it. Root reads every file: there the command
+// runs as the user nobody.
+TEST_F(IniCommand, ADefaultHidesNoFileError)
+{
+    write_file("app.ini", APP);
+    const pid_t holder = hold_app_ini(LOCK_EX);
+    ASSERT_GT(holder, 0);
+    CmdRun run =
+        run_ini({"get", "-d", "x", "--wait", "1", "app.ini", "net", "k"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "ini: app.ini is locked by another process\n");
+    int status = -1;
+    EXPECT_EQ(waitpid(holder, &status, 0), holder);
+    EXPECT_EQ(status, 0);
+
+    ASSERT_EQ(chmod("app.ini", 0), 0);
+    ASSERT_EQ(chmod(".", 0777), 0); // for the command's outputs
+    const uid_t nobody = 65534;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 ||
+                               setgid(nobody) != 0 || setuid(nobody) != 0))
+            _exit(90);
+        run = run_ini({"get", "-d", "x", "app.ini", "display", "mode"});
+        write_file("got.out", run.out);
+        write_file("got.err", run.err);
+        _exit(run.status);
+    }
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(read_file("got.out"), "");
+    EXPECT_EQ(read_file("got.err"),
+              "ini: cannot open app.ini: Permission denied\n");
+    ASSERT_EQ(chmod("app.ini", 0600), 0);
+    EXPECT_EQ(read_file("app.ini"), APP);
 }
 
 // A FIFO is no regular file: for the INI file of every verb, and for a
@@ -1395,6 +1584,13 @@ TEST_F(IniCommand, AFifoIsNoRegularFile)
     const std::string said = "ini: fifo.ini is not a regular file\n";
     const FileCase cases[] = {
         {"get", APP, {"get", "fifo.ini", "display", "mode"}, 2, "", said, APP},
+        {"get -d",
+         APP,
+         {"get", "-d", "x", "fifo.ini", "display", "mode"},
+         2,
+         "",
+         said,
+         APP},
         {"set -c",
          APP,
          {"set", "-c", "fifo.ini", "s", "k", "v"},

@@ -27,6 +27,10 @@ typedef struct {
    ...), not a file: DOS's "invalid format", which no open gives. */
 #define PLAT_ERROR_NOT_FILE 0x0B
 
+/* Whether the error of a refused open says the name is not there: file
+   not found (2), or path not found (3) for its directory. */
+#define PLAT_ERROR_MISSING(error) ((error) == 2 || (error) == 3)
+
 /* One program runs at a time: nothing is locked. */
 #define PLAT_LOCKS 0
 #define PLAT_LOCK_DIRECTORY_BY_NAME 0

@@ -20,6 +20,10 @@ typedef sigset_t plat_held;
    gives ENODEV otherwise: a device is never opened, only its name. */
 #define PLAT_ERROR_NOT_FILE ENODEV
 
+/* Whether the error of a refused open says the name is not there: no
+   such file, or a directory on its path missing or no directory. */
+#define PLAT_ERROR_MISSING(error) ((error) == ENOENT || (error) == ENOTDIR)
+
 /* Locks are taken, a directory's being the lock of the directory itself,
    opened by its name. */
 #define PLAT_LOCKS 1

@@ -21,6 +21,10 @@ typedef struct {
    opens. ERROR_UNSUPPORTED_TYPE, which no open of a file gives. */
 #define PLAT_ERROR_NOT_FILE 1630L
 
+/* Whether the error of a refused open says the name is not there:
+   ERROR_FILE_NOT_FOUND, or ERROR_PATH_NOT_FOUND for its directory. */
+#define PLAT_ERROR_MISSING(error) ((error) == 2L || (error) == 3L)
+
 /* Locks are taken, a directory's being a mutex that the backend finds
    from the name of a file in it (win_lock.cpp). */
 #define PLAT_LOCKS 1
