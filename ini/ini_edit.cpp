@@ -26,14 +26,6 @@ enum {
     INI_REFUSED_OPEN_HEADER = -INI_WHY_OPEN_HEADER
 };
 
-int16_t ini_holds(const char *text, const char *set, int16_t argument)
-{
-    for (; *text; text++)
-        if (ini_is_delim(*text, set))
-            return INI_REFUSAL(argument, *text);
-    return 0;
-}
-
 // Returns 0 when "[section]" reads back as a header that names `section`
 // and fits one piece: not empty, no bracket, no newline, CR or Ctrl-Z;
 // else why not.

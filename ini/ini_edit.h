@@ -65,10 +65,6 @@ int16_t ini_set_scan(struct plat_file *ini, struct plat_file *tmp,
                      const struct ini_edit *edit, int *replaced, int *seen,
                      struct ini_reason *reason);
 
-// Returns 1 when the classic rules' set takes `key` and `value`: the line
-// "key=value" fits one piece and holds no LF, CR or Ctrl-Z (ini_set.cpp).
-int ini_fits_key_line(const char *key, const char *value);
-
 // Returns 0 when the common rules take `section`, `key` (NULL: none) and
 // `value` (NULL: none) for an edit: a lookup finds the key as given, a
 // header gives the name back, a lookup gives the value back, and none
@@ -82,16 +78,6 @@ int16_t ini_common_takes(const char *section, const char *key,
 // refused its arguments (step 1), `options` may be NULL.
 int16_t ini_edit_file(const char *file_name, const struct ini_edit *edit,
                       int valid, const struct ini_options *options);
-
-// Why a set under the classic rules refuses `key` and `value` (ini_refusal.h),
-// 0 when it takes them: "key=value" and its newline must fit one line
-// piece, and neither may hold an LF, a CR or a Ctrl-Z (ini_set.cpp).
-int16_t ini_key_line_refusal(const char *key, const char *value);
-
-// Returns 0 when `text` holds none of the bytes of `set`, else the refusal
-// of the argument `argument` (INI_ARG_*) for the first it holds: that byte
-// is its why (ini_refusal.h; ini_edit.cpp).
-int16_t ini_holds(const char *text, const char *set, int16_t argument);
 
 // ini_edit_file for a call that checked its arguments: `refused` is 0, why
 // it refused them, which the reason of `options` then gives, or -1 for a

@@ -1,6 +1,7 @@
 #include "ini_line.h"
 
 #include "ini/ini.h"
+#include "ini_refusal.h"
 #include "ini_scan.h"
 #include "ini_str.h"
 
@@ -230,3 +231,37 @@ const struct ini_rules ini_classic = {
 
 const struct ini_spelling ini_classic_spelling = {ini_classic_key,
                                                   ini_classic_name, 0};
+
+// Returns the length of `text`, or INI_LINE_SIZE where it holds a newline,
+// a CR or a Ctrl-Z.
+static size_t ini_line_length(const char *text)
+{
+    size_t len = 0;
+    for (; text[len]; len++)
+        if (text[len] == '\n' || text[len] == '\r' || text[len] == 0x1A)
+            return INI_LINE_SIZE;
+    return len;
+}
+
+// Returns 1 when "key=value" and its newline fit one line piece, the
+// longest line every reader reads whole, and neither holds a newline, a
+// CR or a Ctrl-Z: a longer line would come back as several, its tail read
+// as a line of its own; a Ctrl-Z would end the rewritten file there; and
+// a reader that ends lines at a lone CR would read what follows one as a
+// line of its own (a header, say).
+int ini_fits_key_line(const char *key, const char *value)
+{
+    return ini_line_length(key) + ini_line_length(value) + 2 <=
+           INI_LINE_SIZE - 1;
+}
+
+// Apart from ini_fits_key_line, so that the plain call links none of it.
+int16_t ini_key_line_refusal(const char *key, const char *value)
+{
+    int16_t refused = ini_holds(key, "\n\r\x1a", INI_ARG_KEY);
+    if (!refused)
+        refused = ini_holds(value, "\n\r\x1a", INI_ARG_VALUE);
+    if (!refused && !ini_fits_key_line(key, value))
+        refused = INI_REFUSAL(INI_ARG_KEY | INI_ARG_VALUE, INI_WHY_TOO_LONG);
+    return refused;
+}

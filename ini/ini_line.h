@@ -42,4 +42,13 @@ void ini_value(const char *line, char *value_out, size_t size);
 int ini_write_key_line(struct plat_file *out, const char *key,
                        const char *value);
 
+// Returns 1 when the classic rules' set takes `key` and `value`: the line
+// "key=value" fits one piece and holds no LF, CR or Ctrl-Z.
+int ini_fits_key_line(const char *key, const char *value);
+
+// Why a set under the classic rules refuses `key` and `value`
+// (ini_refusal.h), 0 when it takes them: "key=value" and its newline must
+// fit one line piece, and neither may hold an LF, a CR or a Ctrl-Z.
+int16_t ini_key_line_refusal(const char *key, const char *value);
+
 #endif

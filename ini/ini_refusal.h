@@ -17,4 +17,9 @@ static inline void ini_note_refusal(struct ini_reason *reason, int16_t refusal)
     reason->why = (int16_t)(refusal & 0xFF);
 }
 
+// Returns 0 when `text` holds none of the bytes of `set`, else the refusal
+// of the argument `argument` (INI_ARG_*) for the first it holds: that byte
+// is its why (ini_str.cpp).
+int16_t ini_holds(const char *text, const char *set, int16_t argument);
+
 #endif

@@ -1,4 +1,5 @@
 #include "ini_str.h"
+#include "ini_refusal.h"
 
 size_t ini_length(const char *text)
 {
@@ -41,4 +42,12 @@ void ini_copy_upper(char *dst, size_t size, const char *src, size_t len)
     for (size_t i = 0; i < len; i++)
         dst[i] = ini_upper_char(src[i]);
     dst[len] = 0;
+}
+
+int16_t ini_holds(const char *text, const char *set, int16_t argument)
+{
+    for (; *text; text++)
+        if (ini_is_delim(*text, set))
+            return INI_REFUSAL(argument, *text);
+    return 0;
 }

@@ -58,9 +58,9 @@ static void ini_update_end(struct ini_update_call *c);
 // shared one. A set, a put and a remove (struct ini_edit) take the same
 // steps; only the scan is each one's own, and a put may create the file.
 //  1. Refuse a key and value that cannot be written as passed (see
-//     ini_fits_key_line; a put refuses more, see ini_is_put) and an INI
-//     file that is "tmp.ini" itself. Wait for the lock of the directory
-//     that holds "tmp.ini".
+//     ini_fits_key_line in ini_line.cpp; a put refuses more, see
+//     ini_is_put) and an INI file that is "tmp.ini" itself. Wait for the lock
+//     of the directory that holds "tmp.ini".
 //  2. Recover what an earlier update left (ini_journal_recover): finish a
 //     cut-off copy back, remove a stale record or the module's own
 //     unfinished copy; refuse to go on past a "tmp.ini" that the module
