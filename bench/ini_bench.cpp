@@ -9,6 +9,7 @@
 //             (default all)
 //   -c CALL   only this call: get, set, put or remove (default all)
 //   -r N      rounds behind each median (default 11)
+//   -R RULES  the line rules the calls read by: classic (default) or common
 //   -k        keep the files (bench-SHAPE-MBmb.ini) for other tools
 //   DIR       where the files go (default: the current directory)
 //
@@ -36,6 +37,26 @@ extern char **environ;
 
 namespace
 {
+
+// The options of every call the benchmark makes: the line rules of -R.
+struct ini_options rules_options = {};
+
+int16_t get_value(const char *f, const char *s, const char *k, char *v)
+{
+    return ini_get_value_ex(f, s, k, v, &rules_options);
+}
+int16_t set_value(const char *f, const char *s, const char *k, const char *v)
+{
+    return ini_set_value_ex(f, s, k, v, &rules_options);
+}
+int16_t put_value(const char *f, const char *s, const char *k, const char *v)
+{
+    return ini_put_value_ex(f, s, k, v, &rules_options);
+}
+int16_t remove_key_of(const char *f, const char *s, const char *k)
+{
+    return ini_remove_key_ex(f, s, k, &rules_options);
+}
 
 double now_ms()
 {
@@ -282,13 +303,14 @@ struct Options {
     const char *call = nullptr;
     int rounds = 11;
     bool keep = false;
+    const char *rules = "classic";
     std::string dir = ".";
 };
 
 bool parse(int argc, char **argv, Options *o)
 {
     int c;
-    while ((c = getopt(argc, argv, "s:f:c:r:k")) != -1) {
+    while ((c = getopt(argc, argv, "s:f:c:r:R:k")) != -1) {
         if (c == 's' && atol(optarg) > 0)
             o->sizes.push_back((size_t)atol(optarg));
         else if (c == 'f')
@@ -299,6 +321,9 @@ bool parse(int argc, char **argv, Options *o)
             o->rounds = atoi(optarg);
         else if (c == 'k')
             o->keep = true;
+        else if (c == 'R' && (strcmp(optarg, "classic") == 0 ||
+                              strcmp(optarg, "common") == 0))
+            o->rules = optarg;
         else
             return false;
     }
@@ -334,7 +359,7 @@ bool bench_get(const Shape &shape, size_t mb, const std::string &path,
     char value[INI_LINE_SIZE];
     for (int i = 0; i < rounds; i++) {
         double t0 = now_ms();
-        int r = ini_get_value(path.c_str(), "last", "wanted", value);
+        int r = get_value(path.c_str(), "last", "wanted", value);
         get.push_back(now_ms() - t0);
         ok = ok && r == INI_FOUND && strcmp(value, "42") == 0;
         floor.push_back(read_floor(path));
@@ -391,7 +416,7 @@ UpdateRun put_section(const std::string &path, int i)
     const std::string section = "added" + std::to_string(i);
     double t0 = now_ms();
     bool ok =
-        ini_put_value(path.c_str(), section.c_str(), "key", "1") == INI_UPDATED;
+        put_value(path.c_str(), section.c_str(), "key", "1") == INI_UPDATED;
     return {now_ms() - t0, ok};
 }
 
@@ -400,9 +425,9 @@ UpdateRun put_section(const std::string &path, int i)
 UpdateRun remove_key(const std::string &path, int)
 {
     double t0 = now_ms();
-    bool ok = ini_remove_key(path.c_str(), "last", "first") == INI_UPDATED;
+    bool ok = remove_key_of(path.c_str(), "last", "first") == INI_UPDATED;
     double ms = now_ms() - t0;
-    ok = ok && ini_put_value(path.c_str(), "last", "first", "1") == INI_UPDATED;
+    ok = ok && put_value(path.c_str(), "last", "first", "1") == INI_UPDATED;
     return {ms, ok};
 }
 
@@ -417,8 +442,7 @@ bool bench_set(const Shape &shape, size_t mb, const std::string &path,
         // Values of one length, so the file keeps its size from run to run.
         const char *v = i % 2 ? "43" : "44";
         double t0 = now_ms();
-        ok = ok &&
-             ini_set_value(path.c_str(), "last", "wanted", v) == INI_UPDATED;
+        ok = ok && set_value(path.c_str(), "last", "wanted", v) == INI_UPDATED;
         set.push_back(now_ms() - t0);
         floor.push_back(update_floor(path, "bench-copy.ini"));
     }
@@ -507,10 +531,10 @@ bool bench_stack()
         return false;
     size_t get = stack_used([] {
         char value[INI_LINE_SIZE];
-        ini_get_value(STACK_FILE, "last", "wanted", value);
+        get_value(STACK_FILE, "last", "wanted", value);
     });
     size_t set =
-        stack_used([] { ini_set_value(STACK_FILE, "last", "wanted", "43"); });
+        stack_used([] { set_value(STACK_FILE, "last", "wanted", "43"); });
     size_t finish = stack_used([] {
         // What an update cut off while copying back leaves: the new text
         // with its record in tmp.ini, and the INI file bearing the mark.
@@ -519,23 +543,24 @@ bool bench_stack()
         std::string marked = read_file(STACK_FILE);
         marked.replace(0, JOURNAL_MARK.size(), JOURNAL_MARK);
         write_file(STACK_FILE, marked);
-        ini_set_value(STACK_FILE, "last", "wanted", "44");
+        set_value(STACK_FILE, "last", "wanted", "44");
     });
     size_t put = stack_used([] {
         static int n = 0;
         std::string section = "added" + std::to_string(n++);
-        ini_put_value(STACK_FILE, section.c_str(), "key", "1");
+        put_value(STACK_FILE, section.c_str(), "key", "1");
     });
     // Each run removes a key of its own, which the puts above added.
     size_t remove = stack_used([] {
         static int n = 0;
         std::string section = "added" + std::to_string(n++);
-        ini_remove_key(STACK_FILE, section.c_str(), "key");
+        remove_key_of(STACK_FILE, section.c_str(), "key");
     });
     size_t list = stack_used([] {
         struct ini_cursor cursor = {};
         char key[INI_LINE_SIZE], value[INI_LINE_SIZE];
-        ini_next_key(STACK_FILE, "last", &cursor, key, value);
+        ini_next_key_ex(STACK_FILE, "last", &cursor, key, value,
+                        &rules_options);
     });
     unlink(STACK_FILE);
     unlink("tmp.ini");
@@ -554,15 +579,20 @@ int main(int argc, char **argv)
     Options o;
     if (!parse(argc, argv, &o)) {
         fprintf(stderr, "usage: ini_bench [-s MB]... [-f SHAPE] "
-                        "[-c get|set|put|remove] [-r ROUNDS] [-k] [DIR]\n");
+                        "[-c get|set|put|remove] [-r ROUNDS] "
+                        "[-R classic|common] [-k] [DIR]\n");
         return 2;
     }
+    // The calls here and ini_call's read by the same rules.
+    rules_options.rules =
+        strcmp(o.rules, "common") == 0 ? INI_RULES_COMMON : INI_RULES_CLASSIC;
+    setenv("INI_CALL_RULES", o.rules, 1);
     if (chdir(o.dir.c_str()) != 0) {
         perror(o.dir.c_str());
         return 1;
     }
-    printf("Medians of %d rounds; the two figures of each ratio come from "
-           "alternating runs.\n"
+    printf("Medians of %d rounds, %s rules; the two figures of each ratio "
+           "come from alternating runs.\n"
            "  ms, floor ms, ratio: the call in this process against its "
            "floor: for get, reading\n"
            "    the file in 64 KiB blocks; for set, put and remove, copying "
@@ -572,7 +602,7 @@ int main(int argc, char **argv)
            "as a process of its\n"
            "    own against cat FILE, both to /dev/null\n"
            "  peak KiB: the peak resident memory of one ini_call\n",
-           o.rounds);
+           o.rounds, o.rules);
     printf("%-8s %-6s %-6s %9s %9s %6s %9s %9s %6s %9s\n", "shape", "size",
            "call", "ms", "floor ms", "ratio", "proc ms", "cat ms", "ratio",
            "peak KiB");

@@ -6,7 +6,9 @@
 //   ini_call put FILE SECTION KEY VALUE
 //   ini_call remove FILE SECTION KEY
 //
-// The exit status is the call's result code. With INI_CALL_PEAK set in the
+// The calls read by the classic rules, or by the common ones where
+// INI_CALL_RULES is "common" in the environment. The exit status is the
+// call's result code. With INI_CALL_PEAK set in the
 // environment it also prints its peak resident memory in KiB on standard
 // error; the parent cannot learn it, since a process that is spawned
 // inherits the parent's peak.
@@ -37,19 +39,23 @@ int finish(int result)
 
 int main(int argc, char **argv)
 {
+    const char *rules = getenv("INI_CALL_RULES");
+    struct ini_options o = {};
+    o.rules = rules && strcmp(rules, "common") == 0 ? INI_RULES_COMMON
+                                                    : INI_RULES_CLASSIC;
     if (argc == 5 && strcmp(argv[1], "get") == 0) {
         char value[INI_LINE_SIZE];
-        int r = ini_get_value(argv[2], argv[3], argv[4], value);
+        int r = ini_get_value_ex(argv[2], argv[3], argv[4], value, &o);
         if (r == INI_FOUND)
             puts(value);
         return finish(r);
     }
     if (argc == 6 && strcmp(argv[1], "set") == 0)
-        return finish(ini_set_value(argv[2], argv[3], argv[4], argv[5]));
+        return finish(ini_set_value_ex(argv[2], argv[3], argv[4], argv[5], &o));
     if (argc == 6 && strcmp(argv[1], "put") == 0)
-        return finish(ini_put_value(argv[2], argv[3], argv[4], argv[5]));
+        return finish(ini_put_value_ex(argv[2], argv[3], argv[4], argv[5], &o));
     if (argc == 5 && strcmp(argv[1], "remove") == 0)
-        return finish(ini_remove_key(argv[2], argv[3], argv[4]));
+        return finish(ini_remove_key_ex(argv[2], argv[3], argv[4], &o));
     fputs("usage: ini_call get FILE SECTION KEY\n"
           "       ini_call set FILE SECTION KEY VALUE\n"
           "       ini_call put FILE SECTION KEY VALUE\n"

@@ -26,14 +26,31 @@ set_target_properties(ini_dos PROPERTIES OUTPUT_NAME ini EXPORT_NAME ini)
 # 32-bit instruction takes a prefix: moving invariants out of loops (two
 # passes), copying a loop's test before it, the dominator optimisations
 # (jump threading) and merging the tails of blocks; without them the
-# programs are 72 and 94 bytes smaller, packed. Given to compiler and
-# linker alike, since link-time optimisation makes the code. Objects
-# for link-time optimisation, with ordinary code beside it (fat), so that
-# programs linked without it work too.
+# programs are 72 and 94 bytes smaller, packed. Five more do too: turning
+# branches into flag arithmetic (if-conversion, and the patterns of a
+# value chosen by a branch: phiopt), saving registers only on the paths
+# that need them (shrink-wrapping), saving them around calls in place of
+# keeping values in those a call keeps (caller-saves), and the analysis
+# of what a call changes in memory (modref): without the other four
+# INITEST.COM was 100 bytes and INI.COM 135 smaller, packed, and without
+# phiopt 6 and 52 more. Given to compiler and linker alike, since
+# link-time optimisation makes the code. Objects for link-time
+# optimisation, with ordinary code beside it (fat), so that programs
+# linked without it work too.
 set(ini_dos_size_flags -Oz -fno-tree-loop-im -fno-move-loop-invariants
-  -fno-tree-ch -fno-tree-dominator-opts -fno-tree-tail-merge)
+  -fno-tree-ch -fno-tree-dominator-opts -fno-tree-tail-merge
+  -fno-if-conversion -fno-ssa-phiopt -fno-shrink-wrap -fno-caller-saves
+  -fno-ipa-modref)
 target_compile_options(ini_dos PRIVATE ${ini_dos_size_flags}
   -flto -ffat-lto-objects)
+# The common rules look at a line in one loop over its bytes, with a
+# switch on where the look stands, and the puts' plan at a text in one loop
+# over its lines: jump threading would copy the first loop once for each
+# place it can stand in (2 KB more) and parts of the second for the paths
+# through it, so it is off for those files.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/ini/ini_common.cpp
+  ${PROJECT_SOURCE_DIR}/ini/ini_apply.cpp
+  PROPERTIES COMPILE_OPTIONS -fno-thread-jumps)
 # The start-up code, the memory routines and the DOS call are assembly
 # that calls into C and is called by the compiled code: ordinary objects,
 # so that the optimiser keeps what it alone refers to.
@@ -107,7 +124,7 @@ target_link_libraries(ini_console PUBLIC ini::ini)
 ini_add_com(initest_com INITEST 10240 initest/initest.cpp)
 target_link_libraries(initest_com PRIVATE ini_console)
 include(${PROJECT_SOURCE_DIR}/cmake/command.cmake)
-ini_add_com(ini_cmd INI 14336)
+ini_add_com(ini_cmd INI 16384)
 ini_command_sources(ini_cmd)
 target_link_libraries(ini_cmd PRIVATE ini_console)
 

@@ -34,12 +34,14 @@ add_library(ini::ini ALIAS ini)
 # The static library's users link what it calls.
 target_link_libraries(ini INTERFACE bcrypt advapi32)
 
-# ini.dll exports the functions of ini.h alone; its users import them.
+# ini.dll exports the functions of ini.h alone; its users import them. Its
+# image version is the project's major and minor one (2.0), which changes
+# where struct ini_options grows.
 ini_windows_library(ini_dll SHARED)
 add_library(ini::dll ALIAS ini_dll)
 target_compile_definitions(ini_dll PRIVATE INI_BUILDING_DLL INTERFACE INI_DLL)
 set_target_properties(ini_dll PROPERTIES PREFIX "" IMPORT_PREFIX lib
-  EXPORT_NAME dll)
+  EXPORT_NAME dll VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
 
 # The programs: main is called by the entry in win_main.c, with the
 # command line in UTF-8.

@@ -1,50 +1,59 @@
 // Put and remove: the scans that add a key, or a section, and remove a
-// key, and their calls. The update around them (locks, journal, copy back)
-// is the one of ini_set.cpp, which calls their scans and the put's
-// creating of a missing file through struct ini_edit.
+// key or a section, and their calls. The update around them (locks,
+// journal, copy back) is the one of ini_update.cpp, which calls their
+// scans and the put's creating of a missing file through struct ini_edit.
 //
-// Both look at the section's first occurrence alone, as a lookup does: its
-// header piece and the pieces behind it up to the first that is not a key
-// line. Every line they do not change keeps its bytes.
+// Under the classic rules both look at the section's first occurrence
+// alone, as a lookup does: its header piece and the pieces behind it up to
+// the first that is not a key line; under the common rules a removal looks
+// at every occurrence, and a put is the plan of ini_apply.cpp. Every line
+// they do not change keeps its bytes.
 #include "ini_edit.h"
 #include "ini/ini.h"
 #include "ini_journal.h"
 #include "ini_line.h"
+#include "ini_refusal.h"
+#include "ini_scan.h"
 #include "ini_str.h"
 #include "plat.h"
 
 // What the scans return, beside the results, for a put or a remove refused
-// for the line it meets: ini_refused gives it its reason.
-enum { INI_REFUSED = 0 };
+// for the line it meets: the why (INI_WHY_LATER_PIECE and after), negated.
+// ini_refused gives it its reason.
+enum {
+    INI_REFUSED_LATER_PIECE = -INI_WHY_LATER_PIECE,
+    INI_REFUSED_HEADER_LINE = -INI_WHY_HEADER_LINE,
+    INI_REFUSED_OPEN_HEADER = -INI_WHY_OPEN_HEADER
+};
 
-// Returns 1 when `text` holds none of the characters of `set`.
-static int ini_lacks(const char *text, const char *set)
-{
-    for (; *text; text++)
-        if (ini_is_delim(*text, set))
-            return 0;
-    return 1;
-}
-
-// Returns 1 when "[section]" reads back as a header that names `section`
-// and fits one piece: not empty, no bracket, no newline, CR or Ctrl-Z.
-static int ini_is_header_name(const char *section)
+// Returns 0 when "[section]" reads back as a header that names `section`
+// and fits one piece: not empty, no bracket, no newline, CR or Ctrl-Z;
+// else why not.
+static int16_t ini_is_header_name(const char *section)
 {
     size_t len = ini_length(section);
-    return len > 0 && len + 2 <= INI_LINE_SIZE - 1 &&
-           ini_lacks(section, "[]\n\r\x1a");
+    int16_t refused = ini_holds(section, "[]\n\r\x1a", INI_ARG_SECTION);
+    if (len == 0)
+        refused = INI_REFUSAL(INI_ARG_SECTION, INI_WHY_EMPTY);
+    else if (!refused && len + 2 > INI_LINE_SIZE - 1)
+        refused = INI_REFUSAL(INI_ARG_SECTION, INI_WHY_TOO_LONG);
+    return refused;
 }
 
-// Returns 1 when "key=value" reads back as a key line whose key field is
+// Returns 0 when "key=value" reads back as a key line whose key field is
 // `key` and whose value is the first token of `value`, in one piece: a key
-// that begins no comment or header and holds no delimiter, no CR and no
-// Ctrl-Z, and a value without a newline, a CR or a Ctrl-Z.
-static int ini_is_put(const char *section, const char *key, const char *value)
+// that begins no comment or header and holds no delimiter, and a line that
+// a set takes; else why not.
+static int16_t ini_is_put(const char *section, const char *key,
+                          const char *value)
 {
-    return ini_is_header_name(section) && key[0] && key[0] != ';' &&
-           key[0] != '[' && ini_lacks(key, "= \t\n\r\x1a") &&
-           ini_lacks(value, "\n\r\x1a") &&
-           ini_length(key) + ini_length(value) + 2 <= INI_LINE_SIZE - 1;
+    int16_t refused = ini_is_header_name(section);
+    if (!refused)
+        refused = !key[0] ? INI_REFUSAL(INI_ARG_KEY, INI_WHY_EMPTY)
+                  : key[0] == ';' || key[0] == '['
+                      ? INI_REFUSAL(INI_ARG_KEY, INI_WHY_FIRST)
+                      : ini_holds(key, "= \t", INI_ARG_KEY);
+    return refused ? refused : ini_key_line_refusal(key, value);
 }
 
 // Returns 1 when the key piece `line` is blank: it holds no token over
@@ -53,20 +62,6 @@ static int ini_is_blank(const char *line)
 {
     size_t len;
     return ini_token(line, KEY_DELIMITERS, 1, &len) == 0;
-}
-
-// The header of the section edited: the stream's pass stops at the pieces
-// its filter lets through, of which the scan takes the header that names
-// `section`.
-struct ini_header {
-    struct plat_pass_filter filter;
-    const char *section;
-};
-
-static void ini_header_of(const char *section, struct ini_header *header)
-{
-    ini_header_filter(section, INI_LINE_SIZE, &header->filter);
-    header->section = section;
 }
 
 // How the header piece that begins an occurrence ends.
@@ -94,59 +89,6 @@ static enum ini_header_end ini_header_end_of(const char *line, int n)
                : INI_HEADER_GOES_ON;
 }
 
-// Copies `ini` into `tmp` up to and including the header piece that
-// begins the next occurrence of the section of `header`: in bulk, piece by
-// piece only where a piece may be such a header. Returns 1 with that piece
-// copied and *end telling how it ends, 0 when the text ended first, -1 on
-// a failure.
-static int ini_copy_to_section(struct plat_file *ini, struct plat_file *tmp,
-                               const struct ini_header *header,
-                               enum ini_header_end *end)
-{
-    char line[INI_LINE_SIZE];
-    for (;;) {
-        int next = plat_pass_pieces(ini, tmp, &header->filter, INI_LINE_SIZE);
-        if (next <= 0)
-            return next;
-        int n = plat_read_piece(ini, line, INI_LINE_SIZE);
-        if (n <= 0)
-            return n;
-        if (plat_write(tmp, line, (size_t)n) != 0)
-            return -1;
-        if (ini_line_kind(line) == LINE_SECTION &&
-            ini_section_is(line, header->section)) {
-            *end = ini_header_end_of(line, n);
-            return 1;
-        }
-    }
-}
-
-// Copies the rest of `ini` into `tmp`, later occurrences' headers as they
-// are. Returns 0, or -1 on a failure.
-static int ini_copy_rest(struct plat_file *ini, struct plat_file *tmp,
-                         const struct ini_header *header)
-{
-    enum ini_header_end end;
-    int copied;
-    while ((copied = ini_copy_to_section(ini, tmp, header, &end)) > 0)
-        ;
-    return copied;
-}
-
-// Passes over the pieces that are left of a line whose piece just read
-// did not end it (`continues`). Returns 0, or -1 on a failed read.
-static int ini_skip_line(struct plat_file *ini, int continues)
-{
-    char line[INI_LINE_SIZE];
-    while (continues) {
-        int n = plat_read_piece(ini, line, INI_LINE_SIZE);
-        if (n <= 0)
-            return n;
-        continues = line[n - 1] != '\n';
-    }
-    return 0;
-}
-
 // A place between two lines, in both files: the byte of the INI file where
 // the second begins, and the byte of "tmp.ini" it was copied to.
 struct ini_place {
@@ -164,13 +106,14 @@ static struct ini_place ini_here(const struct plat_file *ini,
 // holds from there on, which is copied again from the INI file behind it,
 // with the rest of the text. What is copied again is what lay between the
 // place and the end of the occurrence: blank lines, or the line it ends in.
-static int16_t ini_put_at(struct plat_file *ini, struct plat_file *tmp,
-                          const struct ini_header *header,
-                          const struct ini_edit *edit, struct ini_place at)
+static int16_t ini_put_at(struct ini_scan *s, const struct ini_edit *edit,
+                          struct ini_place at)
 {
-    if (plat_seek(tmp, at.tmp) != 0 ||
-        ini_write_key_line(tmp, edit->key, edit->value) != 0 ||
-        plat_seek(ini, at.ini) != 0 || ini_copy_rest(ini, tmp, header) != 0)
+    s->held = 0;
+    s->unit.continues = 0;
+    if (plat_seek(s->out, at.tmp) != 0 ||
+        ini_write_key_line(s->out, edit->key, edit->value) != 0 ||
+        plat_seek(s->in, at.ini) != 0 || ini_copy_rest(s) != 0)
         return INI_FILE_ERROR;
     return INI_UPDATED;
 }
@@ -178,9 +121,9 @@ static int16_t ini_put_at(struct plat_file *ini, struct plat_file *tmp,
 // No occurrence: the section and the key line go behind the text, which
 // first gains a newline if it does not end in one (its last byte, read
 // again, tells: the text ends where the INI file's stream stopped).
-static int16_t ini_put_section(struct plat_file *ini, struct plat_file *tmp,
-                               const struct ini_edit *edit)
+static int16_t ini_put_section(struct ini_scan *s, const struct ini_edit *edit)
 {
+    struct plat_file *ini = s->in, *tmp = s->out;
     unsigned long end = plat_tell(ini);
     char last = '\n';
     if (end > 0 &&
@@ -190,21 +133,12 @@ static int16_t ini_put_section(struct plat_file *ini, struct plat_file *tmp,
         plat_write(tmp, "[", 1) != 0 ||
         plat_write(tmp, edit->section, ini_length(edit->section)) != 0 ||
         plat_write(tmp, "]\n", 2) != 0 ||
-        ini_write_key_line(tmp, edit->key, edit->value) != 0)
+        ini_write_key_line(s->out, edit->key, edit->value) != 0)
         return INI_FILE_ERROR;
     return INI_UPDATED;
 }
 
-// The first occurrence of the section edited, read piece by piece behind
-// its header piece: the piece last read, and whether its line goes on.
-struct ini_occurrence {
-    struct ini_header header;
-    enum ini_header_end end; // how the header piece ends
-    int continues;           // the next piece goes on the line of the last
-    char line[INI_LINE_SIZE];
-};
-
-// What a piece of an occurrence was, beside the scans' results: copied,
+// What a unit of an occurrence was, beside the scans' results: copied,
 // or one of the ends that follow.
 enum {
     INI_PIECE_COPIED = 16, // the header's, or of another key's line
@@ -213,52 +147,46 @@ enum {
     INI_PIECE_SECTION_ENDS // one that is no key line: it ends there
 };
 
-// Copies `ini` into `tmp` up to and including the header piece of the first
-// occurrence of the edit's section; *seen tells whether there is one.
-// Returns INI_PIECE_COPIED there, INI_PIECE_NO_SECTION when the text ended
-// first, INI_FILE_ERROR on a failure.
-static int16_t ini_enter_occurrence(struct plat_file *ini,
-                                    struct plat_file *tmp,
-                                    const struct ini_edit *edit,
-                                    struct ini_occurrence *occ, int *seen)
+// Copies the text up to and including the header of the first occurrence
+// of the edit's section; *seen tells whether there is one, *end how its
+// header piece ends. Returns INI_PIECE_COPIED there, INI_PIECE_NO_SECTION
+// when the text ended first, INI_FILE_ERROR on a failure.
+static int16_t ini_enter_occurrence(struct ini_scan *s,
+                                    enum ini_header_end *end, int *seen)
 {
-    ini_header_of(edit->section, &occ->header);
-    occ->end = INI_HEADER_ENDS_LINE;
-    int found = ini_copy_to_section(ini, tmp, &occ->header, &occ->end);
+    int found = ini_seek_section(s);
+    if (found > 0 && ini_copy_unit(s) != 0)
+        found = -1;
     *seen = found > 0;
-    occ->continues = occ->end != INI_HEADER_ENDS_LINE;
+    *end = found > 0 ? ini_header_end_of(s->unit.text, s->unit.n)
+                     : INI_HEADER_ENDS_LINE;
     return found > 0    ? INI_PIECE_COPIED
            : found == 0 ? INI_PIECE_NO_SECTION
                         : INI_FILE_ERROR;
 }
 
-// Reads the next piece of the occurrence into occ->line and copies it when
-// it is not the edited key's. The key's line, when a lookup finds it there,
-// gives way, all of it, to the edit's key line (none for a remove), and the
-// rest of the text is copied behind: INI_UPDATED. The key in a later piece
-// of a line (another key's, or the header's) is refused. Returns one of
-// those, an INI_PIECE_, or INI_FILE_ERROR.
-static int16_t ini_next_piece(struct plat_file *ini, struct plat_file *tmp,
-                              const struct ini_edit *edit,
-                              struct ini_occurrence *occ)
+// Reads the next unit of the occurrence and copies it when it is not the
+// edited key's. The key's line, when a lookup finds it there, gives way,
+// all of it, to the edit's key line (none for a remove), and the rest of
+// the text is copied behind: INI_UPDATED. The key in a later piece of a
+// line (another key's, or the header's) is refused. Returns one of those,
+// an INI_PIECE_, or INI_FILE_ERROR.
+static int16_t ini_next_piece(struct ini_scan *s, const struct ini_edit *edit)
 {
-    int n = plat_read_piece(ini, occ->line, INI_LINE_SIZE);
-    if (n < 0)
+    int got = ini_next_unit(s);
+    if (got < 0)
         return INI_FILE_ERROR;
-    if (n == 0)
+    if (got == 0)
         return INI_PIECE_TEXT_ENDS;
-    int piece_continues = occ->continues;
-    occ->continues = occ->line[n - 1] != '\n';
-    if (ini_line_kind(occ->line) != LINE_KEY)
+    if (s->unit.kind != INI_UNIT_KEY)
         return INI_PIECE_SECTION_ENDS;
-    if (!ini_key_is(occ->line, edit->key))
-        return plat_write(tmp, occ->line, (size_t)n) != 0 ? INI_FILE_ERROR
-                                                          : INI_PIECE_COPIED;
-    if (piece_continues)
-        return INI_REFUSED;
-    if ((edit->value && ini_write_key_line(tmp, edit->key, edit->value) != 0) ||
-        ini_skip_line(ini, occ->continues) != 0 ||
-        ini_copy_rest(ini, tmp, &occ->header) != 0)
+    if (!s->unit.wanted)
+        return ini_copy_unit(s) != 0 ? INI_FILE_ERROR : INI_PIECE_COPIED;
+    if (s->unit.continued)
+        return INI_REFUSED_LATER_PIECE;
+    if ((edit->value ? ini_replace_unit(s, edit->value) : ini_drop_line(s)) !=
+            0 ||
+        ini_copy_rest(s) != 0)
         return INI_FILE_ERROR;
     return INI_UPDATED;
 }
@@ -269,79 +197,113 @@ static int16_t ini_next_piece(struct plat_file *ini, struct plat_file *tmp,
 // occurrence ends, the key line goes right after L, or right before it
 // when the occurrence ends inside L. The pieces between that place and the
 // end are copied again behind the key line (see ini_put_at).
-static int16_t ini_put_scan(struct plat_file *ini, struct plat_file *tmp,
-                            const struct ini_edit *edit, int *seen)
+static int16_t ini_put_scan(struct ini_scan *s, const struct ini_edit *edit,
+                            int *seen)
 {
-    struct ini_occurrence occ;
-    int16_t piece = ini_enter_occurrence(ini, tmp, edit, &occ, seen);
+    enum ini_header_end end;
+    int16_t piece = ini_enter_occurrence(s, &end, seen);
     if (piece == INI_PIECE_NO_SECTION)
-        return ini_put_section(ini, tmp, edit);
+        return ini_put_section(s, edit);
     if (piece != INI_PIECE_COPIED)
         return piece;
-    const int ends = occ.end == INI_HEADER_ENDS_LINE;
+    const int ends = end == INI_HEADER_ENDS_LINE;
 
-    struct ini_place line_start = ini_here(ini, tmp); // of the line read
+    struct ini_place line_start = ini_here(s->in, s->out); // of the line read
     struct ini_place l_start = line_start, l_end = line_start;
     int in_header_line = !ends; // the piece read goes on the header's line
     int l_is_header = 1;
     int l_ended = ends;
     for (;;) {
-        if (!occ.continues) {
-            line_start = ini_here(ini, tmp);
+        if (!s->unit.continues) {
+            line_start = ini_here(s->in, s->out);
             in_header_line = 0;
         }
-        piece = ini_next_piece(ini, tmp, edit, &occ);
+        piece = ini_next_piece(s, edit);
         if (piece == INI_PIECE_SECTION_ENDS) {
             if (l_ended)
-                return ini_put_at(ini, tmp, &occ.header, edit, l_end);
+                return ini_put_at(s, edit, l_end);
             // It ends inside L: before L, which the header's line cannot
             // have before it.
             if (l_is_header)
-                return INI_REFUSED;
-            return ini_put_at(ini, tmp, &occ.header, edit, l_start);
+                return INI_REFUSED_HEADER_LINE;
+            return ini_put_at(s, edit, l_start);
         }
         if (piece != INI_PIECE_COPIED)
             break;
-        if (!ini_is_blank(occ.line)) {
+        if (!ini_is_blank(s->unit.text)) {
             l_start = line_start;
             l_is_header = in_header_line;
             l_ended = 0;
         }
-        if (!l_ended && !occ.continues) {
-            l_end = ini_here(ini, tmp);
+        if (!l_ended && !s->unit.continues) {
+            l_end = ini_here(s->in, s->out);
             l_ended = 1;
         }
     }
     if (piece != INI_PIECE_TEXT_ENDS)
         return piece;
     if (l_ended)
-        return ini_put_at(ini, tmp, &occ.header, edit, l_end);
+        return ini_put_at(s, edit, l_end);
     // L is the text's last line, and has no newline: it gains one, unless
     // it is a header that the newline would give another name.
-    if (occ.end == INI_HEADER_OPEN)
-        return INI_REFUSED;
-    if (plat_write(tmp, "\n", 1) != 0 ||
-        ini_write_key_line(tmp, edit->key, edit->value) != 0)
+    if (end == INI_HEADER_OPEN)
+        return INI_REFUSED_OPEN_HEADER;
+    if (plat_write(s->out, "\n", 1) != 0 ||
+        ini_write_key_line(s->out, edit->key, edit->value) != 0)
         return INI_FILE_ERROR;
     return INI_UPDATED;
 }
 
-// The remove's scan: the line of the key a lookup finds is not copied.
-static int16_t ini_remove_scan(struct plat_file *ini, struct plat_file *tmp,
-                               const struct ini_edit *edit, int *seen)
+// The removal's scan, of the key s->key or, with none, of the section
+// itself: the line of the key that a lookup finds, or the section's first
+// occurrence (the header's line and every line behind it in the
+// occurrence), is not copied under the classic rules; under the common
+// rules every line of the key in every occurrence, or every occurrence.
+static int16_t ini_remove_scan(struct ini_scan *s, int *seen)
 {
-    struct ini_occurrence occ;
-    int16_t piece = ini_enter_occurrence(ini, tmp, edit, &occ, seen);
-    while (piece == INI_PIECE_COPIED)
-        piece = ini_next_piece(ini, tmp, edit, &occ);
-    return piece > INI_PIECE_COPIED ? INI_NOT_FOUND : piece; // an end
+    const struct ini_unit *u = &s->unit;
+    const int every = s->rules->every_occurrence, whole = !s->key;
+    int removed = 0, got;
+    while ((got = ini_seek_section(s)) > 0) {
+        *seen = 1;
+        if ((whole ? ini_drop_line(s) : ini_copy_unit(s)) != 0)
+            return INI_FILE_ERROR;
+        removed |= whole;
+        while ((got = ini_next_unit(s)) > 0 &&
+               (u->kind == INI_UNIT_KEY || u->kind == INI_UNIT_PASS)) {
+            if (!whole && !u->wanted) {
+                if (ini_copy_unit(s) != 0)
+                    return INI_FILE_ERROR;
+                continue;
+            }
+            if (!whole && u->continued)
+                return INI_REFUSED_LATER_PIECE;
+            if (ini_drop_line(s) != 0)
+                return INI_FILE_ERROR;
+            removed = 1;
+            if (!every && !whole)
+                return ini_copy_rest(s) != 0 ? INI_FILE_ERROR : INI_UPDATED;
+        }
+        if (got < 0)
+            return INI_FILE_ERROR;
+        if (!every && whole)
+            return ini_copy_rest(s) != 0 ? INI_FILE_ERROR : INI_UPDATED;
+        if (got == 0 || !every)
+            break; // the text, or the first occurrence, ended
+    }
+    if (got < 0)
+        return INI_FILE_ERROR;
+    return removed ? INI_UPDATED : INI_NOT_FOUND;
 }
 
-// A refusal gets its reason here.
+// A refusal gets its reason here: the line met is the file's, so the
+// argument is none.
 static int16_t ini_refused(int16_t result, struct ini_reason *reason)
 {
-    if (result != INI_REFUSED)
+    if (result >= 0)
         return result;
+    if (reason && reason->step == INI_STEP_NONE)
+        ini_note_refusal(reason, INI_REFUSAL(INI_ARG_NONE, -result));
     ini_fail(reason, INI_STEP_ARGUMENTS, INI_FILE_INI);
     return INI_FILE_ERROR;
 }
@@ -350,14 +312,27 @@ static int16_t ini_put(struct plat_file *ini, struct plat_file *tmp,
                        const struct ini_edit *edit, int *, int *seen,
                        struct ini_reason *reason)
 {
-    return ini_refused(ini_put_scan(ini, tmp, edit, seen), reason);
+    struct ini_scan s;
+    ini_scan_begin(&s, edit->rules, ini, tmp, edit->section, edit->key);
+    return ini_refused(ini_put_scan(&s, edit, seen), reason);
+}
+
+// A failed walk whose text the rules refused says so.
+static int16_t ini_walked(const struct ini_scan *s, int16_t result,
+                          struct ini_reason *reason)
+{
+    if (result == INI_FILE_ERROR && s->step)
+        ini_fail(reason, s->step, INI_FILE_INI);
+    return ini_refused(result, reason);
 }
 
 static int16_t ini_remove(struct plat_file *ini, struct plat_file *tmp,
                           const struct ini_edit *edit, int *, int *seen,
                           struct ini_reason *reason)
 {
-    return ini_refused(ini_remove_scan(ini, tmp, edit, seen), reason);
+    struct ini_scan s;
+    ini_scan_begin(&s, edit->rules, ini, tmp, edit->section, edit->key);
+    return ini_walked(&s, ini_remove_scan(&s, seen), reason);
 }
 
 // A put's INI file, created when missing (step 2 above ini_update).
@@ -373,6 +348,9 @@ static int ini_create_missing(struct plat_file *f, const char *file_name,
         // goes again.
         if (plat_same_file(file_name, tmp_name)) {
             plat_remove(file_name);
+            if (reason && reason->step == INI_STEP_NONE)
+                ini_note_refusal(reason,
+                                 INI_REFUSAL(INI_ARG_FILE, INI_WHY_TMP_INI));
             ini_fail(reason, INI_STEP_ARGUMENTS, INI_FILE_NONE);
             return -1;
         }
@@ -382,7 +360,7 @@ static int ini_create_missing(struct plat_file *f, const char *file_name,
         return -1;
     }
     // The cause is the failed call's, not that of the look that follows.
-    struct ini_reason why = {INI_STEP_NONE, INI_FILE_NONE, 0};
+    struct ini_reason why = {INI_STEP_NONE, INI_FILE_NONE, 0, -1, 0, 0};
     ini_fail(&why, INI_STEP_CREATE, INI_FILE_INI);
     if (exists == 0 && plat_exists(file_name) == 1)
         return 0; // created meanwhile: used as it is
@@ -391,31 +369,79 @@ static int ini_create_missing(struct plat_file *f, const char *file_name,
     return -1;
 }
 
+int16_t ini_edit_checked(const char *file_name, const struct ini_edit *edit,
+                         int16_t refused, const struct ini_options *options)
+{
+    struct ini_reason *reason = options ? options->reason : 0;
+    ini_note_refusal(reason, 0);
+    const int16_t result = ini_edit_file(file_name, edit, !refused, options);
+    if (refused > 0)
+        ini_note_refusal(reason, refused);
+    return result;
+}
+
 int16_t ini_put_value_ex(const char *file_name, const char *section,
                          const char *key, const char *value,
                          const struct ini_options *options)
 {
-    const struct ini_edit edit = {ini_put, ini_create_missing, section, key,
-                                  value};
-    return ini_edit_file(file_name, &edit, ini_is_put(section, key, value),
-                         options);
+    const struct ini_rules *rules = ini_rules_of(options);
+    const int classic = rules == &ini_classic;
+    const struct ini_change change = {section, key, value};
+    const struct ini_edit edit = {classic ? ini_put : ini_apply_scan,
+                                  ini_create_missing,
+                                  rules,
+                                  section,
+                                  key,
+                                  value,
+                                  &change,
+                                  1};
+    return ini_edit_checked(file_name, &edit,
+                            classic ? ini_is_put(section, key, value)
+                                    : ini_common_takes(section, key, value),
+                            options);
 }
 
 int16_t ini_put_value(const char *file_name, const char *section,
                       const char *key, const char *value)
 {
-    return ini_put_value_ex(file_name, section, key, value, 0);
+    const struct ini_edit edit = {
+        ini_put, ini_create_missing, &ini_classic, section, key, value, 0, 0};
+    return ini_edit_file(file_name, &edit, !ini_is_put(section, key, value), 0);
 }
 
 int16_t ini_remove_key_ex(const char *file_name, const char *section,
                           const char *key, const struct ini_options *options)
 {
-    const struct ini_edit edit = {ini_remove, 0, section, key, 0};
-    return ini_edit_file(file_name, &edit, 1, options);
+    const struct ini_rules *rules = ini_rules_of(options);
+    // No key line has the empty key: a key of NULL finds nothing, and
+    // removes no section (the removal without a key).
+    const struct ini_edit edit = {ini_remove,     0, rules, section,
+                                  key ? key : "", 0, 0,     0};
+    return ini_edit_checked(
+        file_name, &edit,
+        rules == &ini_classic ? 0 : ini_common_takes(section, key, 0), options);
 }
 
 int16_t ini_remove_key(const char *file_name, const char *section,
                        const char *key)
 {
     return ini_remove_key_ex(file_name, section, key, 0);
+}
+
+int16_t ini_remove_section_ex(const char *file_name, const char *section,
+                              const struct ini_options *options)
+{
+    const struct ini_rules *rules = ini_rules_of(options);
+    const struct ini_edit edit = {ini_remove, 0, rules, section, 0, 0, 0, 0};
+    return ini_edit_checked(file_name, &edit,
+                            rules == &ini_classic ? ini_is_header_name(section)
+                            : section[0]
+                                ? ini_common_takes(section, 0, 0)
+                                : INI_REFUSAL(INI_ARG_SECTION, INI_WHY_EMPTY),
+                            options);
+}
+
+int16_t ini_remove_section(const char *file_name, const char *section)
+{
+    return ini_remove_section_ex(file_name, section, 0);
 }

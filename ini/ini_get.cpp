@@ -2,16 +2,24 @@
 #include "ini_journal.h"
 #include "ini_line.h"
 #include "ini_read.h"
+#include "ini_refusal.h"
+#include "ini_scan.h"
 #include "ini_str.h"
 #include "plat.h"
 
-// A file renamed over the name between the lock and the open is not the
-// one locked: both are taken again.
-int ini_open_shared(struct plat_file *file, struct plat_lock *lock,
-                    const char *file_name)
+// Opens `file` under its shared lock. A file renamed over the name between
+// the lock and the open is not the one locked: both are taken again.
+// Returns 0 with both held, or -1 with nothing left open.
+static int ini_open_shared(struct plat_file *file, struct plat_lock *lock,
+                           const char *file_name,
+                           const struct ini_options *options)
 {
     for (int tries = 0; tries < 10; tries++) {
-        if (plat_lock(lock, file_name, PLAT_LOCK_SHARED) != 0)
+        const int locked = plat_lock(lock, file_name, PLAT_LOCK_SHARED,
+                                     options ? options->lock_wait : 0);
+        if (locked == PLAT_LOCK_TIMED_OUT)
+            ini_verdict(options->reason, INI_STEP_LOCK, INI_FILE_INI);
+        if (locked != 0)
             return -1;
         const int same = ini_open_checked(file, file_name, "rt", lock, 0);
         if (same > 0)
@@ -33,6 +41,7 @@ int ini_open_journal(struct plat_file *file, const char *file_name,
                      char name[PLAT_NAME_SIZE])
 {
     const unsigned beside = plat_dir_length(file_name);
+    int unknown = 0; // a tmp.ini there may mark the file: none can tell
     for (int where = 0; where < 3; where++) {
         int built =
             where == 0 ? ini_tmp_name(name, PLAT_NAME_SIZE, 0, ~0u)
@@ -43,61 +52,100 @@ int ini_open_journal(struct plat_file *file, const char *file_name,
                 : (!tmp_dir || !*tmp_dir
                        ? -1
                        : ini_tmp_name(name, PLAT_NAME_SIZE, tmp_dir, ~0u));
-        if (built == 0 && ini_journal_text(file, file_name, name, tmp) == 1)
+        const int got =
+            built == 0 ? ini_journal_text(file, file_name, name, tmp) : 0;
+        if (got == 1)
             return 1;
+        unknown |= got < 0;
+    }
+    // A text that a mark would hide (a Ctrl-Z first) is not read as it
+    // stands where a journal that cannot be read may hold it.
+    unsigned char first = 0;
+    return unknown && plat_peek(file, &first, 1) == 1 && first == 0x1A ? -1 : 0;
+}
+
+int ini_open_text(struct ini_text *t, const char *file_name,
+                  const struct ini_options *options)
+{
+    plat_buffer(&t->file, t->buf, sizeof t->buf);
+    plat_buffer(&t->journal, t->small, sizeof t->small);
+    if (ini_open_shared(&t->file, &t->lock, file_name, options) != 0)
+        return -1;
+    t->text = &t->file;
+    const int journal =
+        ini_open_journal(&t->file, file_name, options ? options->tmp_dir : 0,
+                         &t->journal, t->tmp_name);
+    if (journal < 0) { // a journal that cannot be read may hold the text
+        ini_close_text(t);
+        return -2;
+    }
+    if (journal) {
+        plat_close(&t->file); // only read
+        plat_buffer(&t->journal, t->buf, sizeof t->buf);
+        t->text = &t->journal;
     }
     return 0;
 }
 
-// Reads the text once from the start and stops at the first match or at
-// the end of the section's first occurrence. Until the section begins, the
-// stream passes over every piece but the headers that may name it. The
-// format upper-cases each piece before it is split; since names are
-// compared without regard to case, only the delivered value needs it, and
-// it is upper-cased as it is copied.
-static int16_t ini_find(struct plat_file *file, const char *section,
-                        const char *key, char *value_out, int16_t *step)
+void ini_close_text(struct ini_text *t)
 {
-    struct plat_pass_filter header;
-    ini_header_filter(section, INI_LINE_SIZE, &header);
-    int16_t result = INI_NOT_FOUND;
-    int in_section = 0;
-    char line[INI_LINE_SIZE];
+    plat_close(t->text); // only read
+    plat_unlock(&t->lock);
+}
+
+// Reads the text once from the start and stops at the first match, or at
+// the end of the section's first occurrence where the rules read that
+// alone. The format upper-cases each piece before it is split; since names
+// are compared without regard to case, only the delivered value needs it,
+// and it is upper-cased as it is copied.
+static int16_t ini_find(struct ini_scan *s, const struct ini_rules *rules,
+                        char *value_out, unsigned size, int16_t *step)
+{
     *step = INI_STEP_NO_SECTION;
-    for (;;) {
-        if (!in_section) {
-            // Only its header can start the section: pass over the rest.
-            int next = plat_pass_pieces(file, NULL, &header, INI_LINE_SIZE);
-            if (next <= 0) {
-                if (next < 0)
-                    result = INI_FILE_ERROR;
-                break;
+    int got;
+    while ((got = ini_seek_section(s)) > 0) {
+        *step = INI_STEP_NO_KEY;
+        ini_copy_unit(s); // the header: nothing is written
+        while ((got = ini_next_unit(s)) > 0 &&
+               (s->unit.kind == INI_UNIT_KEY || s->unit.kind == INI_UNIT_PASS))
+            if (s->unit.wanted) {
+                *step = (int16_t)rules->value(s, value_out, size);
+                return *step ? INI_FILE_ERROR : INI_FOUND;
             }
-        }
-        int n = plat_read_piece(file, line, INI_LINE_SIZE);
-        if (n == 0)
+        if (got < 0 || !rules->every_occurrence)
             break;
-        if (n < 0) {
-            result = INI_FILE_ERROR;
-            break;
-        }
-        int16_t kind = ini_line_kind(line);
-        if (!in_section) {
-            in_section = kind == LINE_SECTION && ini_section_is(line, section);
-            if (in_section)
-                *step = INI_STEP_NO_KEY;
-            continue;
-        }
-        if (kind != LINE_KEY)
-            break; // the section ended without the key
-        if (ini_key_is(line, key)) {
-            ini_value(line, value_out, INI_LINE_SIZE);
-            result = INI_FOUND;
-            break;
-        }
     }
-    if (result == INI_FILE_ERROR)
-        *step = INI_STEP_READ;
+    if (got >= 0)
+        return INI_NOT_FOUND;
+    *step = s->step ? s->step : INI_STEP_READ;
+    return INI_FILE_ERROR;
+}
+
+static int16_t ini_get(const char *file_name, const char *section,
+                       const char *key, char *value_out,
+                       const struct ini_options *options,
+                       const struct ini_rules *rules)
+{
+    struct ini_reason *why = options ? options->reason : 0;
+    ini_no_failure(why);
+    struct ini_text t;
+    const int opened = ini_open_text(&t, file_name, options);
+    if (opened != 0) {
+        if (opened < -1) // its text may be a journal's that cannot be read
+            ini_verdict(why, INI_STEP_RECOVER, INI_FILE_TMP);
+        ini_fail(why, INI_STEP_OPEN, INI_FILE_INI);
+        return INI_FILE_ERROR;
+    }
+    const int16_t file_kind =
+        t.text == &t.journal ? INI_FILE_TMP : INI_FILE_INI;
+    struct ini_scan scan;
+    ini_scan_begin(&scan, rules, t.text, 0, section, key);
+    int16_t step;
+    int16_t result =
+        ini_find(&scan, rules, value_out, ini_size_of(options), &step);
+    if (result != INI_FOUND)
+        ini_fail(why, step, file_kind);
+    ini_close_text(&t);
     return result;
 }
 
@@ -105,39 +153,14 @@ int16_t ini_get_value_ex(const char *file_name, const char *section,
                          const char *key, char *value_out,
                          const struct ini_options *options)
 {
-    struct ini_reason *why = options ? options->reason : 0;
-    ini_no_failure(why);
-    struct plat_lock lock;
-    struct plat_file file, journal;
-    unsigned char buf[PLAT_BUF_SIZE], small[PLAT_MIN_BUF_SIZE * 8];
-    char tmp_name[PLAT_NAME_SIZE];
-    plat_buffer(&file, buf, sizeof buf);
-    plat_buffer(&journal, small, sizeof small);
-    if (ini_open_shared(&file, &lock, file_name) != 0) {
-        ini_fail(why, INI_STEP_OPEN, INI_FILE_INI);
-        return INI_FILE_ERROR;
-    }
-    struct plat_file *text = &file;
-    int16_t file_kind = INI_FILE_INI;
-    if (ini_open_journal(&file, file_name, options ? options->tmp_dir : 0,
-                         &journal, tmp_name)) {
-        // Read the journal's text through the large buffer.
-        plat_close(&file); // only read
-        plat_buffer(&journal, buf, sizeof buf);
-        text = &journal;
-        file_kind = INI_FILE_TMP;
-    }
-    int16_t step;
-    int16_t result = ini_find(text, section, key, value_out, &step);
-    if (result != INI_FOUND)
-        ini_fail(why, step, file_kind);
-    plat_close(text); // only read
-    plat_unlock(&lock);
-    return result;
+    return ini_get(file_name, section, key, value_out, options,
+                   ini_rules_of(options));
 }
 
+// The plain call takes the classic rules by name, so that a program that
+// makes only plain calls links none of the others.
 int16_t ini_get_value(const char *file_name, const char *section,
                       const char *key, char *value_out)
 {
-    return ini_get_value_ex(file_name, section, key, value_out, 0);
+    return ini_get(file_name, section, key, value_out, 0, &ini_classic);
 }

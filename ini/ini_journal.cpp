@@ -25,10 +25,11 @@ static const char CTRL_Z = 0x1A;
 //
 // Version 1, which 1.0.0 wrote, ends after the "mark" line: no "head" and
 // no "body". A record is trusted only when every part checks out: the
-// first line, hex digits whose value (not 0) is the file's size less the
-// record's, the fixed lines, and a serial and a name that end within
-// their fields. The widths differ by build, and a build reads only the
-// records of its own widths; the forms in use, in bytes:
+// first line, hex digits whose value is the file's size less the record's
+// (0 for an empty text: its copy back is a cut alone and sets no mark, so
+// such a record is only ever stale), the fixed lines, and a serial and a
+// name that end within their fields. The widths differ by build, and a build
+// reads only the records of its own widths; the forms in use, in bytes:
 //
 //   version  build    J_LEN_DIGITS  J_NAME_SIZE  J_SERIAL_SIZE  record
 //   1        Linux    16            4096         40             4190
@@ -123,11 +124,12 @@ static int ini_same(const char *a, const char *b, unsigned n)
     return 1;
 }
 
-// Copies `n` bytes.
+// Copies `n` bytes; `from` may be NULL where `n` is 0, which the memory
+// copy itself does not take.
 static void ini_copy(char *to, const char *from, unsigned n)
 {
-    for (unsigned i = 0; i < n; i++)
-        to[i] = from[i];
+    if (n != 0)
+        __builtin_memcpy(to, from, n);
 }
 
 int ini_open_checked(struct plat_file *f, const char *name, const char *mode,
@@ -146,19 +148,47 @@ void ini_no_failure(struct ini_reason *reason)
     reason->step = INI_STEP_NONE;
     reason->file = INI_FILE_NONE;
     reason->error = 0;
+    reason->owner = -1;
+    reason->argument = 0;
+    reason->why = 0;
+}
+
+// Records the first failure, with the error code `error`. Returns 1 when
+// it was the first.
+static int ini_note(struct ini_reason *reason, int16_t step, int16_t file,
+                    long error)
+{
+    if (!reason || reason->step != INI_STEP_NONE)
+        return 0;
+    reason->step = step;
+    reason->file = file;
+    reason->error = error;
+    return 1;
 }
 
 void ini_fail(struct ini_reason *reason, int16_t step, int16_t file)
 {
-    if (!reason || reason->step != INI_STEP_NONE)
-        return;
-    reason->step = step;
-    reason->file = file;
     // A result of the rules, not of the system, has no error code.
-    reason->error = step == INI_STEP_NO_SECTION || step == INI_STEP_NO_KEY ||
-                            step == INI_STEP_ARGUMENTS
-                        ? 0
-                        : plat_last_error();
+    ini_note(reason, step, file,
+             step == INI_STEP_NO_SECTION || step == INI_STEP_NO_KEY ||
+                     step == INI_STEP_ARGUMENTS || step == INI_STEP_TOO_LONG ||
+                     step == INI_STEP_UTF16 || step == INI_STEP_CHANGED
+                 ? 0
+                 : plat_last_error());
+}
+
+int ini_verdict(struct ini_reason *reason, int16_t step, int16_t file)
+{
+    return ini_note(reason, step, file, 0);
+}
+
+void ini_fail_lock(struct ini_reason *reason, int locked, int16_t step,
+                   int16_t file)
+{
+    if (locked == PLAT_LOCK_TIMED_OUT)
+        ini_verdict(reason, INI_STEP_LOCK, file);
+    else
+        ini_fail(reason, step, file);
 }
 
 int ini_tmp_name(char *out, unsigned size, const char *dir, unsigned dir_len)
@@ -327,7 +357,7 @@ static int ini_record_read(struct plat_file *tmp, unsigned long size,
         fixed[J_VERSION_AT] != '0' + version)
         return 0;
     rec->text_len = ini_parse_hex(fixed + J_TEXT_AT, J_LEN_DIGITS);
-    if (rec->text_len == 0 || rec->text_len != size - record_size)
+    if (rec->text_len != size - record_size)
         return 0;
     rec->version = version;
     rec->mark[0] = CTRL_Z;
@@ -454,6 +484,8 @@ int ini_journal_marks(struct plat_file *tmp, struct plat_file *ini,
 {
     const unsigned k = ini_mark_len(rec->text_len);
     struct ini_head got, now;
+    if (k == 0)
+        return 0; // an empty text's copy back, a cut alone, sets no mark
     if (ini_head_of(ini, &got) != 0)
         return -1;
     if (got.len >= k && ini_same(got.bytes, rec->mark, k))
@@ -531,11 +563,14 @@ enum ini_finish {
 // file's lock, so that no lookup reads it meanwhile.
 static enum ini_finish ini_finish(struct plat_file *tmp, struct plat_file *ini,
                                   const struct ini_record *rec, int hold,
-                                  struct ini_reason *reason)
+                                  unsigned long wait, struct ini_reason *reason)
 {
     struct plat_lock lock;
-    if (plat_lock(&lock, rec->id.name, PLAT_LOCK_EXCLUSIVE) != 0) {
-        ini_fail(reason, INI_STEP_RECOVER, INI_FILE_INI); // gone, perhaps
+    const int locked =
+        plat_lock(&lock, rec->id.name, PLAT_LOCK_EXCLUSIVE, wait);
+    if (locked != 0) {
+        // gone, perhaps
+        ini_fail_lock(reason, locked, INI_STEP_RECOVER, INI_FILE_INI);
         return INI_FINISH_FAILED;
     }
     enum ini_finish state = INI_FINISH_FAILED;
@@ -561,7 +596,11 @@ static enum ini_finish ini_finish(struct plat_file *tmp, struct plat_file *ini,
             plat_release(&held);
     }
     plat_unlock(&lock);
-    if (state == INI_FINISH_FAILED)
+    // A file since replaced is the rules' verdict, not a system call's
+    // failure: it carries no error code.
+    if (state == INI_FINISH_FAILED && same == 0)
+        ini_verdict(reason, INI_STEP_RECOVER, INI_FILE_INI);
+    else if (state == INI_FINISH_FAILED)
         ini_fail(reason, INI_STEP_RECOVER, INI_FILE_INI);
     return state;
 }
@@ -569,13 +608,23 @@ static enum ini_finish ini_finish(struct plat_file *tmp, struct plat_file *ini,
 // What a "tmp.ini" left behind turns out to be.
 enum ini_left {
     INI_LEFT_NOT_OURS, // not the module's: left alone, the update refused
+    INI_LEFT_OTHERS,   // another user's journal: left alone, refused
     INI_LEFT_FAILED,   // not to be told or finished: kept, the update refused
     INI_LEFT_OWN_COPY, // the module's own unfinished copy: removed
     INI_LEFT_RECORD    // a record, stale or its copy back now done: removed
 };
 
+// Records that the "tmp.ini" at `tmp_name` is another user's, `owner`:
+// only that user, or an administrator, may finish or remove it.
+static int ini_others(struct ini_reason *reason, long owner)
+{
+    if (ini_verdict(reason, INI_STEP_OTHER_OWNER, INI_FILE_TMP))
+        reason->owner = owner;
+    return -1;
+}
+
 int ini_journal_recover(const char *tmp_name, struct plat_file *a,
-                        struct plat_file *b, int hold,
+                        struct plat_file *b, int hold, unsigned long wait,
                         struct ini_reason *reason)
 {
     int exists = plat_exists(tmp_name);
@@ -586,7 +635,11 @@ int ini_journal_recover(const char *tmp_name, struct plat_file *a,
     }
     // Only a regular file of the user's own with this one name is read,
     // and never through a link; anything else is somebody's, left alone.
+    // Another user's update leaves one that only its owner may read.
+    long owner = -1;
     if (plat_open(a, tmp_name, "rb") != 0) {
+        if (plat_owner_of(tmp_name, &owner) == 1)
+            return ini_others(reason, owner);
         ini_fail(reason, INI_STEP_NOT_OURS, INI_FILE_TMP);
         return -1;
     }
@@ -595,9 +648,10 @@ int ini_journal_recover(const char *tmp_name, struct plat_file *a,
     if (plat_is_own(a)) {
         const int found = ini_journal_read(a, &rec);
         if (found == 1) {
-            left = ini_finish(a, b, &rec, hold, reason) == INI_FINISH_FAILED
-                       ? INI_LEFT_FAILED
-                       : INI_LEFT_RECORD;
+            left =
+                ini_finish(a, b, &rec, hold, wait, reason) == INI_FINISH_FAILED
+                    ? INI_LEFT_FAILED
+                    : INI_LEFT_RECORD;
         } else if (found == 0) {
             // No record: the module's own unfinished copy while it is
             // unpublished (hidden), else not the module's, or not
@@ -608,16 +662,20 @@ int ini_journal_recover(const char *tmp_name, struct plat_file *a,
             ini_fail(reason, INI_STEP_READ, INI_FILE_TMP);
             left = INI_LEFT_FAILED;
         }
+    } else if (plat_owner_of(tmp_name, &owner) == 1 &&
+               ini_journal_read(a, &rec) == 1) {
+        // Read all the same (root may): the journal of another user's
+        // update.
+        left = INI_LEFT_OTHERS;
     }
-    if (left == INI_LEFT_NOT_OURS) {
-        // A verdict on the file it opened, not a failed call: no error
-        // code (the system's last one is some earlier call's).
-        int first = reason && reason->step == INI_STEP_NONE;
-        ini_fail(reason, INI_STEP_NOT_OURS, INI_FILE_TMP);
-        if (first)
-            reason->error = 0;
-    }
-    if (left == INI_LEFT_NOT_OURS || left == INI_LEFT_FAILED) {
+    // A verdict on the file it opened, not a failed call: no error code
+    // (the system's last one is some earlier call's).
+    if (left == INI_LEFT_NOT_OURS)
+        ini_verdict(reason, INI_STEP_NOT_OURS, INI_FILE_TMP);
+    if (left == INI_LEFT_OTHERS)
+        ini_others(reason, owner);
+    if (left == INI_LEFT_NOT_OURS || left == INI_LEFT_OTHERS ||
+        left == INI_LEFT_FAILED) {
         plat_close(a); // only read
         return -1;
     }
@@ -634,10 +692,16 @@ int ini_journal_recover(const char *tmp_name, struct plat_file *a,
 int ini_journal_text(struct plat_file *ini, const char *file_name,
                      const char *tmp_name, struct plat_file *tmp)
 {
-    if (plat_exists(tmp_name) != 1 || plat_open(tmp, tmp_name, "rb") != 0)
+    if (plat_exists(tmp_name) != 1)
         return 0;
+    if (plat_open(tmp, tmp_name, "rb") != 0)
+        return -1;
+    if (!plat_is_own(tmp)) {
+        plat_close(tmp); // only read
+        return -1;
+    }
     struct ini_record rec;
-    int use = plat_is_own(tmp) && ini_journal_read(tmp, &rec) == 1 &&
+    int use = ini_journal_read(tmp, &rec) == 1 &&
               plat_is_file(ini, file_name, &rec.id) == 1 &&
               ini_journal_marks(tmp, ini, &rec) == 1 && plat_seek(tmp, 0) == 0;
     if (!use) {

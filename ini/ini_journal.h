@@ -98,18 +98,20 @@ enum ini_copy ini_journal_copy_back(struct plat_file *tmp,
 // (removed), or the module's own unfinished copy (removed). Returns -1,
 // with `reason` filled in, when it must not: a "tmp.ini" that the module
 // did not write (not a regular file of the user's own with one name, or
-// without the module's record), a file its record names that is gone or
-// cannot be finished, or a failed call. `hold`: hold off signals while a
-// copy back is finished.
+// without the module's record), one of another user's, a file its record
+// names that is gone or cannot be finished, or a failed call. `hold`: hold
+// off signals while a copy back is finished; `wait`: the longest wait in
+// seconds for the lock of that file (0: no limit).
 int ini_journal_recover(const char *tmp_name, struct plat_file *a,
-                        struct plat_file *b, int hold,
+                        struct plat_file *b, int hold, unsigned long wait,
                         struct ini_reason *reason);
 
 // For a lookup of `ini` (opened by `file_name`, nothing read yet): when
 // the journal at `tmp_name` names that file and the file bears its mark
 // or a torn one, opens it in `tmp`, in text mode at the start of the text
 // the file is becoming, and returns 1; otherwise returns 0 with `tmp`
-// closed. `ini` stays open.
+// closed, or -1 where a file at `tmp_name` cannot be read or is another
+// user's, so that whether it marks `ini` cannot be told. `ini` stays open.
 int ini_journal_text(struct plat_file *ini, const char *file_name,
                      const char *tmp_name, struct plat_file *tmp);
 
@@ -128,6 +130,16 @@ void ini_no_failure(struct ini_reason *reason);
 // Records the first failure of a call in `reason` (which may be NULL):
 // the step, the file and the system's error code.
 void ini_fail(struct ini_reason *reason, int16_t step, int16_t file);
+
+// The same for a verdict on what the call found, not a failed call of the
+// system: no error code. Returns 1 when it was the first failure.
+int ini_verdict(struct ini_reason *reason, int16_t step, int16_t file);
+
+// Records a lock of `file` that plat_lock did not give (`locked`, not 0):
+// held by another process past the wait limit (INI_STEP_LOCK, no error
+// code), or else failed at `step`.
+void ini_fail_lock(struct ini_reason *reason, int locked, int16_t step,
+                   int16_t file);
 
 // Builds in `out` (`size` bytes) the name of "tmp.ini" in `dir` (NULL or
 // "" for the current directory) or, with `dir_len` given (not ~0u), in

@@ -1,4 +1,5 @@
 #include "ini_str.h"
+#include "ini_refusal.h"
 
 size_t ini_length(const char *text)
 {
@@ -26,15 +27,6 @@ const char *ini_token(const char *text, const char *delims, int n, size_t *len)
     }
 }
 
-int ini_token_is(const char *text, const char *delims, const char *name)
-{
-    for (; *name; text++, name++)
-        if (!*text || ini_is_delim(*text, delims) ||
-            ini_upper_char(*text) != ini_upper_char(*name))
-            return 0;
-    return !*text || ini_is_delim(*text, delims);
-}
-
 int ini_span_ieq(const char *span, size_t len, const char *name)
 {
     for (size_t i = 0; i < len; i++, name++)
@@ -50,4 +42,12 @@ void ini_copy_upper(char *dst, size_t size, const char *src, size_t len)
     for (size_t i = 0; i < len; i++)
         dst[i] = ini_upper_char(src[i]);
     dst[len] = 0;
+}
+
+int16_t ini_holds(const char *text, const char *set, int16_t argument)
+{
+    for (; *text; text++)
+        if (ini_is_delim(*text, set))
+            return INI_REFUSAL(argument, *text);
+    return 0;
 }

@@ -40,11 +40,6 @@ static inline int ini_is_delim(char c, const char *delims)
     return 0;
 }
 
-// Returns 1 when the token that begins at `text` (and ends at the first
-// character of `delims` or at the end) equals the zero-terminated `name`
-// without regard to ASCII letter case. Stops at the first difference.
-int ini_token_is(const char *text, const char *delims, const char *name);
-
 // Returns 1 when the `len` bytes at `span` equal the zero-terminated
 // `name` without regard to ASCII letter case, else 0.
 int ini_span_ieq(const char *span, size_t len, const char *name);

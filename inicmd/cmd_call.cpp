@@ -2,6 +2,8 @@
 // output on standard output.
 #include "cmd.h"
 
+char cmd_key[CMD_TEXT_SIZE], cmd_value[CMD_TEXT_SIZE + 2];
+
 int cmd_show(const char *text)
 {
     if (plat_out(text) != 0) {
@@ -18,8 +20,16 @@ int cmd_print(const char *text)
     return status != CMD_DONE ? status : cmd_show("\n");
 }
 
+// How long each call waits for each of its locks, in seconds.
+static unsigned long cmd_wait = 30;
+
+void cmd_lock_wait(unsigned long seconds)
+{
+    cmd_wait = seconds;
+}
+
 int cmd_begin(struct cmd_call *c, const char *file, const char *section,
-              const char *key, int writes)
+              const char *key, int writes, int rules)
 {
     c->file = c->path = file;
     c->section = section;
@@ -29,9 +39,14 @@ int cmd_begin(struct cmd_call *c, const char *file, const char *section,
     c->reason.step = INI_STEP_NONE;
     c->reason.file = INI_FILE_NONE;
     c->reason.error = 0;
+    c->reason.argument = INI_ARG_NONE;
+    c->reason.why = 0;
     c->options.tmp_dir = c->tmp_dir;
     c->options.hold_signals = 1;
     c->options.reason = &c->reason;
+    c->options.rules = rules;
+    c->options.size = CMD_TEXT_SIZE;
+    c->options.lock_wait = cmd_wait;
     if (plat_dir_of(file, c->tmp_dir, sizeof c->tmp_dir) != 0) {
         cmd_fail_name("the directory's name is too long: ", file, 0);
         return CMD_FILE_ERROR;
@@ -53,4 +68,33 @@ void cmd_end(struct cmd_call *c)
 {
     if (c->path != c->file)
         plat_stdin_done(c->path);
+}
+
+// Returns the length of `text`, 0 for NULL, counting no further than one
+// byte past the longest text the command takes.
+static unsigned long cmd_text_length(const char *text)
+{
+    unsigned long n = 0;
+    while (text != 0 && text[n] && n <= PLAT_TEXT_LIMIT)
+        n++;
+    return n;
+}
+
+int cmd_fits(struct cmd_call *c)
+{
+    const char *const texts[] = {c->section, c->key, c->value};
+    const int16_t arguments[] = {INI_ARG_SECTION, INI_ARG_KEY, INI_ARG_VALUE};
+    for (unsigned i = 0; i < 3; i++)
+        if (cmd_text_length(texts[i]) > PLAT_TEXT_LIMIT)
+            return cmd_refuse(c, arguments[i], INI_WHY_TOO_LONG);
+    return CMD_DONE;
+}
+
+int cmd_refuse(struct cmd_call *c, int16_t argument, int16_t why)
+{
+    c->reason.step = INI_STEP_ARGUMENTS;
+    c->reason.file = INI_FILE_NONE;
+    c->reason.argument = argument;
+    c->reason.why = why;
+    return cmd_failed(c, INI_FILE_ERROR);
 }

@@ -9,13 +9,17 @@ int cmd_put(struct cmd_call *c)
     return result == INI_UPDATED ? CMD_DONE : cmd_failed(c, result);
 }
 
-int cmd_del(const char *file, const char *section, const char *key)
+int cmd_del(const char *file, const char *section, const char *key, int rules)
 {
     struct cmd_call c;
-    int status = cmd_begin(&c, file, section, key, 1);
+    int status = cmd_begin(&c, file, section, key, 1, rules);
+    if (status == CMD_DONE && rules == INI_RULES_COMMON)
+        status = cmd_fits(&c);
     if (status != CMD_DONE)
         return status;
-    int16_t result = ini_remove_key_ex(c.path, section, key, &c.options);
+    int16_t result = key != 0
+                         ? ini_remove_key_ex(c.path, section, key, &c.options)
+                         : ini_remove_section_ex(c.path, section, &c.options);
     return result == INI_UPDATED ? CMD_DONE : cmd_failed(&c, result);
 }
 
@@ -28,34 +32,26 @@ static int cmd_print_key(const char *key, const char *value)
     return status == CMD_DONE ? cmd_print(value) : status;
 }
 
-// The listing calls say nothing of why they failed: the message names the
-// file alone.
-static int cmd_list_failed(struct cmd_call *c)
-{
-    c->reason.step = INI_STEP_READ;
-    c->reason.file = INI_FILE_INI;
-    c->reason.error = 0;
-    return cmd_failed(c, INI_FILE_ERROR);
-}
-
-int cmd_list(const char *file, const char *section)
+// Each item goes out as it is found: where a later one fails, those
+// before it stand, and the message follows them.
+int cmd_list(const char *file, const char *section, int rules)
 {
     struct cmd_call c;
-    int status = cmd_begin(&c, file, section ? section : "", "", 0);
+    int status = cmd_begin(&c, file, section, 0, 0, rules);
     if (status != CMD_DONE)
         return status;
     struct ini_cursor cursor = {};
-    char key[INI_LINE_SIZE], value[INI_LINE_SIZE];
     int16_t result;
     while (status == CMD_DONE) {
         if (section == 0) {
-            result = ini_next_section(c.path, &cursor, key);
+            result = ini_next_section_ex(c.path, &cursor, cmd_key, &c.options);
             if (result == INI_FOUND)
-                status = cmd_print(key);
+                status = cmd_print(cmd_key);
         } else {
-            result = ini_next_key(c.path, section, &cursor, key, value);
+            result = ini_next_key_ex(c.path, section, &cursor, cmd_key,
+                                     cmd_value, &c.options);
             if (result == INI_FOUND)
-                status = cmd_print_key(key, value);
+                status = cmd_print_key(cmd_key, cmd_value);
         }
         if (result != INI_FOUND)
             break;
@@ -64,7 +60,7 @@ int cmd_list(const char *file, const char *section)
     if (status != CMD_DONE)
         return status;
     if (result == INI_FILE_ERROR)
-        return cmd_list_failed(&c);
+        return cmd_failed(&c, result);
     // The end of the listing; a section without an occurrence is not found.
     return section != 0 && !cursor.section_seen ? CMD_NOT_FOUND : CMD_DONE;
 }

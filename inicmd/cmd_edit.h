@@ -9,12 +9,13 @@
 // key or the section where missing. Returns the exit status.
 int cmd_put(struct cmd_call *c);
 
-// del FILE SECTION KEY: removes the key. Returns the exit status.
-int cmd_del(const char *file, const char *section, const char *key);
+// del FILE SECTION [KEY]: removes the key, or with a NULL `key` every
+// occurrence of the section (the common rules only), under `rules`.
+// Returns the exit status.
+int cmd_del(const char *file, const char *section, const char *key, int rules);
 
-// list FILE [SECTION]: prints each section name, or each key=value of the
-// section's first occurrence (NULL `section`: the names). Returns the exit
-// status.
-int cmd_list(const char *file, const char *section);
+// list FILE [SECTION]: prints each section name (NULL `section`), or each
+// key=value of the section as `rules` read it. Returns the exit status.
+int cmd_list(const char *file, const char *section, int rules);
 
 #endif

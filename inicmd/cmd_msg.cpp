@@ -31,7 +31,7 @@ void cmd_say(const char *text)
 void cmd_say_name(const char *name)
 {
     static const char hex[] = "0123456789abcdef";
-    for (; *name; name++) {
+    for (; name != 0 && *name; name++) {
         unsigned char c = (unsigned char)*name;
         if (c >= 0x20 && c != 0x7F) {
             cmd_say_char((char)c);
@@ -158,9 +158,35 @@ static void cmd_say_reason_file(const struct cmd_call *c)
     }
 }
 
-// The message of each step, INI_STEP_NONE (0) to INI_STEP_CHANGED (15),
-// each ended by a zero byte. Besides plain text they hold codes for what
-// the call gives:
+// What the call asked for that the module found too long or holding a
+// zero byte: the value of a get, an item of a listing.
+static void cmd_say_item(const struct cmd_call *c)
+{
+    if (c->section == 0) {
+        cmd_say("a section name in ");
+    } else {
+        cmd_say(c->key != 0 ? "the value of " : "a key or value in [");
+        if (c->key != 0) {
+            cmd_say_name(c->key);
+            cmd_say(" in [");
+        }
+        cmd_say_name(c->section);
+        cmd_say("] of ");
+    }
+    cmd_say_file(c);
+}
+
+// The command's own messages, behind the steps': for a file that an open
+// refused as no regular file (the INI file, or a tmp.ini in the way), and
+// for a lock that another process held longer than the command waits
+// (INI_STEP_LOCK without an error code).
+enum {
+    CMD_NOT_FILE = INI_STEP_OTHER_OWNER + 1,
+    CMD_NOT_FILE_IN_WAY,
+    CMD_LOCKED
+};
+
+// The codes for what the call gives in the texts below, besides plain text.
 #define F "\001" // the INI file as the user named it
 #define T "\002" // tmp.ini with its directory
 #define R "\003" // the file the reason names (INI, tmp.ini, directory)
@@ -168,8 +194,43 @@ static void cmd_say_reason_file(const struct cmd_call *c)
 #define K "\005" // the key
 #define E "\006" // ": " and the system's reason, if it gave one
 #define V "\007" // "update" for a verb that writes, else "read"
-#define A "\010" // why the arguments were refused
+#define A "\010" // why the arguments were refused (cmd_why_texts)
+#define I "\016" // the value or the item of a listing that was too long
+#define L "\017" // the longest value, key or name the command takes
+#define N "\021" // the refused argument's name, and " may not "
+#define C "\022" // the key's first byte
+#define M "\023" // the most characters or bytes the argument may hold
+#define O "\024" // the user id of tmp.ini's owner
+
+// The tables below hold texts, each after its key's byte and ended by a
+// zero byte: the names of the arguments (INI_ARG_*) and why the arguments
+// were refused (INI_WHY_*).
 // clang-format off
+static const char cmd_argument_texts[] =
+    "\001the section name\0"
+    "\002the key\0"
+    "\004the value\0"
+    "\006key and value together";
+static const char cmd_why_texts[] =
+    "\001" N "be empty\0"
+    "\002" N "begin or end with a blank\0"
+    "\003" N "begin with '" C "'\0"
+    "\004" N "be longer than " M "\0"
+    "\005" "key " K " stands past the first 99 characters of a line\0"
+    "\006[" S "] ends inside its header's line: no place for the new key\0"
+    "\007[" S "] ends the file without its ']': no place for the new key\0"
+    "\010" "it is tmp.ini itself\0"
+    "\t" N "hold a tab\0"
+    "\n" N "hold an LF\0"
+    "\r" N "hold a CR\0"
+    "\032" N "hold a Ctrl-Z\0"
+    " " N "hold a blank\0"
+    "=" N "hold '='\0"
+    "[" N "hold '['\0"
+    "]" N "hold ']'";
+
+// The message of each step, INI_STEP_NONE (0) to INI_STEP_OTHER_OWNER
+// (18), then the command's own, each ended by a zero byte.
 static const char cmd_step_texts[] =
     "cannot " V " " F E "\0"                                   // NONE
     "cannot " V " " F ": " A "\0"                              // ARGUMENTS
@@ -187,7 +248,14 @@ static const char cmd_step_texts[] =
     "cannot remove " R E "\0"                                  // REMOVE
     "no section [" S "] in " F "\0"                            // NO_SECTION
     "no key " K " in section [" S "] of " F "\0"               // NO_KEY
-    F " was replaced during the call" E;                      // CHANGED
+    F " was replaced during the call" E "\0"                  // CHANGED
+    I " is longer than " L " bytes or holds a zero byte\0"     // TOO_LONG
+    "cannot " V " " F ": it is UTF-16 text\0"                  // UTF16
+    R " was left by an update of user " O ": only that user or "
+        "an administrator can finish or remove it\0"           // OTHER_OWNER
+    R " is not a regular file\0"                               // CMD_NOT_FILE
+    R " is in the way: it is not a regular file\0"       // CMD_NOT_FILE_IN_WAY
+    R " is locked by another process";                         // CMD_LOCKED
 // clang-format on
 #undef F
 #undef T
@@ -197,6 +265,43 @@ static const char cmd_step_texts[] =
 #undef E
 #undef V
 #undef A
+#undef I
+#undef L
+#undef N
+#undef C
+#undef M
+#undef O
+
+// Returns the text after the one that `text` begins.
+static const char *cmd_next_text(const char *text)
+{
+    return text + cmd_length(text) + 1;
+}
+
+// The text after the byte `key` in `table` of `size` bytes (see above),
+// or NULL.
+static const char *cmd_keyed(const char *table, unsigned size, int key)
+{
+    for (const char *t = table; t < table + size; t = cmd_next_text(t + 1))
+        if ((unsigned char)*t == key)
+            return t + 1;
+    return 0;
+}
+
+static void cmd_say_step(const struct cmd_call *c, const char *text);
+
+// Why the arguments were refused, as reason.argument and reason.why say;
+// for a why that the command does not know, that they cannot be written
+// as given.
+static void cmd_say_refused(const struct cmd_call *c)
+{
+    const char *text =
+        c->reason.why == 0
+            ? 0
+            : cmd_keyed(cmd_why_texts, sizeof cmd_why_texts, c->reason.why);
+    cmd_say_step(c, text ? text
+                         : "a name or the value cannot be written as given");
+}
 
 // Writes the message `text` of the call `c`, its codes expanded.
 static void cmd_say_step(const struct cmd_call *c, const char *text)
@@ -225,13 +330,35 @@ static void cmd_say_step(const struct cmd_call *c, const char *text)
             cmd_say(c->writes ? "update" : "read");
             break;
         case 8:
-            // The module's limits: "key=value" and its newline in one
-            // 99-character piece; no LF, CR or Ctrl-Z; names it can read
-            // back.
-            cmd_say(c->value != 0 &&
-                            cmd_length(c->key) + cmd_length(c->value) > 97
-                        ? "the key and the value are over 97 characters"
-                        : "a name or the value cannot be written as given");
+            cmd_say_refused(c);
+            break;
+        case 14:
+            cmd_say_item(c);
+            break;
+        case 15:
+            cmd_say_number(PLAT_TEXT_LIMIT);
+            break;
+        case 17:
+            cmd_say_name(cmd_keyed(cmd_argument_texts,
+                                   sizeof cmd_argument_texts,
+                                   c->reason.argument));
+            cmd_say(" may not ");
+            break;
+        case 18: {
+            const char first[2] = {c->key ? *c->key : '\0', 0};
+            cmd_say_name(first);
+            break;
+        }
+        case 19:
+            if (c->options.rules == INI_RULES_CLASSIC) {
+                cmd_say("97 characters");
+            } else {
+                cmd_say_number(PLAT_TEXT_LIMIT);
+                cmd_say(" bytes");
+            }
+            break;
+        case 20:
+            cmd_say_number((unsigned long)c->reason.owner);
             break;
         default:
             cmd_say_char(*text);
@@ -242,17 +369,25 @@ static void cmd_say_step(const struct cmd_call *c, const char *text)
 int cmd_failed(const struct cmd_call *c, int16_t result)
 {
     int step = c->reason.step;
+    const long error = c->reason.error;
     if (result == INI_NOT_FOUND) {
         if (!c->writes)
             return CMD_NOT_FOUND; // a script asks: no message
         if (step != INI_STEP_NO_SECTION)
             step = INI_STEP_NO_KEY;
-    } else if (step < 0 || step > INI_STEP_CHANGED) {
+    } else if (step < 0 || step > INI_STEP_OTHER_OWNER) {
         step = INI_STEP_NONE;
+    } else if (error == PLAT_ERROR_NOT_FILE &&
+               (step == INI_STEP_OPEN || step == INI_STEP_REOPEN)) {
+        step = CMD_NOT_FILE;
+    } else if (error == PLAT_ERROR_NOT_FILE && step == INI_STEP_NOT_OURS) {
+        step = CMD_NOT_FILE_IN_WAY;
+    } else if (step == INI_STEP_LOCK && error == 0) {
+        step = CMD_LOCKED;
     }
     const char *text = cmd_step_texts;
     for (; step > 0; step--)
-        text += cmd_length(text) + 1;
+        text = cmd_next_text(text);
     cmd_begin_line();
     cmd_say_step(c, text);
     cmd_said();

@@ -10,13 +10,21 @@
 #include "cmd_version.h"
 
 static const char CMD_USAGE_TEXT[] =
-    "usage: ini get FILE SECTION KEY\n"
+    "usage: ini get [-d DEFAULT] FILE SECTION KEY\n"
     "       ini set FILE SECTION KEY VALUE\n"
     "       ini set -i FILE SECTION KEY  (VALUE: a line of standard input)\n"
     "       ini set -c [-i] FILE SECTION KEY [VALUE]  (-c: add if missing)\n"
-    "       ini del FILE SECTION KEY\n"
+    "       ini del FILE SECTION [KEY]  (without KEY: the whole section)\n"
     "       ini list FILE [SECTION]\n"
     "       ini --help | -h | --version\n"
+    "Options stand after the verb, in any order, before FILE; -- ends them.\n"
+    "  --classic  the classic rules: values upper-cased, cut at a blank or "
+    "'='\n"
+    "  -d, --default DEFAULT  get prints it where FILE, SECTION or KEY is "
+    "absent\n"
+    "  --wait SECONDS  wait for each lock at most that long (30; 0: no "
+    "limit)\n"
+    "By default values are read and written whole, as the file holds them.\n"
     "Exit status: 0 done, 1 not found, 2 file error, 3 wrong usage.\n";
 
 // The lines of the usage on what the build takes beyond the verbs, where
@@ -24,7 +32,7 @@ static const char CMD_USAGE_TEXT[] =
 static const char CMD_STDIN_NOTE[] =
     "FILE - is standard input for get and list.\n";
 static const char CMD_SLASH_NOTE[] =
-    "/I and /C may stand for -i and -c, /? for --help.\n";
+    "/I, /C and /D may stand for -i, -c and -d, /? for --help.\n";
 
 // Returns 1 when `word` is `name` (lower case) without regard to ASCII
 // letter case: DOS users type commands in either.
@@ -59,6 +67,20 @@ static int cmd_looks_like_option(const char *word)
     return PLAT_SLASH_OPTIONS && word[0] == '/' && word[1] != 0 && word[2] == 0;
 }
 
+// Reads `word`, decimal digits alone, into *seconds. Returns 1, or 0 for
+// anything else or a number past a day's seconds a thousand times over.
+static int cmd_seconds(const char *word, unsigned long *seconds)
+{
+    unsigned long n = 0;
+    for (const char *p = word; *p; p++) {
+        if (*p < '0' || *p > '9' || n > 86400000ul / 10)
+            return 0;
+        n = n * 10 + (unsigned long)(*p - '0');
+    }
+    *seconds = n;
+    return *word != 0 && n <= 86400000ul;
+}
+
 // Prints the usage on the error output (wrong usage) or on standard
 // output (asked for). Returns the exit status.
 static int cmd_usage(int asked)
@@ -78,25 +100,55 @@ static int cmd_usage(int asked)
     return asked ? status : CMD_USAGE;
 }
 
-static int cmd_get(const char *file, const char *section, const char *key)
+// A verb that writes, given "-" for FILE: where "-" is standard input (the
+// builds that copy it), that cannot be updated; elsewhere no such FILE is
+// taken. Returns the exit status.
+static int cmd_updates_stdin(void)
+{
+    if (!PLAT_STDIN_COPY)
+        return cmd_usage(0);
+    plat_err("ini: standard input cannot be updated\n");
+    return CMD_USAGE;
+}
+
+// get [-d DEFAULT] FILE SECTION KEY, `args` the words after the options.
+// With a `fallback` (DEFAULT), a section or key that is not there, or a
+// FILE that is not (nor perhaps its directory), prints the fallback as
+// given, whatever its length: it is no text of the file and fills no
+// buffer. Every other failure stays one.
+static int cmd_get(char **args, int rules, const char *fallback)
 {
     struct cmd_call c;
-    int status = cmd_begin(&c, file, section, key, 0);
+    int status = cmd_begin(&c, args[0], args[1], args[2], 0, rules);
     if (status != CMD_DONE)
         return status;
-    char value[INI_LINE_SIZE];
-    int16_t result = ini_get_value_ex(c.path, section, key, value, &c.options);
+    int16_t result =
+        ini_get_value_ex(c.path, c.section, c.key, cmd_value, &c.options);
     cmd_end(&c);
-    return result == INI_FOUND ? cmd_print(value) : cmd_failed(&c, result);
+    if (result == INI_FOUND)
+        return cmd_print(cmd_value);
+    if (fallback != 0 &&
+        (result == INI_NOT_FOUND ||
+         (c.reason.step == INI_STEP_OPEN && c.reason.file == INI_FILE_INI &&
+          PLAT_ERROR_MISSING(c.reason.error))))
+        return cmd_print(fallback);
+    return cmd_failed(&c, result);
 }
 
 // Reads the value of "set -i": the first line of standard input, without
-// its LF or CR LF, into `value`. Returns 0, or the exit status after a
+// its LF or CR LF, into cmd_value. Returns 0, or the exit status after a
 // message: a value is never cut, nor one with a zero byte passed on cut
-// there; one too long for `value` is too long for the module too.
-static int cmd_read_value(struct cmd_call *c, char *value)
+// there. The line stops where it is too long to be a value: under the
+// classic rules at 99 bytes, too long for the module's line; under the
+// common rules at two bytes past the longest value, a CR and one more,
+// which cmd_fits refuses.
+static int cmd_read_value(struct cmd_call *c)
 {
-    unsigned len = 0;
+    const unsigned long room = c->options.rules == INI_RULES_CLASSIC
+                                   ? INI_LINE_SIZE - 1
+                                   : PLAT_TEXT_LIMIT + 2;
+    char *value = cmd_value;
+    unsigned long len = 0;
     const char *fault = 0;
     for (;;) {
         char ch;
@@ -115,10 +167,13 @@ static int cmd_read_value(struct cmd_call *c, char *value)
         }
         value[len++] = ch;
         value[len] = 0;
-        if (len + 1 >= INI_LINE_SIZE) {
+        if (len >= room) {
             c->value = value;
-            c->reason.step = INI_STEP_ARGUMENTS;
-            return cmd_failed(c, INI_FILE_ERROR);
+            return cmd_refuse(c,
+                              c->options.rules == INI_RULES_CLASSIC
+                                  ? INI_ARG_KEY | INI_ARG_VALUE
+                                  : INI_ARG_VALUE,
+                              INI_WHY_TOO_LONG);
         }
     }
     if (len > 0 && value[len - 1] == '\r')
@@ -128,16 +183,17 @@ static int cmd_read_value(struct cmd_call *c, char *value)
 
 // set [-c] [-i] FILE SECTION KEY [VALUE], `args` the words after the
 // options.
-static int cmd_set(char **args, int from_stdin, int create)
+static int cmd_set(char **args, int from_stdin, int create, int rules)
 {
     struct cmd_call c;
-    char line[INI_LINE_SIZE];
-    int status = cmd_begin(&c, args[0], args[1], args[2], 1);
+    int status = cmd_begin(&c, args[0], args[1], args[2], 1, rules);
     c.value = args[3];
     if (status == CMD_DONE && from_stdin) {
-        status = cmd_read_value(&c, line);
-        c.value = line;
+        status = cmd_read_value(&c);
+        c.value = cmd_value;
     }
+    if (status == CMD_DONE && rules == INI_RULES_COMMON)
+        status = cmd_fits(&c);
     if (status != CMD_DONE)
         return status;
     if (create)
@@ -161,10 +217,13 @@ int main(int argc, char **argv)
     if (argc == 2 && cmd_is(verb, "--version"))
         return cmd_print("ini " CMD_VERSION);
 
-    // Options stand right after the verb; "--" ends them, and "-" alone
-    // is a FILE: standard input for the verbs that read.
+    // Options stand right after the verb, in any order; "--" ends them,
+    // and "-" alone is a FILE: standard input for the verbs that read.
     char **args = argv + 2;
-    int count = argc - 2, from_stdin = 0, create = 0;
+    int count = argc - 2, from_stdin = 0, create = 0, classic = 0, waits = 0;
+    int defaults = 0;
+    const char *fallback = 0; // get's DEFAULT, any word, "-" and "--" too
+    unsigned long wait = 30;  // seconds for each lock; 0: as long as it takes
     while (count > 0 && cmd_looks_like_option(*args)) {
         const char *word = *args++;
         count--;
@@ -174,21 +233,37 @@ int main(int argc, char **argv)
             from_stdin++;
         else if (cmd_is_option(word, 'c') || cmd_is(word, "--create"))
             create++;
+        else if (cmd_is(word, "--classic"))
+            classic++;
+        else if (count > 0 &&
+                 (cmd_is_option(word, 'd') || cmd_is(word, "--default")))
+            fallback = *args++, count--, defaults++;
+        else if (cmd_is(word, "--wait") && count > 0 &&
+                 cmd_seconds(*args, &wait))
+            args++, count--, waits++;
         else
             return cmd_usage(0);
     }
+    cmd_lock_wait(wait);
+    // The common rules, or with --classic the classic ones, which remove
+    // no section.
+    const int rules = classic ? INI_RULES_CLASSIC : INI_RULES_COMMON;
     int reads_stdin = count > 0 && cmd_is(args[0], "-");
-    if (cmd_is(verb, "set")) {
-        if (from_stdin < 2 && create < 2 && count == 4 - from_stdin &&
-            !reads_stdin)
-            return cmd_set(args, from_stdin, create);
+    if (classic > 1 || waits > 1 || defaults > cmd_is(verb, "get")) {
+        // an option twice, or a DEFAULT for a verb other than get
+    } else if (cmd_is(verb, "set")) {
+        if (from_stdin < 2 && create < 2 && count == 4 - from_stdin)
+            return reads_stdin ? cmd_updates_stdin()
+                               : cmd_set(args, from_stdin, create, rules);
     } else if (from_stdin + create == 0) {
         if (count == 3 && cmd_is(verb, "get"))
-            return cmd_get(args[0], args[1], args[2]);
-        if (count == 3 && !reads_stdin && cmd_is(verb, "del"))
-            return cmd_del(args[0], args[1], args[2]);
+            return cmd_get(args, rules, fallback);
+        if ((count == 3 || (count == 2 && !classic)) && cmd_is(verb, "del"))
+            return reads_stdin ? cmd_updates_stdin()
+                               : cmd_del(args[0], args[1],
+                                         count == 3 ? args[2] : 0, rules);
         if ((count == 1 || count == 2) && cmd_is(verb, "list"))
-            return cmd_list(args[0], count == 2 ? args[1] : 0);
+            return cmd_list(args[0], count == 2 ? args[1] : 0, rules);
     }
     return cmd_usage(0);
 }

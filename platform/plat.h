@@ -172,6 +172,22 @@ long plat_read_bytes(struct plat_file *f, void *buf, unsigned size);
    (fewer at the end of the file), or -1. */
 long plat_peek(struct plat_file *f, void *buf, unsigned size);
 
+/* Looks at the next bytes without reading them: fills the buffer toward
+   `want` bytes from the next unread one (as many as fit, or as the text
+   has) and points *bytes at them. Returns how many there are (fewer than
+   `want` where the text ends first or the buffer is full), or -1. The
+   bytes stay valid until the next call on `f` but plat_skip. */
+long plat_view(struct plat_file *f, unsigned want, const unsigned char **bytes);
+
+/* Reads the next `n` bytes, which plat_view has shown, without copying
+   them. */
+void plat_skip(struct plat_file *f, unsigned n);
+
+/* Goes back (or on) to byte `offset` of a stream that is only read, to
+   read it again as it was read before: from the buffer where it still
+   holds that byte, else by a seek. Returns 0 or -1. */
+int plat_reread(struct plat_file *f, unsigned long offset);
+
 /* How a stream takes its bytes, as plat_text_mode sets it. */
 enum plat_text {
     /* Raw bytes, as "rb" and "r+b" open them: a Ctrl-Z is a byte like any

@@ -11,7 +11,8 @@
  *
  * The backend's plat_config.h says what the programs may count on:
  * PLAT_SLASH_OPTIONS, where the system's programs take options written
- * with '/', and PLAT_STDIN_COPY, where plat_stdin_copy makes a copy.
+ * with '/'; PLAT_STDIN_COPY, where plat_stdin_copy makes a copy; and
+ * PLAT_TEXT_LIMIT, the longest value, key or name their buffers hold.
  */
 #ifndef PLAT_PLAT_CONSOLE_H
 #define PLAT_PLAT_CONSOLE_H

@@ -42,19 +42,26 @@ int plat_is_file(struct plat_file *f, const char *name,
     return plat_raw_is_file(f->handle, name, id);
 }
 
+int plat_names_file(const char *name, const struct plat_file_id *id)
+{
+    PLAT_SEAM(PLAT_OP_IDENTIFY, name);
+    return plat_raw_names_file(name, id);
+}
+
 #if PLAT_LOCKS
 // A lock is on an open file, not a name: when another process gives the
 // name to a new file between the open and the lock, the lock protects
 // nothing, so it is taken again on the new one.
 static int plat_lock_on(struct plat_lock *l, const char *name,
-                        enum plat_lock_kind kind)
+                        enum plat_lock_kind kind, unsigned long seconds)
 {
     for (int tries = 0; tries < 100; tries++) {
         if (plat_raw_lock_open(&l->handle, name, kind) != 0)
             return -1;
         PLAT_SEAM_COUNT(PLAT_OP_LOCK_WAIT, name);
-        if (plat_raw_lock_wait(l->handle, kind) != 0)
-            return -1;
+        int waited = plat_raw_lock_wait(l->handle, kind, seconds);
+        if (waited != 0)
+            return waited;
         int held = plat_raw_lock_check(l->handle, name, kind);
         if (held != 0)
             return held > 0 ? 0 : -1;
@@ -65,36 +72,32 @@ static int plat_lock_on(struct plat_lock *l, const char *name,
 
 #if PLAT_LOCK_DIRECTORY_BY_NAME
 // Kept apart, so that a file's lock takes no name buffer on the stack.
-__attribute__((noinline)) static int plat_lock_dir(struct plat_lock *l,
-                                                   const char *name)
+__attribute__((noinline)) static int
+plat_lock_dir(struct plat_lock *l, const char *name, unsigned long seconds)
 {
     char dir[PLAT_NAME_SIZE];
     if (plat_dir_of(name, dir, sizeof dir) != 0)
         return -1;
-    return plat_lock_on(l, dir, PLAT_LOCK_DIRECTORY);
+    return plat_lock_on(l, dir, PLAT_LOCK_DIRECTORY, seconds);
 }
 #endif
-#endif
 
-int plat_lock(struct plat_lock *l, const char *name, enum plat_lock_kind kind)
+int plat_lock(struct plat_lock *l, const char *name, enum plat_lock_kind kind,
+              unsigned long seconds)
 {
     PLAT_SEAM(PLAT_OP_LOCK, name);
-#if !PLAT_LOCKS
-    (void)l, (void)name, (void)kind;
-    return 0; // one program runs at a time: nothing need be locked
-#else
 #if PLAT_LOCK_DIRECTORY_BY_NAME
     if (kind == PLAT_LOCK_DIRECTORY)
-        return plat_lock_dir(l, name);
+        return plat_lock_dir(l, name, seconds);
 #endif
-    return plat_lock_on(l, name, kind);
-#endif
+    return plat_lock_on(l, name, kind, seconds);
 }
 
 int plat_lock_holds(const struct plat_lock *l, const struct plat_file *f)
 {
     return plat_raw_lock_holds(l, f->handle);
 }
+#endif
 
 // What the buffer holds is written first: a backend may close the file to
 // publish it.

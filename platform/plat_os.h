@@ -43,6 +43,12 @@ int plat_exists(const char *name);
    system has owners and links). */
 int plat_is_own(const struct plat_file *f);
 
+/* Returns 1 when `name` names a regular file (not a link) that another
+   user owns, and stores that user's id in *owner; 0 when it does not, or
+   where that cannot be told (DOS has no owners; on Windows the owner of a
+   file that admits its owner alone cannot be read by another user). */
+int plat_owner_of(const char *name, long *owner);
+
 /*
  * What names a file: `name` its full name (from the root, links resolved),
  * `serial` what tells it from a file that later takes the same name (device
@@ -65,15 +71,24 @@ int plat_identify(struct plat_file *f, const char *name,
 int plat_is_file(struct plat_file *f, const char *name,
                  const struct plat_file_id *id);
 
+/* Returns 1 when `name` names now the file `id` names (as plat_is_file
+   tells it, of what the name opens), 0 when it names another or nothing,
+   -1 when that cannot be told. */
+int plat_names_file(const char *name, const struct plat_file_id *id);
+
 /*
  * An advisory lock, held between the processes that take it through
  * plat_lock: a file's shared lock beside other shared ones, its exclusive
  * lock alone; PLAT_LOCK_DIRECTORY takes the exclusive lock of the
- * directory that holds `name`. plat_lock waits until it is given, and the
- * lock is on the file that `name` names once it is held. Returns 0, or -1
- * when the file cannot be opened (only regular files and directories are)
- * or the system takes no lock there. Where one program runs at a time,
- * nothing need be locked: it returns 0.
+ * directory that holds `name`. plat_lock waits until it is given, with
+ * `seconds` not 0 at most about that long for each file it is offered
+ * (the name may move to another file meanwhile), and the lock is on the
+ * file that `name` names once it is held. Returns 0; PLAT_LOCK_TIMED_OUT
+ * when another process held it all that while; -1 when the file cannot be
+ * opened (only regular files and directories are) or the system takes no
+ * lock there. Nothing is left open but a lock held. A signal that ends
+ * the program ends it during the wait too. Where one program runs at a
+ * time, nothing need be locked: it returns 0.
  */
 struct plat_lock {
     plat_handle handle;
@@ -83,12 +98,30 @@ enum plat_lock_kind {
     PLAT_LOCK_EXCLUSIVE,
     PLAT_LOCK_DIRECTORY
 };
-int plat_lock(struct plat_lock *l, const char *name, enum plat_lock_kind kind);
+#define PLAT_LOCK_TIMED_OUT 1
+/* plat_lock_holds returns 1 when the stream `f` is the file that `l` locks
+   (where nothing is locked: always). */
+#if PLAT_LOCKS
+int plat_lock(struct plat_lock *l, const char *name, enum plat_lock_kind kind,
+              unsigned long seconds);
 void plat_unlock(struct plat_lock *l);
-
-/* Returns 1 when the stream `f` is the file that `l` locks (where nothing
-   is locked: always). */
 int plat_lock_holds(const struct plat_lock *l, const struct plat_file *f);
+#else
+/* Nothing is locked, so the callers' code for a lock not given goes. */
+static inline int plat_lock(struct plat_lock *, const char *,
+                            enum plat_lock_kind, unsigned long)
+{
+    return 0;
+}
+static inline void plat_unlock(struct plat_lock *)
+{
+}
+static inline int plat_lock_holds(const struct plat_lock *,
+                                  const struct plat_file *)
+{
+    return 1;
+}
+#endif
 
 /*
  * A file that "w+tx" created has no name yet where the system can keep a

@@ -59,6 +59,7 @@ int plat_raw_identify(plat_handle h, const char *name,
                       struct plat_file_id *id); /* `id` comes zeroed */
 int plat_raw_is_file(plat_handle h, const char *name,
                      const struct plat_file_id *id);
+int plat_raw_names_file(const char *name, const struct plat_file_id *id);
 int plat_raw_lock_holds(const struct plat_lock *l, plat_handle h);
 int plat_raw_is_unpublished(plat_handle h, const char *name);
 /* Publishes the file of *h by `name`, as plat_publish tells. A backend
@@ -72,14 +73,16 @@ int plat_raw_publish(plat_handle *h, const char *name, unsigned long at);
  * (elsewhere one program runs at a time): plat_raw_lock_open opens
  * what the lock of `kind` on `name` is on (with PLAT_LOCK_DIRECTORY_BY_NAME
  * `name` is then the directory's own name, else that of a file in it);
- * plat_raw_lock_wait waits until the lock is given; plat_raw_lock_check
- * returns 1 when the lock is held on what `name` names now, 0 when the
- * name has moved meanwhile (the lock is given up), -1 when a call failed.
- * On -1 from the last two, nothing is left open.
+ * plat_raw_lock_wait waits until the lock is given, with `seconds` not 0
+ * at most about that long (then PLAT_LOCK_TIMED_OUT, nothing left open);
+ * plat_raw_lock_check returns 1 when the lock is held on what `name` names
+ * now, 0 when the name has moved meanwhile (the lock is given up), -1 when
+ * a call failed. On -1 from the last two, nothing is left open.
  */
 int plat_raw_lock_open(plat_handle *h, const char *name,
                        enum plat_lock_kind kind);
-int plat_raw_lock_wait(plat_handle h, enum plat_lock_kind kind);
+int plat_raw_lock_wait(plat_handle h, enum plat_lock_kind kind,
+                       unsigned long seconds);
 int plat_raw_lock_check(plat_handle h, const char *name,
                         enum plat_lock_kind kind);
 

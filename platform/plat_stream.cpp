@@ -103,9 +103,11 @@ int plat_flush(struct plat_file *f)
 // about half a page away. So a large buffer of the fast build keeps a gap
 // before its data that puts the next read half a page from the file's
 // offset: at most 4095 bytes of the buffer, and none where the rest is
-// large or the gap would come before the file's start. The seam's builds
-// take the buffer as lying on a page, so that the calls of a run do not
-// depend on where the stack lies: the kill and fault tests count them.
+// large or the buffer holds fewer bytes before the rest. The gap holds
+// those bytes, moved with the rest, so that every byte before `len` is the
+// file's and a reread may go back into it. The seam's builds take the
+// buffer as lying on a page, so that the calls of a run do not depend on
+// where the stack lies: the kill and fault tests count them.
 static unsigned plat_gap(const struct plat_file *f, unsigned rest)
 {
     if (!PLAT_FAST || f->cap < 16384 || rest > f->cap - 8192)
@@ -118,7 +120,7 @@ static unsigned plat_gap(const struct plat_file *f, unsigned rest)
     const unsigned long next = f->off + f->len; // where the read begins
     const unsigned d = (unsigned)((to - next) & 4095);
     const unsigned gap = (2048 - d) & 4095;
-    return f->off + f->pos >= gap ? gap : 0;
+    return f->pos >= gap ? gap : 0;
 }
 
 int plat_fill(struct plat_file *f, unsigned want)
@@ -129,8 +131,9 @@ int plat_fill(struct plat_file *f, unsigned want)
         rest != 0 && f->checked > f->pos ? f->checked - f->pos : 0;
     unsigned start = f->pos; // where the rest lies after the move
     if (start != 0) {
+        // The rest, and in a gap the bytes before it.
         start = plat_gap(f, rest);
-        __builtin_memmove(f->buf + start, f->buf + f->pos, rest);
+        __builtin_memmove(f->buf, f->buf + f->pos - start, start + rest);
         f->off = f->off + f->pos - start;
         f->pos = start;
         f->len = start + rest;
@@ -283,6 +286,37 @@ long plat_peek(struct plat_file *f, void *buf, unsigned size)
     unsigned n = f->len < size ? f->len : size;
     __builtin_memcpy(buf, f->buf, n);
     return (long)n;
+}
+
+long plat_view(struct plat_file *f, unsigned want, const unsigned char **bytes)
+{
+    PLAT_SEAM(PLAT_OP_READ, PLAT_NAME_OF(f));
+    if (!plat_can_read(f))
+        return -1;
+    if (want > f->cap)
+        want = f->cap;
+    if (f->len - f->pos < want && !(f->flags & PLAT_F_EOF) &&
+        plat_fill(f, want) != 0)
+        return -1;
+    plat_check_ctrl_z(f);
+    *bytes = f->buf + f->pos;
+    return (long)(f->len - f->pos);
+}
+
+void plat_skip(struct plat_file *f, unsigned n)
+{
+    f->pos += n;
+}
+
+int plat_reread(struct plat_file *f, unsigned long offset)
+{
+    if (!(f->flags & PLAT_F_WRITING) && offset >= f->off &&
+        offset <= f->off + f->len) {
+        PLAT_SEAM(PLAT_OP_SEEK, PLAT_NAME_OF(f));
+        f->pos = (unsigned)(offset - f->off);
+        return 0;
+    }
+    return plat_seek(f, offset);
 }
 
 void plat_text_mode(struct plat_file *f, int mode)
@@ -456,6 +490,8 @@ static int plat_reserve_by_writing(plat_handle h, unsigned long size,
 int plat_reserve(struct plat_file *f, unsigned long size)
 {
     PLAT_SEAM(PLAT_OP_RESERVE, PLAT_NAME_OF(f));
+    if (size == 0)
+        return 0; // nothing to make room for
     unsigned long now;
     if (plat_size_of(f, &now) != 0)
         return -1;

@@ -11,6 +11,9 @@
 #include "win.h"
 #else
 #include <signal.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <sys/wait.h>
 #include <time.h>
 #endif
@@ -258,10 +261,17 @@ bool child_pipe_read(intptr_t end, char *c)
     return ReadFile((HANDLE)end, c, 1, &n, nullptr) && n == 1;
 }
 
+void child_pipe_close_end(intptr_t *end)
+{
+    if (*end != -1)
+        CloseHandle((HANDLE)*end);
+    *end = -1;
+}
+
 void child_pipe_close(child_pipe *p)
 {
-    CloseHandle((HANDLE)p->read_end);
-    CloseHandle((HANDLE)p->write_end);
+    child_pipe_close_end(&p->read_end);
+    child_pipe_close_end(&p->write_end);
 }
 
 #else
@@ -269,11 +279,22 @@ void child_pipe_close(child_pipe *p)
 bool child_start(child_process *c, const char *name,
                  const std::vector<std::string> &args, const char *dir)
 {
+#ifdef __linux__
+    const pid_t parent = getpid();
+#endif
     pid_t pid = fork();
     if (pid < 0)
         return false;
-    if (pid == 0)
+    if (pid == 0) {
+#ifdef __linux__
+        // A child ends with the test that started it: one that a failed
+        // test leaves waiting would hold its locks, and the test run's
+        // output open, for ever.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+            _exit(CHILD_FAILED);
+#endif
         _exit(run_registered(name, dir, args));
+    }
     c->id = pid;
     return true;
 }
@@ -327,10 +348,17 @@ bool child_pipe_read(intptr_t end, char *c)
     return read((int)end, c, 1) == 1;
 }
 
+void child_pipe_close_end(intptr_t *end)
+{
+    if (*end != -1)
+        close((int)*end);
+    *end = -1;
+}
+
 void child_pipe_close(child_pipe *p)
 {
-    close((int)p->read_end);
-    close((int)p->write_end);
+    child_pipe_close_end(&p->read_end);
+    child_pipe_close_end(&p->write_end);
 }
 
 #endif

@@ -57,6 +57,10 @@ bool child_pipe_open(child_pipe *p);
 bool child_pipe_write(intptr_t end, char c);
 bool child_pipe_read(intptr_t end, char *c);
 void child_pipe_close(child_pipe *p);
+// Closes this process's copy of one end, once a child holds its own: a
+// read from the other end then ends where the child does, instead of
+// waiting on a writer that this process still is.
+void child_pipe_close_end(intptr_t *end);
 
 #ifdef _WIN32
 // Runs `program` with `args`, its standard output going to the file

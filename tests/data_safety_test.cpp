@@ -7,9 +7,12 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -41,6 +44,18 @@ extern "C" int fsync(int fd)
         synced_count < 16)
         synced_sizes[synced_count++] = (long)st.st_size;
     return (int)syscall(SYS_fsync, fd);
+}
+
+// The bytes that every getrandom of the test binary gives while not empty,
+// so that a test can choose the bytes an update draws its mark from.
+static std::string drawn;
+extern "C" ssize_t getrandom(void *buf, size_t n, unsigned flags)
+{
+    if (drawn.empty())
+        return (ssize_t)syscall(SYS_getrandom, buf, n, flags);
+    for (size_t i = 0; i < n; i++)
+        ((char *)buf)[i] = drawn[i % drawn.size()];
+    return (ssize_t)n;
 }
 
 namespace
@@ -170,22 +185,30 @@ TEST_F(DataSafety, TornWritesAtTheHeadKeepAWholeText)
         };
 
         // The mark's write torn: each byte the mark's or the old one, a
-        // byte past the old end landed, absent or a zero (a hole).
+        // byte past the old end landed, absent or a zero (a hole); and
+        // where the file grows and room was reserved by writing, over the
+        // Ctrl-Z and the zero bytes that the reservation put behind the
+        // old text.
         const unsigned k = 9, old_len = (unsigned)c.old_text.size();
-        for (unsigned landed = 0; landed < (1u << k); landed++) {
-            std::string bytes = c.old_text;
-            unsigned end = old_len;
-            for (unsigned i = 0; i < k; i++)
-                if (landed & (1u << i)) {
-                    if (i >= bytes.size())
-                        bytes.resize(i + 1, '\0');
-                    bytes[i] = mark[i];
-                    end = end > i + 1 ? end : i + 1;
-                }
-            bytes.resize(end, '\0');
-            check(bytes, landed != 0,
-                  "mark torn, landed bytes " + std::to_string(landed));
-        }
+        const size_t new_len = c.new_text.size();
+        for (int reserved = 0; reserved < 1 + (new_len > old_len); reserved++)
+            for (unsigned landed = 0; landed < (1u << k); landed++) {
+                std::string bytes = c.old_text;
+                if (reserved)
+                    bytes += '\x1a' + std::string(new_len - old_len - 1, '\0');
+                size_t end = bytes.size();
+                for (unsigned i = 0; i < k; i++)
+                    if (landed & (1u << i)) {
+                        if (i >= bytes.size())
+                            bytes.resize(i + 1, '\0');
+                        bytes[i] = mark[i];
+                        end = end > i + 1 ? end : i + 1;
+                    }
+                bytes.resize(end, '\0');
+                check(bytes, landed != 0,
+                      std::string(reserved ? "reserved, " : "") +
+                          "mark torn, landed bytes " + std::to_string(landed));
+            }
         // The head's write over the mark torn: each byte the new one or
         // the mark's.
         for (unsigned landed = 0; landed < (1u << k); landed++) {
@@ -206,6 +229,122 @@ TEST_F(DataSafety, TornWritesAtTheHeadKeepAWholeText)
         }
     }
     printf("torn states tried and kept whole: %ld\n", states);
+}
+
+// The mark that a copy back would write, from the record of the journal
+// `tmp` of the text `text`.
+std::string mark_of(const std::string &tmp, const std::string &text)
+{
+    const size_t at = tmp.find("\r\nmark ", text.size());
+    return at == std::string::npos ? "" : "\x1a" + tmp.substr(at + 7, 8);
+}
+
+// A journal is finished only into a file that its own copy back marked.
+// Heads that only look torn (a byte the mark shares with the old head, a
+// body that is neither the old text it was drawn from nor the new text, a
+// file too short for any torn write to leave) and a file that the update
+// never began to rewrite are left as they are, and the journal goes: its
+// update had failed. And the mark never shares a byte with the old head or
+// the new one at its place, whatever bytes it is drawn from.
+TEST_F(DataSafety, OnlyItsOwnCopyBackIsFinished)
+{
+    std::string tail;
+    for (int i = 0; i < 5; i++)
+        tail += "k" + std::to_string(i) + "=" + std::string(20, 'v') + "\r\n";
+    enum Call { SET, PUT, REMOVE };
+    struct Case {
+        const char *what;
+        std::string old_text;
+        Call call;
+        std::string (*state)(const std::string &mark, const std::string &old,
+                             const std::string &now);
+    };
+    const Case cases[] = {
+        {"an old text that begins with a Ctrl-Z, as the mark does",
+         "\x1a[o]\r\nk=1\r\n", PUT,
+         [](const std::string &, const std::string &old, const std::string &) {
+             return old;
+         }},
+        {"an empty file with the Ctrl-Z of a room reserved by writing", "", PUT,
+         [](const std::string &, const std::string &, const std::string &now) {
+             return '\x1a' + std::string(now.size() - 1, '\0');
+         }},
+        {"a head torn with the old text, whose bytes changed since",
+         "[s]\r\na = 1 ; old\r\n" + tail, SET,
+         [](const std::string &mark, const std::string &old,
+            const std::string &) {
+             std::string bytes = old;
+             bytes[3] = mark[3];
+             bytes[40] = 'w';
+             return bytes;
+         }},
+        {"a head torn with the new text, not followed by it",
+         "[s]\r\na = 1 ; old\r\n" + tail, SET,
+         [](const std::string &mark, const std::string &,
+            const std::string &now) {
+             std::string bytes = now;
+             bytes[0] = mark[0];
+             bytes[40] = 'w';
+             return bytes;
+         }},
+        {"a file shorter than the new text's head, which is shorter than a "
+         "mark",
+         "[s]\r\na=1\r\n", REMOVE,
+         [](const std::string &mark, const std::string &, const std::string &) {
+             return mark.substr(0, 3);
+         }},
+    };
+    for (const Case &c : cases) {
+        // The journal of an update that failed before the copy back, the
+        // file untouched.
+        write_file("test.ini", c.old_text);
+        plat_seam_reset();
+        plat_seam.fail_at[PLAT_OP_RESERVE] = 1;
+        const int16_t r =
+            c.call == SET   ? ini_set_value("test.ini", "s", "a", "9")
+            : c.call == PUT ? ini_put_value("test.ini", "s", "a", "9")
+                            : ini_remove_key("test.ini", "s", "a");
+        plat_seam_reset();
+        ASSERT_EQ(r, INI_FILE_ERROR) << c.what;
+        const std::string new_text =
+            c.call == SET   ? replaced(c.old_text, "a = 1 ; old", "a=9")
+            : c.call == PUT ? "[s]\r\na=9\r\n"
+                            : "[s]\r\n";
+        const std::string journal = read_file("tmp.ini");
+        ASSERT_TRUE(is_journal_of(journal, new_text)) << c.what;
+        const std::string mark = mark_of(journal, new_text);
+        ASSERT_EQ(mark.size(), 9u) << c.what;
+
+        const std::string bytes = c.state(mark, c.old_text, new_text);
+        write_file("test.ini", bytes);
+        EXPECT_EQ(ini_set_value("test.ini", "zz", "k", "1"), INI_NOT_FOUND)
+            << c.what;
+        EXPECT_EQ(shown(read_file("test.ini")), shown(bytes)) << c.what;
+        EXPECT_FALSE(file_exists("tmp.ini")) << c.what;
+    }
+
+    // Marks drawn from the very bytes of the old head, or of the new one.
+    const std::string old_text = "[s]\r\na = 1 ; old\r\n";
+    const std::string new_text = "[s]\r\na=9\r\n";
+    for (const std::string &from : {old_text, new_text}) {
+        write_file("test.ini", old_text);
+        plat_seam_reset();
+        plat_seam.fail_at[PLAT_OP_RESERVE] = 1;
+        drawn = from.substr(1, 8);
+        const int16_t r = ini_set_value("test.ini", "s", "a", "9");
+        drawn.clear();
+        plat_seam_reset();
+        ASSERT_EQ(r, INI_FILE_ERROR);
+        const std::string mark = mark_of(read_file("tmp.ini"), new_text);
+        ASSERT_EQ(mark.size(), 9u);
+        for (unsigned i = 1; i < 9; i++) {
+            EXPECT_NE(mark[i], old_text[i])
+                << "byte " << i << " of " << shown(from);
+            EXPECT_NE(mark[i], new_text[i])
+                << "byte " << i << " of " << shown(from);
+        }
+        unlink("tmp.ini");
+    }
 }
 
 // A partial copy (a later occurrence of the section ended without the key)
@@ -229,11 +368,12 @@ TEST_F(DataSafety, APartialCopyIsTheModulesOwn)
 TEST_F(DataSafety, AMarkedFileReadsAsTheTextItIsBecoming)
 {
     ASSERT_EQ(mkdir("sub", 0755), 0);
+    ASSERT_EQ(mkdir("aside", 0755), 0);
     ASSERT_EQ(mkdir("elsewhere", 0755), 0);
     const std::string old_text = "[s]\r\na=1\r\nb=2\r\n";
-    for (const char *tmp_dir : {"", "sub"}) {
+    for (const char *tmp_dir : {"", "sub", "aside"}) {
         write_file("sub/app.ini", old_text);
-        struct ini_options o = {tmp_dir, 0, nullptr};
+        struct ini_options o = {tmp_dir, 0, nullptr, 0, 0, 0};
         plat_seam_reset();
         ASSERT_EQ(ini_set_value_ex("sub/app.ini", "s", "a", "9", &o),
                   INI_UPDATED);
@@ -253,10 +393,17 @@ TEST_F(DataSafety, AMarkedFileReadsAsTheTextItIsBecoming)
         ASSERT_EQ(read_file("sub/app.ini")[0], '\x1a') << tmp_dir;
         // Both keys, from here and (for a journal beside the file) from
         // another directory; a key in neither text is still not found.
-        EXPECT_EQ(get("sub/app.ini", "s", "a"), "9") << tmp_dir;
-        EXPECT_EQ(get("sub/app.ini", "s", "b"), "2") << tmp_dir;
-        EXPECT_EQ(get("sub/app.ini", "s", "c"), "<none>") << tmp_dir;
-        if (*tmp_dir) {
+        auto get_here = [&o](const char *key) {
+            char value[INI_LINE_SIZE];
+            int16_t r = ini_get_value_ex("sub/app.ini", "s", key, value, &o);
+            return r == INI_FOUND       ? std::string(value)
+                   : r == INI_NOT_FOUND ? std::string("<none>")
+                                        : std::string("<error>");
+        };
+        EXPECT_EQ(get_here("a"), "9") << tmp_dir;
+        EXPECT_EQ(get_here("b"), "2") << tmp_dir;
+        EXPECT_EQ(get_here("c"), "<none>") << tmp_dir;
+        if (std::string(tmp_dir) == "sub") {
             ASSERT_EQ(chdir("elsewhere"), 0);
             EXPECT_EQ(get("../sub/app.ini", "s", "a"), "9");
             ASSERT_EQ(chdir(".."), 0);
@@ -265,7 +412,89 @@ TEST_F(DataSafety, AMarkedFileReadsAsTheTextItIsBecoming)
         ASSERT_EQ(ini_set_value_ex("sub/app.ini", "s", "b", "3", &o),
                   INI_UPDATED);
         EXPECT_EQ(read_file("sub/app.ini"), "[s]\r\na=9\r\nb=3\r\n") << tmp_dir;
-        EXPECT_FALSE(file_exists(*tmp_dir ? "sub/tmp.ini" : "tmp.ini"));
+        EXPECT_FALSE(file_exists(*tmp_dir ? std::string(tmp_dir) + "/tmp.ini"
+                                          : std::string("tmp.ini")));
+    }
+}
+
+// A copy back cut off after the mark, its journal where a lookup finds it
+// but not where the next update keeps its own tmp.ini: in the current
+// directory of a plain call while the command keeps tmp.ini beside the
+// file, or beside a link to the file while the next update names the file
+// itself. A lookup reads the text the file is becoming; the next update,
+// a put under the common rules as the command makes it, must finish that
+// copy back or refuse, and never take the mark's Ctrl-Z for the end of an
+// empty text, write its own text over the file and so let the journal of
+// the whole text go as stale.
+TEST_F(DataSafety, AnUpdateNeverWritesOverAFileMarkedByAJournalElsewhere)
+{
+    struct Case {
+        const char *what;
+        const char *cut_name, *cut_tmp_dir; // the update cut off
+        const char *journal;                // where it left tmp.ini
+    };
+    const Case cases[] = {
+        {"journal in the current directory", "sub/app.ini", "", "tmp.ini"},
+        // A journal beside another name of the file (a link) is not looked
+        // for: updates of one file keep to one name.
+    };
+    ASSERT_EQ(mkdir("sub", 0755), 0);
+    ASSERT_EQ(mkdir("link", 0755), 0);
+    ASSERT_EQ(symlink("../sub/app.ini", "link/app.ini"), 0);
+    const std::string old_text = "[s]\r\na=1\r\nb=2\r\n";
+    const std::string journaled = "[s]\r\na=9\r\nb=2\r\n";
+    for (const Case &c : cases) {
+        unlink("tmp.ini");
+        unlink("link/tmp.ini");
+        write_file("sub/app.ini", old_text);
+        struct ini_options cut = {};
+        cut.tmp_dir = c.cut_tmp_dir;
+        plat_seam_reset();
+        ASSERT_EQ(ini_set_value_ex(c.cut_name, "s", "a", "9", &cut),
+                  INI_UPDATED)
+            << c.what;
+        const long mark_synced =
+            call_number(plat_seam, PLAT_OP_SYNC, c.cut_name, 1);
+        ASSERT_GT(mark_synced, 0) << c.what;
+        write_file("sub/app.ini", old_text);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            plat_seam_reset();
+            plat_seam.kill_at = mark_synced + 1;
+            ini_set_value_ex(c.cut_name, "s", "a", "9", &cut);
+            _exit(0);
+        }
+        int status;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_EQ(read_file("sub/app.ini")[0], '\x1a') << c.what;
+        ASSERT_TRUE(is_journal_of(read_file(c.journal), journaled)) << c.what;
+        const std::string marked = read_file("sub/app.ini");
+        EXPECT_EQ(get(c.cut_name, "s", "b"), "2") << c.what;
+
+        // The command's put: tmp.ini beside the file as it names it.
+        struct ini_options beside = {};
+        beside.tmp_dir = "sub";
+        beside.rules = INI_RULES_COMMON;
+        const int16_t r =
+            ini_put_value_ex("sub/app.ini", "s", "n", "v", &beside);
+        const std::string after = read_file("sub/app.ini");
+        if (r == INI_UPDATED) {
+            EXPECT_EQ(shown(after), shown(journaled + "n=v\r\n")) << c.what;
+        } else {
+            EXPECT_EQ(r, INI_FILE_ERROR) << c.what;
+            EXPECT_EQ(shown(after), shown(marked)) << c.what;
+            EXPECT_TRUE(is_journal_of(read_file(c.journal), journaled))
+                << c.what;
+        }
+        // Whatever it did, the text is not lost: the next update from
+        // where the journal lies finds it whole.
+        EXPECT_EQ(ini_set_value_ex(c.cut_name, "s", "b", "3", &cut),
+                  INI_UPDATED)
+            << c.what;
+        EXPECT_NE(read_file("sub/app.ini").find("a=9\r\nb=3\r\n"),
+                  std::string::npos)
+            << c.what << ": " << shown(read_file("sub/app.ini"));
     }
 }
 
@@ -383,7 +612,7 @@ TEST_F(DataSafety, NoFifoIsEverOpened)
     write_file("test.ini", "[s]\r\na=1\r\n");
     opens = opens_of("tmp.ini", [] {
         struct ini_reason why;
-        struct ini_options o = {nullptr, 0, &why};
+        struct ini_options o = {nullptr, 0, &why, 0, 0, 0};
         EXPECT_EQ(ini_set_value_ex("test.ini", "s", "a", "2", &o),
                   INI_FILE_ERROR);
         EXPECT_EQ(why.step, INI_STEP_NOT_OURS);
@@ -420,6 +649,36 @@ template <class F, class G> int held_at(long hold_at, F call, G meanwhile)
     return WIFEXITED(status)     ? WEXITSTATUS(status)
            : WIFSIGNALED(status) ? 1000 + WTERMSIG(status)
                                  : -1;
+}
+
+// What an update of other.ini finds: a copy back into test.ini of
+// CUT_OFF_TEXT that a crash cut off, test.ini marked, tmp.ini its journal.
+const std::string CUT_OFF_TEXT = "[s]\r\na=9\r\n";
+void leave_cut_off()
+{
+    write_file("test.ini", JOURNAL_MARK);
+    write_file("tmp.ini", journal_of(CUT_OFF_TEXT, "test.ini"));
+    write_file("other.ini", "[o]\r\nk=1\r\n");
+}
+
+// Returns the number of the `nth` call `op` on test.ini, by the full name
+// the journal holds, in a clean update of other.ini that finishes the copy
+// back leave_cut_off leaves (and leaves again), or -1.
+long recovery_call(plat_op op, int nth)
+{
+    char full[4096];
+    leave_cut_off();
+    if (!realpath("test.ini", full))
+        return -1;
+    plat_seam_reset();
+    const int16_t r = ini_set_value("other.ini", "o", "k", "2");
+    const std::string logged(full, strnlen(full, 15)); // as the seam logs it
+    const long at = r == INI_UPDATED && read_file("test.ini") == CUT_OFF_TEXT
+                        ? call_number(plat_seam, op, logged.c_str(), nth)
+                        : -1;
+    plat_seam_reset();
+    leave_cut_off();
+    return at;
 }
 
 // Puts another file in place of test.ini, as another process may.
@@ -460,7 +719,9 @@ void expect_lookup_over_rename(plat_op op, plat_op again_op, long again,
 // file locked: a lookup takes the lock again (two locks logged) and reads
 // the new file; an update stops, with that file untouched. And a file
 // renamed over the name between a lock's open and its flock is locked
-// again, on the new file.
+// again, on the new file. Nor is a file renamed over the name after the
+// scan written, or one renamed over the file that a cut-off copy back is
+// to finish.
 TEST_F(DataSafety, OnlyTheLockedFileIsReadOrWritten)
 {
     expect_lookup_over_rename(PLAT_OP_OPEN, PLAT_OP_LOCK, 2,
@@ -482,6 +743,44 @@ TEST_F(DataSafety, OnlyTheLockedFileIsReadOrWritten)
     expect_lookup_over_rename(
         PLAT_OP_LOCK_WAIT, PLAT_OP_RELOCK, 1,
         "the lock stayed on a file the name no longer names");
+
+    // Between the scan and the copy back, which writes through the handle
+    // that scanned (step 6 checks the name, its last look at test.ini
+    // before the copy): the new file is left alone, and the new text stays
+    // in tmp.ini for the user, whose record names a file that the name no
+    // longer holds, so that the next update keeps it too.
+    write_file("test.ini", "[s]\r\na=1\r\n");
+    plat_seam_reset();
+    ASSERT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_UPDATED);
+    const long checked_at =
+        call_number(plat_seam, PLAT_OP_IDENTIFY, "test.ini", -1);
+    ASSERT_GT(checked_at, 0);
+    write_file("test.ini", "[s]\r\na=1\r\n");
+    got = held_at(
+        checked_at, [] { return ini_set_value("test.ini", "s", "a", "9"); },
+        rename_over);
+    EXPECT_EQ(got, INI_FILE_ERROR)
+        << "the copy back went to a file renamed away";
+    EXPECT_EQ(read_file("test.ini"), "[s]\r\na=5\r\n");
+    EXPECT_TRUE(is_journal_of(read_file("tmp.ini"), "[s]\r\na=9\r\n"));
+    EXPECT_EQ(ini_set_value("test.ini", "s", "a", "6"), INI_FILE_ERROR);
+    EXPECT_EQ(read_file("test.ini"), "[s]\r\na=5\r\n");
+    ASSERT_EQ(unlink("tmp.ini"), 0);
+
+    // Between the recovery's look at a cut-off copy back and its reopen of
+    // the file to finish it (its second open by the record's full name):
+    // the new file is not written, and the journal stays.
+    const long reopen_at = recovery_call(PLAT_OP_OPEN, 2);
+    ASSERT_GT(reopen_at, 0);
+    const std::string journal = read_file("tmp.ini");
+    got = held_at(
+        reopen_at, [] { return ini_set_value("other.ini", "o", "k", "2"); },
+        rename_over);
+    EXPECT_EQ(got, INI_FILE_ERROR)
+        << "the recovery finished its copy back in a file renamed over it";
+    EXPECT_EQ(read_file("test.ini"), "[s]\r\na=5\r\n");
+    EXPECT_EQ(read_file("tmp.ini"), journal);
+    EXPECT_EQ(read_file("other.ini"), "[o]\r\nk=1\r\n");
 }
 
 // The platform layer really asks the system to put each step on disk.
@@ -524,30 +823,54 @@ TEST_F(DataSafety, ARoomWrittenPutsItsCtrlZOnDiskFirst)
 
 // With its signals held, an update interrupted (SIGINT) while it rewrites
 // the file finishes first and then ends by the signal: no marked file.
-// Without, it would die with the file marked.
+// Without, it would die with the file marked. The same for the copy back
+// it finishes from a journal left behind.
 TEST_F(DataSafety, HeldSignalsWaitForTheCopyBack)
 {
     const std::string old_text = "[s]\r\na=1\r\n";
     write_file("test.ini", old_text);
     plat_seam_reset();
     ASSERT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_UPDATED);
-    long in_copy = call_number(plat_seam, PLAT_OP_CUT, "test.ini", 1);
-    for (int hold : {1, 0}) {
-        write_file("test.ini", old_text);
-        int got = held_at(
-            in_copy,
-            [hold] {
-                struct ini_options o = {nullptr, hold, nullptr};
-                return (int)ini_set_value_ex("test.ini", "s", "a", "9", &o);
-            },
-            [](pid_t pid) { kill(pid, SIGINT); });
-        EXPECT_EQ(got, 1000 + SIGINT) << hold;
-        if (hold) {
-            EXPECT_EQ(read_file("test.ini"), "[s]\r\na=9\r\n");
-            EXPECT_FALSE(file_exists("tmp.ini"));
-        } else {
-            EXPECT_EQ(read_file("test.ini")[0], '\x1a');
-            EXPECT_EQ(get("test.ini", "s", "a"), "9"); // from the journal
+    // The update's own copy back into test.ini, or the one it finishes
+    // there, by the file's full name, for a journal left behind before it
+    // updates other.ini.
+    const long in_copy[2] = {call_number(plat_seam, PLAT_OP_CUT, "test.ini", 1),
+                             recovery_call(PLAT_OP_CUT, 1)};
+    ASSERT_GT(in_copy[0], 0);
+    ASSERT_GT(in_copy[1], 0);
+    for (int recovery : {0, 1}) {
+        for (int hold : {1, 0}) {
+            if (recovery) {
+                leave_cut_off();
+            } else {
+                unlink("tmp.ini");
+                write_file("test.ini", old_text);
+            }
+            int got = held_at(
+                in_copy[recovery],
+                [hold, recovery] {
+                    struct ini_options o = {nullptr, hold, nullptr, 0, 0, 0};
+                    return (int)(recovery ? ini_set_value_ex("other.ini", "o",
+                                                             "k", "2", &o)
+                                          : ini_set_value_ex("test.ini", "s",
+                                                             "a", "9", &o));
+                },
+                [](pid_t pid) { kill(pid, SIGINT); });
+            const std::string where =
+                std::string(recovery ? "recovery" : "update") +
+                (hold ? ", held" : "");
+            EXPECT_EQ(got, 1000 + SIGINT) << where;
+            if (hold) {
+                EXPECT_EQ(read_file("test.ini"), "[s]\r\na=9\r\n") << where;
+            } else {
+                EXPECT_EQ(read_file("test.ini")[0], '\x1a') << where;
+                EXPECT_EQ(get("test.ini", "s", "a"), "9") << where;
+            }
+            if (recovery) {
+                EXPECT_EQ(read_file("other.ini"), "[o]\r\nk=1\r\n") << where;
+            } else if (hold) {
+                EXPECT_FALSE(file_exists("tmp.ini")) << where;
+            }
         }
     }
 }
@@ -600,6 +923,37 @@ TEST_F(DataSafety, CallsFitASmallStack)
     EXPECT_EQ(results[5], INI_FOUND);
 }
 
+// Runs `fn` in a child process as the user `uid` (its group the same
+// number, no other groups; 0: root, as the test) from the directory `dir`,
+// and returns what it returns, or 90 when the switch failed.
+template <class F> int as_user(uid_t uid, const char *dir, F fn)
+{
+    pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        if ((uid != 0 && (setgroups(0, nullptr) != 0 || setgid(uid) != 0 ||
+                          setuid(uid) != 0)) ||
+            chdir(dir) != 0)
+            _exit(90);
+        _exit(fn());
+    }
+    int status;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const uid_t NOBODY = 65534, SOMEONE = 65533;
+
+// A directory "shared" that every user may write, in a scratch directory
+// that every user may pass through.
+void make_shared_directory()
+{
+    ASSERT_EQ(chmod(".", 0711), 0);
+    ASSERT_EQ(mkdir("shared", 0777), 0);
+    ASSERT_EQ(chmod("shared", 0777), 0);
+}
+
 // A stale journal of a file that may not be written (a read-only file, or
 // one on a read-only mount) is told stale by reading it, so it never stops
 // the updates of other files in the directory.
@@ -607,32 +961,188 @@ TEST_F(DataSafety, AReadOnlyFilesJournalBlocksNothing)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to run the case as another user";
+    make_shared_directory();
+    // nobody, who cannot write a file whose mode says so
+    EXPECT_EQ(as_user(NOBODY, "shared",
+                      [] {
+                          write_file("ro.ini", "[s]\r\nk=1\r\n");
+                          write_file("other.ini", "[s]\r\nk=1\r\n");
+                          write_file("tmp.ini",
+                                     journal_of("[s]\r\nk=2\r\n", "ro.ini"));
+                          if (chmod("ro.ini", 0444) != 0)
+                              return 91;
+                          return ini_set_value("other.ini", "s", "k", "2") ==
+                                             INI_UPDATED &&
+                                         !file_exists("tmp.ini") &&
+                                         read_file("ro.ini") == "[s]\r\nk=1\r\n"
+                                     ? 0
+                                     : 92;
+                      }),
+              0);
+}
+
+// In a directory that users share, an update refused for a file that its
+// user may not write (as a user found it, a read-only file of another)
+// leaves no tmp.ini: the next update, by the file's owner or anyone,
+// finds nothing in its way.
+TEST_F(DataSafety, AFileThatMayNotBeWrittenLeavesNothingInTheWay)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the case as another user";
+    make_shared_directory();
+    const std::string text = "[s]\r\nk=v\r\n";
+    write_file("shared/a.ini", text); // root's
+    ASSERT_EQ(chmod("shared/a.ini", 0444), 0);
+    const int status = as_user(NOBODY, "shared", [&text] {
+        struct ini_reason why = {0, 0, 0, 0, 0, 0};
+        struct ini_options o = {nullptr, 0, &why, 0, 0, 0};
+        int16_t r = ini_set_value_ex("a.ini", "s", "k", "x", &o);
+        return r != INI_FILE_ERROR           ? 1
+               : why.step != INI_STEP_REOPEN ? 2
+               : why.file != INI_FILE_INI    ? 3
+               : why.error != EACCES         ? 4
+               : file_exists("tmp.ini")      ? 5
+               : read_file("a.ini") != text  ? 6
+                                             : 0;
+    });
+    EXPECT_EQ(status, 0) << "1: not a file error; 2, 3, 4: the step, file or "
+                            "code is wrong; 5: tmp.ini stays; 6: a.ini changed";
+    // Its owner, who may write it, updates it next.
+    EXPECT_EQ(as_user(0, "shared",
+                      [] {
+                          return ini_set_value("a.ini", "s", "k", "y") ==
+                                             INI_UPDATED &&
+                                         !file_exists("tmp.ini")
+                                     ? 0
+                                     : 1;
+                      }),
+              0);
+    EXPECT_EQ(read_file("shared/a.ini"), "[s]\r\nk=y\r\n");
+}
+
+// A tmp.ini that another user's update left in a shared directory is
+// reported for what it is, with its owner; only that user finishes or
+// removes it. One that holds no record is the owner's all the same where
+// it cannot be read, and not the module's where it can (as root may).
+TEST_F(DataSafety, AnotherUsersTmpNamesItsOwner)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the case as another user";
+    make_shared_directory();
+    struct Case {
+        const char *what;
+        bool journal; // nobody's tmp.ini is a partial copy, else notes
+        uid_t who;    // the user whose update meets it
+        int16_t step;
+        long owner;
+    };
+    const Case cases[] = {
+        {"a journal, met by another user", true, SOMEONE, INI_STEP_OTHER_OWNER,
+         (long)NOBODY},
+        {"a journal, met by root", true, 0, INI_STEP_OTHER_OWNER, (long)NOBODY},
+        {"no record, unreadable", false, SOMEONE, INI_STEP_OTHER_OWNER,
+         (long)NOBODY},
+        {"no record, read by root", false, 0, INI_STEP_NOT_OURS, -1},
+    };
+    for (const Case &c : cases) {
+        const bool journal = c.journal;
+        ASSERT_EQ(as_user(NOBODY, "shared",
+                          [journal] {
+                              unlink("tmp.ini");
+                              write_file("b.ini",
+                                         "[s]\r\nk=1\r\n[s]\r\n[t]\r\n");
+                              if (!journal) {
+                                  write_file("tmp.ini", "notes\r\n");
+                                  return chmod("tmp.ini", 0600) == 0 ? 0 : 1;
+                              }
+                              return ini_set_value("b.ini", "s", "k", "2") ==
+                                                 INI_NOT_FOUND &&
+                                             file_exists("tmp.ini")
+                                         ? 0
+                                         : 2;
+                          }),
+                  0)
+            << c.what;
+        const std::string tmp = read_file("shared/tmp.ini");
+        write_file("shared/o.ini", "[s]\r\nk=1\r\n");
+        ASSERT_EQ(chmod("shared/o.ini", 0666), 0);
+        const int got = as_user(c.who, "shared", [] {
+            struct ini_reason why = {0, 0, 0, 0, 0, 0};
+            struct ini_options o = {nullptr, 0, &why, 0, 0, 0};
+            int16_t r = ini_set_value_ex("o.ini", "s", "k", "2", &o);
+            // The reason, through the exit status: the step and the owner.
+            return r != INI_FILE_ERROR         ? 255
+                   : why.owner == (long)NOBODY ? why.step * 10 + 1
+                   : why.owner == -1           ? why.step * 10 + 2
+                                               : why.step * 10 + 3;
+        });
+        EXPECT_EQ(got, c.step * 10 + (c.owner == -1 ? 2 : 1)) << c.what;
+        EXPECT_EQ(read_file("shared/tmp.ini"), tmp) << c.what;
+        EXPECT_EQ(read_file("shared/o.ini"), "[s]\r\nk=1\r\n") << c.what;
+    }
+    // Its owner's next update removes the stale journal, and goes on.
+    EXPECT_EQ(as_user(NOBODY, "shared",
+                      [] {
+                          unlink("tmp.ini");
+                          return ini_set_value("b.ini", "s", "k", "2") ==
+                                             INI_NOT_FOUND &&
+                                         file_exists("tmp.ini") &&
+                                         ini_set_value("o.ini", "s", "k",
+                                                       "2") == INI_UPDATED &&
+                                         !file_exists("tmp.ini")
+                                     ? 0
+                                     : 1;
+                      }),
+              0);
+}
+
+// A copy back cut off after the mark, its journal another user's (readable
+// by its owner alone): a lookup by a user who cannot read the journal does
+// not know the text, and must say so; the marked file is no empty text in
+// which a key or a section is not found.
+TEST_F(DataSafety, AMarkedFileWhoseJournalCannotBeReadIsNoEmptyText)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the case as another user";
     ASSERT_EQ(chmod(".", 0711), 0); // the scratch directory, to pass through
     ASSERT_EQ(mkdir("shared", 0777), 0);
     ASSERT_EQ(chmod("shared", 0777), 0);
+    const std::string journaled = "[s]\r\na=9\r\nb=2\r\n";
+    write_file("shared/test.ini", JOURNAL_MARK + journaled.substr(9));
+    ASSERT_EQ(chmod("shared/test.ini", 0644), 0);
+    write_file("shared/tmp.ini", journal_of(journaled, "shared/test.ini"));
+    ASSERT_EQ(chmod("shared/tmp.ini", 0600), 0);
+    struct ini_options o = {};
+    o.tmp_dir = "shared";
+    o.rules = INI_RULES_COMMON;
+    char value[INI_LINE_SIZE];
+    ASSERT_EQ(ini_get_value_ex("shared/test.ini", "s", "b", value, &o),
+              INI_FOUND);
+    ASSERT_STREQ(value, "2");
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        // nobody, who cannot write a file whose mode says so
-        if (setgid(65534) != 0 || setuid(65534) != 0 || chdir("shared") != 0)
+        // nobody, who may read the INI file but not the journal
+        if (setgid(65534) != 0 || setuid(65534) != 0)
             _exit(90);
-        write_file("ro.ini", "[s]\r\nk=1\r\n");
-        write_file("other.ini", "[s]\r\nk=1\r\n");
-        if (chmod("ro.ini", 0444) != 0)
-            _exit(91);
-        if (ini_set_value("ro.ini", "s", "k", "2") != INI_FILE_ERROR ||
-            !is_journal_of(read_file("tmp.ini"), "[s]\r\nk=2\r\n"))
-            _exit(92);
-        _exit(ini_set_value("other.ini", "s", "k", "2") == INI_UPDATED &&
-                      !file_exists("tmp.ini") &&
-                      read_file("ro.ini") == "[s]\r\nk=1\r\n"
-                  ? 0
-                  : 93);
+        const int16_t got =
+            ini_get_value_ex("shared/test.ini", "s", "b", value, &o);
+        struct ini_cursor cursor = {};
+        char name[INI_LINE_SIZE];
+        const int16_t listed =
+            ini_next_section_ex("shared/test.ini", &cursor, name, &o);
+        _exit(got == INI_FILE_ERROR && listed == INI_FILE_ERROR ? 0
+              : got == INI_NOT_FOUND                            ? 91
+                                                                : 92);
     }
     int status;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "status " << status;
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << (WEXITSTATUS(status) == 91
+                ? "the lookup found no key b in the text it could not read"
+                : "the lookup or the listing did not fail");
+    EXPECT_EQ(read_file("shared/test.ini"), JOURNAL_MARK + journaled.substr(9));
 }
 
 // A file renamed over tmp.ini while an update is about to remove it is

@@ -344,7 +344,7 @@ TEST_F(Edit, PutCreatesNoFileOverAJournalOfIt)
     ASSERT_EQ(unlink("gone.ini"), 0);
     write_file("tmp.ini", journal);
     struct ini_reason why;
-    struct ini_options o = {nullptr, 0, &why};
+    struct ini_options o = {nullptr, 0, &why, 0, 0, 0};
     EXPECT_EQ(ini_put_value_ex("gone.ini", "s", "k", "v", &o), INI_FILE_ERROR);
     EXPECT_EQ(why.step, INI_STEP_RECOVER);
     EXPECT_EQ(why.file, INI_FILE_INI);

@@ -1,7 +1,8 @@
-// One update (a set, a put, a remove) with each of its platform calls
-// failing in turn: no failure may lose the old text without the complete
-// new text kept in a journal that the next update finishes, nor end
-// INI_UPDATED without the new text.
+// One update (a set, a put, a remove; under the common rules also the
+// removal of a section) with each of its platform calls failing in turn: no
+// failure may lose the old text without the complete new text kept in a
+// journal that the next update finishes, nor end INI_UPDATED without the new
+// text.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -79,6 +80,18 @@ TEST_F(Faults, NoFaultLosesData)
             ASSERT_EQ(read_file("test.ini"), new_text) << what;
             struct plat_seam_state clean = plat_seam;
             int runs = 0;
+            // The INI file's last close, the copy back's, as the closes
+            // are counted.
+            long last_close = 0;
+            ASSERT_EQ(clean.logged, clean.total) << what;
+            for (int i = 0, closes = 0; i < clean.logged; i++) {
+                if (clean.log[i].op != PLAT_OP_CLOSE)
+                    continue;
+                closes++;
+                if (std::string(clean.log[i].name) == "test.ini")
+                    last_close = closes;
+            }
+            ASSERT_GT(last_close, 0) << what;
             printf("%s, %s:", what.c_str(), BEFORE_NAMES[before]);
             for (int kind = 0; kind < PLAT_OP_COUNT; kind++)
                 printf(" %s %ld", OP_NAMES[kind], clean.calls[kind]);
@@ -104,6 +117,11 @@ TEST_F(Faults, NoFaultLosesData)
                         << where << ": result " << result;
                     if (result == INI_UPDATED) {
                         EXPECT_EQ(ini, new_text) << where;
+                    }
+                    // A close that fails may have lost what was written
+                    // last: the copy back is not known to be whole.
+                    if (kind == PLAT_OP_CLOSE && n == last_close) {
+                        EXPECT_EQ(result, INI_FILE_ERROR) << where;
                     }
                     // A file that is missing reads as empty, as it is
                     // left once created.

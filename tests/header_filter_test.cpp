@@ -113,6 +113,9 @@ TEST_F(HeaderFilter, StopsAtEveryHeaderThatNamesTheSection)
         {"[" + n98 + "]\r\n[" + n98 + "nn]\r\n[" + n98 + "\r\n", n98},
         {x99 + "[ab]\r\n" + x99 + "x[ab]\r\n" + x99 + x99 + "[AB\r\n", "ab"},
         {x99 + "[" + n98 + "tail]\r\n" + x99 + "\r\n[ab]", n98},
+        // A Ctrl-Z right after the name ends it, though the file goes on.
+        {"[ax]\r\n[ab\x1a]\r\n[ab]\r\n" + std::string(200, 'z'), "ab"},
+        {std::string(70, ';') + "\r\n[ab\x1a" + std::string(200, 'z'), "ab"},
     };
     // The wanted header and its neighbours on and around each refill.
     for (size_t k = 0; k < 24; k++) {

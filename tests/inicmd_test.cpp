@@ -8,8 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #ifndef _WIN32
+#include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #endif
 
 #include <algorithm>
@@ -19,6 +23,7 @@
 
 #include "child.h"
 #include "cmd.h"
+#include "message_table.h"
 #include "test_util.h"
 
 namespace
@@ -188,25 +193,81 @@ std::vector<std::string> names_in(const std::string &dir)
 // The usage as a user sees it, written out here rather than taken from
 // the command's sources, so that a change to it shows.
 const std::string USAGE =
-    "usage: ini get FILE SECTION KEY\n"
+    "usage: ini get [-d DEFAULT] FILE SECTION KEY\n"
     "       ini set FILE SECTION KEY VALUE\n"
     "       ini set -i FILE SECTION KEY  (VALUE: a line of standard input)\n"
     "       ini set -c [-i] FILE SECTION KEY [VALUE]  (-c: add if missing)\n"
-    "       ini del FILE SECTION KEY\n"
+    "       ini del FILE SECTION [KEY]  (without KEY: the whole section)\n"
     "       ini list FILE [SECTION]\n"
     "       ini --help | -h | --version\n"
+    "Options stand after the verb, in any order, before FILE; -- ends them.\n"
+    "  --classic  the classic rules: values upper-cased, cut at a blank or "
+    "'='\n"
+    "  -d, --default DEFAULT  get prints it where FILE, SECTION or KEY is "
+    "absent\n"
+    "  --wait SECONDS  wait for each lock at most that long (30; 0: no "
+    "limit)\n"
+    "By default values are read and written whole, as the file holds them.\n"
     "Exit status: 0 done, 1 not found, 2 file error, 3 wrong usage.\n"
     "FILE - is standard input for get and list.\n"
 #ifdef _WIN32
-    "/I and /C may stand for -i and -c, /? for --help.\n"
+    "/I, /C and /D may stand for -i, -c and -d, /? for --help.\n"
 #endif
     ;
 
 const std::string APP = "; app\r\n[display]\r\nmode = vga ; default\r\n"
                         "empty =\r\n[sound]\r\nport = 220\r\n";
+// set display mode ega under the classic rules, and under the common ones.
 const std::string SET_MODE = "; app\r\n[display]\r\nmode=ega\r\nempty =\r\n"
                              "[sound]\r\nport = 220\r\n";
+const std::string SET_MODE_COMMON = "; app\r\n[display]\r\nmode = ega\r\n"
+                                    "empty =\r\n[sound]\r\nport = 220\r\n";
 
+// A device, which is no regular file.
+#ifdef _WIN32
+#define DEVICE "NUL"
+#else
+#define DEVICE "/dev/null"
+#endif
+
+// The line end of the lines that an edit adds to a text that has none.
+#ifdef _WIN32
+const std::string NEW_LINE_END = "\r\n";
+#else
+const std::string NEW_LINE_END = "\n";
+#endif
+
+// A run of the command on app.ini holding `before`.
+struct FileCase {
+    const char *what;
+    std::string before;
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+    std::string after;      // app.ini afterwards ("" when absent)
+    std::string input = ""; // standard input, a file
+};
+
+// Runs `c` on a fresh app.ini; it leaves no tmp.ini.
+void run_case(const FileCase &c)
+{
+    SCOPED_TRACE(c.what);
+    write_file("app.ini", c.before);
+    CmdRun run = run_ini(c.args, c.input, FILE_INPUT);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_TRUE(same_output(run.out, c.out));
+    EXPECT_TRUE(same_output(run.err, c.err));
+    EXPECT_EQ(read_file("app.ini"), c.after) << shown(read_file("app.ini"));
+    EXPECT_FALSE(file_exists("tmp.ini"));
+}
+
+template <size_t N> void run_cases(const FileCase (&cases)[N])
+{
+    for (const FileCase &c : cases)
+        run_case(c);
+}
+
+// A run on app.ini holding APP.
 struct Case {
     const char *what;
     std::vector<std::string> args;
@@ -216,23 +277,11 @@ struct Case {
     std::string input = ""; // standard input, a file
 };
 
-// Runs `c` on a fresh app.ini holding APP; it leaves no tmp.ini.
-void run_case(const Case &c)
-{
-    SCOPED_TRACE(c.what);
-    write_file("app.ini", APP);
-    CmdRun run = run_ini(c.args, c.input, FILE_INPUT);
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_TRUE(same_output(run.out, c.out));
-    EXPECT_TRUE(same_output(run.err, c.err));
-    EXPECT_EQ(read_file("app.ini"), c.after) << shown(read_file("app.ini"));
-    EXPECT_FALSE(file_exists("tmp.ini"));
-}
-
 template <size_t N> void run_cases(const Case (&cases)[N])
 {
     for (const Case &c : cases)
-        run_case(c);
+        run_case(
+            {c.what, APP, c.args, c.status, c.out, c.err, c.after, c.input});
 }
 
 // A call that fails or finds nothing: nothing on standard output, `err`
@@ -248,7 +297,7 @@ struct Failure {
 template <size_t N> void run_cases(const Failure (&cases)[N])
 {
     for (const Failure &f : cases)
-        run_case({f.what, f.args, f.status, "", f.err, APP, f.input});
+        run_case({f.what, APP, f.args, f.status, "", f.err, APP, f.input});
 }
 
 // Wrong usage: status 3, the usage on the error output, nothing on
@@ -262,17 +311,30 @@ struct Misuse {
 template <size_t N> void run_cases(const Misuse (&cases)[N])
 {
     for (const Misuse &m : cases)
-        run_case({m.what, m.args, 3, "", USAGE, APP, m.input});
+        run_case({m.what, APP, m.args, 3, "", USAGE, APP, m.input});
 }
 
-// Lookups and updates that work, set -i, help and version; each wrong
+// Lookups and updates that work, set -i, help and version, under the
+// common rules and with --classic under the classic ones; each wrong
 // usage.
 TEST_F(IniCommand, Table)
 {
+    const std::string set_port_empty =
+        "; app\r\n[display]\r\nmode = vga ; default\r\nempty =\r\n"
+        "[sound]\r\nport = \r\n";
+    const std::string set_port_empty_classic =
+        "; app\r\n[display]\r\nmode = vga ; default\r\nempty =\r\n"
+        "[sound]\r\nport=\r\n";
     const Case cases[] = {
-        // Lookups: the value on standard output.
-        {"get prints the value upper-cased",
+        // Lookups: the value on standard output, as the file holds it.
+        {"get prints the value whole",
          {"get", "app.ini", "display", "mode"},
+         0,
+         "vga ; default\n",
+         "",
+         APP},
+        {"get --classic prints the value upper-cased, to its first blank",
+         {"get", "--classic", "app.ini", "display", "mode"},
          0,
          "VGA\n",
          "",
@@ -283,14 +345,117 @@ TEST_F(IniCommand, Table)
          "\n",
          "",
          APP},
-        {"verbs in any case",
+        {"get --classic of a key without value",
+         {"get", "--classic", "app.ini", "display", "empty"},
+         0,
+         "\n",
+         "",
+         APP},
+        {"verbs, names and options in any case",
+         {"GET", "--Classic", "app.ini", "Sound", "PORT"},
+         0,
+         "220\n",
+         "",
+         APP},
+        {"names in any case",
          {"GET", "app.ini", "Sound", "PORT"},
          0,
          "220\n",
          "",
          APP},
-        {"set replaces the line",
+
+        // get -d: DEFAULT, as given, where the section, the key or FILE is
+        // not there; a value that is there wins.
+        {"get -d of a key that is absent prints the default",
+         {"get", "-d", "8", "app.ini", "display", "depth"},
+         0,
+         "8\n",
+         "",
+         APP},
+        {"get --default of a section that is absent",
+         {"get", "--default", "a.b", "app.ini", "net", "host"},
+         0,
+         "a.b\n",
+         "",
+         APP},
+        {"get -d of a value that is there prints the value",
+         {"get", "-d", "cga", "app.ini", "display", "mode"},
+         0,
+         "vga ; default\n",
+         "",
+         APP},
+        {"get -d of a key without value prints its empty value",
+         {"get", "-d", "x", "app.ini", "display", "empty"},
+         0,
+         "\n",
+         "",
+         APP},
+        {"get --classic -d: the default as given, neither upper-cased nor cut",
+         {"get", "--classic", "-d", "e g=a", "app.ini", "display", "depth"},
+         0,
+         "e g=a\n",
+         "",
+         APP},
+        {"get --classic -d of a value that is there",
+         {"get", "-d", "cga", "--classic", "app.ini", "display", "mode"},
+         0,
+         "VGA\n",
+         "",
+         APP},
+        {"get -D after other options, in any case, before --",
+         {"get", "--wait", "5", "--classic", "-D", "x", "--", "app.ini", "net",
+          "k"},
+         0,
+         "x\n",
+         "",
+         APP},
+        {"a default that looks like an option",
+         {"get", "-d", "-1", "app.ini", "display", "depth"},
+         0,
+         "-1\n",
+         "",
+         APP},
+        {"an empty default",
+         {"get", "--default", "", "app.ini", "display", "depth"},
+         0,
+         "\n",
+         "",
+         APP},
+        {"get -d of an empty key, which is never there",
+         {"get", "-d", "x", "app.ini", "display", ""},
+         0,
+         "x\n",
+         "",
+         APP},
+        {"get -d of a file that is not there",
+         {"get", "-d", "vga", "none.ini", "display", "mode"},
+         0,
+         "vga\n",
+         "",
+         APP},
+        {"get -d of a file in a directory that is not there",
+         {"get", "-d", "vga", "no/none.ini", "display", "mode"},
+         0,
+         "vga\n",
+         "",
+         APP},
+        {"get -d of a file below one that is no directory",
+         {"get", "-d", "vga", "app.ini/none.ini", "display", "mode"},
+         0,
+         "vga\n",
+         "",
+         APP},
+
+        // Updates: only the value's bytes change, or with --classic the
+        // line is KEY=VALUE.
+        {"set replaces the value",
          {"set", "app.ini", "display", "mode", "ega"},
+         0,
+         "",
+         "",
+         SET_MODE_COMMON},
+        {"set --classic replaces the line",
+         {"set", "--classic", "app.ini", "display", "mode", "ega"},
          0,
          "",
          "",
@@ -300,10 +465,22 @@ TEST_F(IniCommand, Table)
          0,
          "",
          "",
-         "; app\r\n[display]\r\nmode = vga ; default\r\nempty =\r\n"
-         "[sound]\r\nport=\r\n"},
+         set_port_empty},
+        {"set --classic to an empty value",
+         {"Set", "--classic", "app.ini", "sound", "port", ""},
+         0,
+         "",
+         "",
+         set_port_empty_classic},
         {"set -i, a CR LF line",
          {"set", "-i", "app.ini", "display", "mode"},
+         0,
+         "",
+         "",
+         SET_MODE_COMMON,
+         "ega\r\nnext\r\n"},
+        {"set -i --classic, a CR LF line",
+         {"set", "-i", "--classic", "app.ini", "display", "mode"},
          0,
          "",
          "",
@@ -314,6 +491,13 @@ TEST_F(IniCommand, Table)
          0,
          "",
          "",
+         SET_MODE_COMMON,
+         "ega"},
+        {"set --classic -I, a last line without its newline",
+         {"set", "--classic", "-I", "app.ini", "display", "mode"},
+         0,
+         "",
+         "",
          SET_MODE,
          "ega"},
         {"set -i, an empty line",
@@ -321,9 +505,23 @@ TEST_F(IniCommand, Table)
          0,
          "",
          "",
-         "; app\r\n[display]\r\nmode = vga ; default\r\nempty =\r\n"
-         "[sound]\r\nport=\r\n",
+         set_port_empty,
          "\n"},
+        {"set -i --classic, an empty line",
+         {"set", "-i", "--classic", "app.ini", "sound", "port"},
+         0,
+         "",
+         "",
+         set_port_empty_classic,
+         "\n"},
+        {"set -i, a value of blanks within",
+         {"set", "-i", "app.ini", "display", "mode"},
+         0,
+         "",
+         "",
+         "; app\r\n[display]\r\nmode = e g=a\r\nempty =\r\n[sound]\r\n"
+         "port = 220\r\n",
+         "e g=a\n"},
 
         // Help and version on standard output.
         {"--help", {"--help"}, 0, USAGE, "", APP},
@@ -337,8 +535,14 @@ TEST_F(IniCommand, Table)
          0,
          "",
          "",
-         SET_MODE,
+         SET_MODE_COMMON,
          "ega\r\n"},
+        {"get /D",
+         {"get", "/D", "x", "app.ini", "net", "k"},
+         0,
+         "x\n",
+         "",
+         APP},
 #endif
     };
     run_cases(cases);
@@ -352,18 +556,35 @@ TEST_F(IniCommand, Table)
         {"an option twice",
          {"set", "-i", "-i", "app.ini", "display", "mode"},
          "ega\n"},
+        {"--classic twice",
+         {"get", "--classic", "--classic", "app.ini", "display", "mode"}},
+        {"--classic before the verb",
+         {"--classic", "get", "app.ini", "display", "mode"}},
+        {"--classic after FILE",
+         {"get", "app.ini", "--classic", "display", "mode"}},
         {"an option the verb does not take",
          {"get", "-i", "app.ini", "display", "mode"}},
         {"set -i with a value as well",
          {"set", "-i", "app.ini", "display", "mode", "ega"},
          "vga\n"},
-        {"set on standard input", {"set", "-", "display", "mode", "ega"}},
+        {"set on standard input with too few", {"set", "-", "display", "mode"}},
         {"an unknown verb", {"frob", "app.ini", "display", "mode"}},
         {"get with too few", {"get", "app.ini", "display"}},
         {"get with a value", {"get", "app.ini", "display", "mode", "ega"}},
         {"set without a value", {"set", "app.ini", "display", "mode"}},
         {"a verb that only begins right",
          {"getx", "app.ini", "display", "mode"}},
+        {"-d without its default", {"get", "-d"}},
+        {"-d whose default takes the place of FILE",
+         {"get", "-d", "app.ini", "display", "mode"}},
+        {"-d after FILE", {"get", "app.ini", "display", "mode", "-d", "x"}},
+        {"-d twice",
+         {"get", "-d", "a", "--default", "b", "app.ini", "display", "mode"}},
+        {"-d for set", {"set", "-d", "x", "app.ini", "display", "mode", "ega"}},
+        {"--default for set -c",
+         {"set", "-c", "--default", "x", "app.ini", "display", "mode", "ega"}},
+        {"-d for del", {"del", "-d", "x", "app.ini", "display", "mode"}},
+        {"-d for list", {"list", "-d", "x", "app.ini"}},
     };
     run_cases(misuses);
 }
@@ -377,6 +598,14 @@ TEST_F(IniCommand, FailuresSayWhy)
         // Lookups.
         {"get, key absent", {"get", "app.ini", "display", "port"}, 1, ""},
         {"get, section absent", {"get", "app.ini", "net", "mode"}, 1, ""},
+        {"get, an empty key is looked up as given",
+         {"get", "app.ini", "display", ""},
+         1,
+         ""},
+        {"get --classic, key absent",
+         {"get", "--classic", "app.ini", "display", "port"},
+         1,
+         ""},
         {"get, no file",
          {"get", "none.ini", "display", "mode"},
          2,
@@ -390,10 +619,18 @@ TEST_F(IniCommand, FailuresSayWhy)
          {"get", "--", "-x.ini", "s", "k"},
          2,
          "ini: cannot open -x.ini: No such file or directory\n"},
+        {"-- ends the options before --classic",
+         {"get", "--", "--classic", "s", "k"},
+         2,
+         "ini: cannot open --classic: No such file or directory\n"},
 
         // Updates.
         {"set, key absent",
          {"set", "app.ini", "display", "x", "1"},
+         1,
+         "ini: no key x in section [display] of app.ini\n"},
+        {"set --classic, key absent",
+         {"set", "--classic", "app.ini", "display", "x", "1"},
          1,
          "ini: no key x in section [display] of app.ini\n"},
         {"set, a key with control characters",
@@ -415,13 +652,54 @@ TEST_F(IniCommand, FailuresSayWhy)
         {"set, a value that would split the line",
          {"set", "app.ini", "display", "mode", "a\nb=c"},
          2,
-         "ini: cannot update app.ini: a name or the value cannot be written "
-         "as given\n"},
-        {"set, a value too long for the line",
-         {"set", "app.ini", "display", "mode", long_value},
+         "ini: cannot update app.ini: the value may not hold an LF\n"},
+        {"set --classic, a value that would split the line",
+         {"set", "--classic", "app.ini", "display", "mode", "a\nb=c"},
          2,
-         "ini: cannot update app.ini: the key and the value are over 97 "
-         "characters\n"},
+         "ini: cannot update app.ini: the value may not hold an LF\n"},
+        {"set, a value that would not be read back whole",
+         {"set", "app.ini", "display", "mode", "ega "},
+         2,
+         "ini: cannot update app.ini: the value may not begin or end with a "
+         "blank\n"},
+        {"set, a key that would not be found",
+         {"set", "app.ini", "display", "a=b", "ega"},
+         2,
+         "ini: cannot update app.ini: the key may not hold '='\n"},
+        {"set, a key that begins a comment",
+         {"set", "app.ini", "display", "#mode", "ega"},
+         2,
+         "ini: cannot update app.ini: the key may not begin with '#'\n"},
+        {"set --classic, a value too long for the line",
+         {"set", "--classic", "app.ini", "display", "mode", long_value},
+         2,
+         "ini: cannot update app.ini: key and value together may not be "
+         "longer than 97 characters\n"},
+        {"set on standard input",
+         {"set", "-", "display", "mode", "ega"},
+         3,
+         "ini: standard input cannot be updated\n"},
+        {"set -i on standard input",
+         {"set", "-i", "-", "display", "mode"},
+         3,
+         "ini: standard input cannot be updated\n",
+         "ega\n"},
+        {"get of a device",
+         {"get", DEVICE, "display", "mode"},
+         2,
+         "ini: " DEVICE " is not a regular file\n"},
+        {"get -d of a device: no regular file is no missing one",
+         {"get", "-d", "x", DEVICE, "display", "mode"},
+         2,
+         "ini: " DEVICE " is not a regular file\n"},
+        {"set of a device",
+         {"set", DEVICE, "display", "mode", "ega"},
+         2,
+         "ini: " DEVICE " is not a regular file\n"},
+        {"list of a section, no file",
+         {"list", "none.ini", "display"},
+         2,
+         "ini: cannot open none.ini: No such file or directory\n"},
 
         // set -i: the value is the first line of standard input.
         {"set -i, nothing on standard input",
@@ -434,17 +712,23 @@ TEST_F(IniCommand, FailuresSayWhy)
          2,
          "ini: a zero byte in the value\n",
          std::string("e\0ga\n", 5)},
-        {"set -i, a line too long to keep whole",
-         {"set", "-i", "app.ini", "display", "mode"},
+        {"set -i --classic, a zero byte in the line",
+         {"set", "-i", "--classic", "app.ini", "display", "mode"},
          2,
-         "ini: cannot update app.ini: the key and the value are over 97 "
-         "characters\n",
+         "ini: a zero byte in the value\n",
+         std::string("e\0ga\n", 5)},
+        {"set -i --classic, a line too long to keep whole",
+         {"set", "-i", "--classic", "app.ini", "display", "mode"},
+         2,
+         "ini: cannot update app.ini: key and value together may not be "
+         "longer than 97 characters\n",
          std::string(200, 'w') + "\n"},
     };
     run_cases(cases);
 }
 
-// The verbs over the edit operations: set -c, del and list.
+// The verbs over the edit operations: set -c, del and list, under the
+// common rules and with --classic.
 TEST_F(IniCommand, EditVerbs)
 {
     const Case cases[] = {
@@ -453,16 +737,36 @@ TEST_F(IniCommand, EditVerbs)
          0,
          "",
          "",
+         SET_MODE_COMMON},
+        {"set -c --classic of a key that is there replaces it",
+         {"set", "-c", "--classic", "app.ini", "display", "mode", "ega"},
+         0,
+         "",
+         "",
          SET_MODE},
-        {"set --create adds a key after the section's last",
+        {"set --create adds a key after the section's last, in its layout",
          {"set", "--create", "app.ini", "display", "depth", "8"},
          0,
          "",
          "",
          "; app\r\n[display]\r\nmode = vga ; default\r\nempty =\r\n"
+         "depth =8\r\n[sound]\r\nport = 220\r\n"},
+        {"set --classic --create adds a key after the section's last",
+         {"set", "--classic", "--create", "app.ini", "display", "depth", "8"},
+         0,
+         "",
+         "",
+         "; app\r\n[display]\r\nmode = vga ; default\r\nempty =\r\n"
          "depth=8\r\n[sound]\r\nport = 220\r\n"},
-        {"set -c -i adds a section at the end",
+        {"set -c -i adds a section at the end, after a blank line",
          {"set", "-c", "-i", "app.ini", "net", "host"},
+         0,
+         "",
+         "",
+         APP + "\r\n[net]\r\nhost = a.b\r\n",
+         "a.b\n"},
+        {"options in any order: -i --classic -c",
+         {"set", "-i", "--classic", "-c", "app.ini", "net", "host"},
          0,
          "",
          "",
@@ -474,16 +778,46 @@ TEST_F(IniCommand, EditVerbs)
          "",
          "",
          "; app\r\n[display]\r\nempty =\r\n[sound]\r\nport = 220\r\n"},
+        {"del --classic removes the line",
+         {"del", "--classic", "app.ini", "display", "mode"},
+         0,
+         "",
+         "",
+         "; app\r\n[display]\r\nempty =\r\n[sound]\r\nport = 220\r\n"},
+        {"del of a section removes it, header and lines",
+         {"del", "app.ini", "Display"},
+         0,
+         "",
+         "",
+         "; app\r\n[sound]\r\nport = 220\r\n"},
         {"list prints the sections",
          {"list", "app.ini"},
          0,
          "display\nsound\n",
          "",
          APP},
-        {"list of a section prints its keys and values",
+        {"list --classic prints the sections",
+         {"list", "--classic", "app.ini"},
+         0,
+         "display\nsound\n",
+         "",
+         APP},
+        {"list of a section prints its keys and values, whole",
          {"list", "app.ini", "Display"},
          0,
+         "mode=vga ; default\nempty=\n",
+         "",
+         APP},
+        {"list --classic of a section prints its keys and values",
+         {"list", "--classic", "app.ini", "Display"},
+         0,
          "mode=VGA\nempty=\n",
+         "",
+         APP},
+        {"list of the lines before the first header",
+         {"list", "app.ini", ""},
+         0,
+         "",
          "",
          APP},
         {"list of standard input",
@@ -500,8 +834,15 @@ TEST_F(IniCommand, EditVerbs)
         {"set -c, a section name that cannot be read back",
          {"set", "-c", "app.ini", "a]b", "k", "v"},
          2,
-         "ini: cannot update app.ini: a name or the value cannot be written "
-         "as given\n"},
+         "ini: cannot update app.ini: the section name may not hold ']'\n"},
+        {"set -c --classic, a section name that cannot be read back",
+         {"set", "-c", "--classic", "app.ini", "a]b", "k", "v"},
+         2,
+         "ini: cannot update app.ini: the section name may not hold ']'\n"},
+        {"set -c --classic, a key that a lookup would cut",
+         {"set", "-c", "--classic", "app.ini", "display", "a b", "v"},
+         2,
+         "ini: cannot update app.ini: the key may not hold a blank\n"},
         {"del, key absent",
          {"del", "app.ini", "display", "depth"},
          1,
@@ -510,24 +851,495 @@ TEST_F(IniCommand, EditVerbs)
          {"DEL", "app.ini", "net", "host"},
          1,
          "ini: no section [net] in app.ini\n"},
+        {"del --classic, section absent",
+         {"DEL", "--classic", "app.ini", "net", "host"},
+         1,
+         "ini: no section [net] in app.ini\n"},
+        {"del of a section that is absent",
+         {"del", "app.ini", "net"},
+         1,
+         "ini: no section [net] in app.ini\n"},
+        {"del of the section \"\", which has no header",
+         {"del", "app.ini", ""},
+         2,
+         "ini: cannot update app.ini: the section name may not be empty\n"},
         {"del, no file",
          {"del", "none.ini", "display", "mode"},
          2,
          "ini: cannot open none.ini: No such file or directory\n"},
+        {"del of a section, no file",
+         {"del", "none.ini", "display"},
+         2,
+         "ini: cannot open none.ini: No such file or directory\n"},
         {"list, section absent", {"list", "app.ini", "net"}, 1, ""},
+        {"list --classic, section absent",
+         {"list", "--classic", "app.ini", "net"},
+         1,
+         ""},
         {"list, no file",
          {"list", "none.ini"},
          2,
-         "ini: cannot read none.ini\n"},
+         "ini: cannot open none.ini: No such file or directory\n"},
+        {"list --classic of a section, no file",
+         {"list", "--classic", "none.ini", "s"},
+         2,
+         "ini: cannot open none.ini: No such file or directory\n"},
+        {"del on standard input",
+         {"del", "-", "display", "mode"},
+         3,
+         "ini: standard input cannot be updated\n"},
+        {"del of a section on standard input",
+         {"del", "-", "display"},
+         3,
+         "ini: standard input cannot be updated\n"},
+        {"set -c on standard input",
+         {"set", "-c", "-", "display", "mode", "ega"},
+         3,
+         "ini: standard input cannot be updated\n"},
     };
     run_cases(failures);
 
     const Misuse misuses[] = {
-        {"del on standard input", {"del", "-", "display", "mode"}},
+        {"del on standard input with too many",
+         {"del", "-", "display", "mode", "x"}},
+        {"del --classic of a section, which those rules do not remove",
+         {"del", "--classic", "app.ini", "display"}},
         {"list with too many", {"list", "app.ini", "display", "mode"}},
         {"-c for another verb", {"del", "-c", "app.ini", "display", "mode"}},
     };
     run_cases(misuses);
+}
+
+// The common rules on files as people write them, the command's default:
+// each case its own app.ini; beside some, --classic on the same file for
+// what the classic rules make of it.
+TEST_F(IniCommand, ReadsFilesAsWritten)
+{
+    const std::string php = "[PHP]\n; About\nmemory_limit = 128M\n";
+    const std::string web = "[u]\nDescription=My Web App\n";
+    const std::string lf = "[s]\na=1\nb=2\n";
+    const std::string bom = "\xef\xbb\xbf[general]\nname=alice\n";
+    const std::string smb =
+        "[global]\n   workgroup = WG\n\tserver string = S\n";
+    const std::string twice = "[a]\nx=1\n[b]\ny=2\n[A]\nz=3\nx=4\n";
+    const std::string long_line =
+        "[s]\nk=" + std::string(120, 'x') + "injected=1\n[t]\n";
+    const std::string utf16("\xff\xfe[\0s\0]\0", 8);
+    const FileCase cases[] = {
+        // A comment inside a section ends nothing.
+        {"a comment inside a section",
+         php,
+         {"get", "app.ini", "PHP", "memory_limit"},
+         0,
+         "128M\n",
+         "",
+         php},
+        {"--classic: a comment ends the section",
+         php,
+         {"get", "--classic", "app.ini", "PHP", "memory_limit"},
+         1,
+         "",
+         "",
+         php},
+        {"set -c past a comment replaces the value",
+         php,
+         {"set", "-c", "app.ini", "PHP", "memory_limit", "256M"},
+         0,
+         "",
+         "",
+         "[PHP]\n; About\nmemory_limit = 256M\n"},
+        {"--classic: set -c adds a key above the comment",
+         php,
+         {"set", "-c", "--classic", "app.ini", "PHP", "memory_limit", "256M"},
+         0,
+         "",
+         "",
+         "[PHP]\r\nmemory_limit=256M\r\n; About\r\nmemory_limit = 128M\r\n"},
+
+        // Values as written, whole: what set writes, get gives back.
+        {"a value with blanks",
+         web,
+         {"get", "app.ini", "u", "Description"},
+         0,
+         "My Web App\n",
+         "",
+         web},
+        {"--classic: upper-cased, to the first blank",
+         web,
+         {"get", "--classic", "app.ini", "u", "Description"},
+         0,
+         "MY\n",
+         "",
+         web},
+        {"set of a value with blanks",
+         web,
+         {"set", "app.ini", "u", "Description", "New App"},
+         0,
+         "",
+         "",
+         "[u]\nDescription=New App\n"},
+        {"a value set is read back",
+         "[u]\nDescription=New App\n",
+         {"get", "app.ini", "u", "Description"},
+         0,
+         "New App\n",
+         "",
+         "[u]\nDescription=New App\n"},
+        {"no quotes, escapes or comments taken from a value",
+         "[db] ; the database\nport = \"80\" ; http\\n\n",
+         {"get", "app.ini", "db", "port"},
+         0,
+         "\"80\" ; http\\n\n",
+         "",
+         "[db] ; the database\nport = \"80\" ; http\\n\n"},
+
+        // Line ends: each line keeps its own; added lines take the file's.
+        {"an LF file stays LF with one line changed",
+         lf,
+         {"set", "app.ini", "s", "a", "9"},
+         0,
+         "",
+         "",
+         "[s]\na=9\nb=2\n"},
+        {"--classic: every line end becomes CR LF",
+         lf,
+         {"set", "--classic", "app.ini", "s", "a", "9"},
+         0,
+         "",
+         "",
+         "[s]\r\na=9\r\nb=2\r\n"},
+        {"mixed line ends stay as they are",
+         "[s]\r\na=1\nb=2\r\n",
+         {"set", "app.ini", "s", "b", "3"},
+         0,
+         "",
+         "",
+         "[s]\r\na=1\nb=3\r\n"},
+        {"set -c adds a line with the file's line end",
+         lf,
+         {"set", "-c", "app.ini", "s", "c", "3"},
+         0,
+         "",
+         "",
+         "[s]\na=1\nb=2\nc=3\n"},
+        {"set -c after a last line without its line end",
+         "[s]\r\na=1",
+         {"set", "-c", "app.ini", "s", "b", "2"},
+         0,
+         "",
+         "",
+         "[s]\r\na=1\r\nb=2\r\n"},
+        {"set -c in a text without line ends: the system's",
+         "a=1",
+         {"set", "-c", "app.ini", "", "b", "2"},
+         0,
+         "",
+         "",
+         "a=1" + NEW_LINE_END + "b=2" + NEW_LINE_END},
+
+        // A byte-order mark is not part of the first header.
+        {"a byte-order mark",
+         bom,
+         {"get", "app.ini", "general", "name"},
+         0,
+         "alice\n",
+         "",
+         bom},
+        {"--classic: the mark hides the first header",
+         bom,
+         {"get", "--classic", "app.ini", "general", "name"},
+         1,
+         "",
+         "",
+         bom},
+        {"set -c after a byte-order mark replaces the value",
+         bom,
+         {"set", "-c", "app.ini", "general", "name", "bob"},
+         0,
+         "",
+         "",
+         "\xef\xbb\xbf[general]\nname=bob\n"},
+
+        // Indented keys, and a line longer than 99 bytes.
+        {"an indented key",
+         smb,
+         {"get", "app.ini", "global", "workgroup"},
+         0,
+         "WG\n",
+         "",
+         smb},
+        {"set of an indented key",
+         smb,
+         {"set", "app.ini", "global", "server string", "T"},
+         0,
+         "",
+         "",
+         "[global]\n   workgroup = WG\n\tserver string = T\n"},
+        {"list of indented keys",
+         smb,
+         {"list", "app.ini", "global"},
+         0,
+         "workgroup=WG\nserver string=S\n",
+         "",
+         smb},
+        {"a long line is one key",
+         long_line,
+         {"list", "app.ini", "s"},
+         0,
+         "k=" + std::string(120, 'x') + "injected=1\n",
+         "",
+         long_line},
+        {"no key from the tail of a long line",
+         long_line,
+         {"get", "app.ini", "s", "injected"},
+         1,
+         "",
+         "",
+         long_line},
+
+        // A section is every occurrence of its name.
+        {"get reads every occurrence",
+         twice,
+         {"get", "app.ini", "a", "z"},
+         0,
+         "3\n",
+         "",
+         twice},
+        {"the first key in file order",
+         twice,
+         {"get", "app.ini", "a", "x"},
+         0,
+         "1\n",
+         "",
+         twice},
+        {"set changes the one line get reads",
+         twice,
+         {"set", "app.ini", "a", "x", "9"},
+         0,
+         "",
+         "",
+         "[a]\nx=9\n[b]\ny=2\n[A]\nz=3\nx=4\n"},
+        {"del of a key removes it from every occurrence",
+         twice,
+         {"del", "app.ini", "a", "x"},
+         0,
+         "",
+         "",
+         "[a]\n[b]\ny=2\n[A]\nz=3\n"},
+        {"del of a section removes every occurrence",
+         twice,
+         {"del", "app.ini", "a"},
+         0,
+         "",
+         "",
+         "[b]\ny=2\n"},
+        {"list names each header",
+         twice,
+         {"list", "app.ini"},
+         0,
+         "a\nb\nA\n",
+         "",
+         twice},
+        {"list of a section lists every occurrence",
+         twice,
+         {"list", "app.ini", "a"},
+         0,
+         "x=1\nz=3\nx=4\n",
+         "",
+         twice},
+
+        // The text ends at its first Ctrl-Z.
+        {"a Ctrl-Z ends the text",
+         "[s]\nk=1\n\x1a[s]\nj=2\n",
+         {"get", "app.ini", "s", "j"},
+         1,
+         "",
+         "",
+         "[s]\nk=1\n\x1a[s]\nj=2\n"},
+        {"an edit ends the file at the text's end",
+         "[s]\nk=1\n\x1a[s]\nj=2\n",
+         {"set", "app.ini", "s", "k", "2"},
+         0,
+         "",
+         "",
+         "[s]\nk=2\n"},
+
+        // UTF-16 is refused, the file as it was.
+        {"get of a UTF-16 file",
+         utf16,
+         {"get", "app.ini", "s", "k"},
+         2,
+         "",
+         "ini: cannot read app.ini: it is UTF-16 text\n",
+         utf16},
+        {"get -d of a UTF-16 file",
+         utf16,
+         {"get", "-d", "x", "app.ini", "s", "k"},
+         2,
+         "",
+         "ini: cannot read app.ini: it is UTF-16 text\n",
+         utf16},
+        {"set -c of a UTF-16 file",
+         utf16,
+         {"set", "-c", "app.ini", "s", "k", "v"},
+         2,
+         "",
+         "ini: cannot update app.ini: it is UTF-16 text\n",
+         utf16},
+        {"list of a UTF-16 file",
+         utf16,
+         {"list", "app.ini"},
+         2,
+         "",
+         "ini: cannot read app.ini: it is UTF-16 text\n",
+         utf16},
+    };
+    run_cases(cases);
+}
+
+// The command's buffers hold values, keys and names of 65536 bytes: one
+// that long is read and written whole, a longer one is refused with a
+// message that names the limit, and a listing stops at it after the items
+// before it.
+TEST_F(IniCommand, TextsUpToTheLimit)
+{
+    const std::string most(65536, 'v'), over(65537, 'w');
+    const std::string at_most = "[s]\nk=" + most + "\n";
+    const std::string past = "[s]\na=1\nk=" + over + "\n";
+    const std::string zero("[s]\na=1\nk=z\0z\n", 14);
+    const std::string long_name = "[a]\n[" + over + "]\n";
+    const std::string too_long_value =
+        "ini: cannot update app.ini: the value may not be longer than 65536 "
+        "bytes\n";
+    const FileCase cases[] = {
+        {"get of the longest value",
+         at_most,
+         {"get", "app.ini", "s", "k"},
+         0,
+         most + "\n",
+         "",
+         at_most},
+        {"list of the longest value",
+         at_most,
+         {"list", "app.ini", "s"},
+         0,
+         "k=" + most + "\n",
+         "",
+         at_most},
+        {"get of a longer one",
+         past,
+         {"get", "app.ini", "s", "k"},
+         2,
+         "",
+         "ini: the value of k in [s] of app.ini is longer than 65536 bytes or "
+         "holds a zero byte\n",
+         past},
+        {"get -d of a longer one: the default hides no error",
+         past,
+         {"get", "-d", "x", "app.ini", "s", "k"},
+         2,
+         "",
+         "ini: the value of k in [s] of app.ini is longer than 65536 bytes or "
+         "holds a zero byte\n",
+         past},
+        {"get of a value with a zero byte",
+         zero,
+         {"get", "app.ini", "s", "k"},
+         2,
+         "",
+         "ini: the value of k in [s] of app.ini is longer than 65536 bytes or "
+         "holds a zero byte\n",
+         zero},
+        {"list of the keys to a longer value",
+         past,
+         {"list", "app.ini", "s"},
+         2,
+         "a=1\n",
+         "ini: a key or value in [s] of app.ini is longer than 65536 bytes or "
+         "holds a zero byte\n",
+         past},
+        {"list of the sections to a longer name",
+         long_name,
+         {"list", "app.ini"},
+         2,
+         "a\n",
+         "ini: a section name in app.ini is longer than 65536 bytes or holds "
+         "a zero byte\n",
+         long_name},
+        {"set of a value longer than the limit",
+         past,
+         {"set", "app.ini", "s", "k", "x"},
+         0,
+         "",
+         "",
+         "[s]\na=1\nk=x\n"},
+        {"set -i of the longest line, CR LF",
+         "[s]\nk=1\n",
+         {"set", "-i", "app.ini", "s", "k"},
+         0,
+         "",
+         "",
+         at_most,
+         most + "\r\n"},
+        {"set -i of a longer line",
+         "[s]\nk=1\n",
+         {"set", "-i", "app.ini", "s", "k"},
+         2,
+         "",
+         too_long_value,
+         "[s]\nk=1\n",
+         over + "\n"},
+        {"set -i of a line one byte and a CR longer",
+         "[s]\nk=1\n",
+         {"set", "-i", "app.ini", "s", "k"},
+         2,
+         "",
+         too_long_value,
+         "[s]\nk=1\n",
+         over + "\r\n"},
+        {"set -c -i of a line far longer, never read whole",
+         "[s]\nk=1\n",
+         {"set", "-c", "-i", "app.ini", "s", "k"},
+         2,
+         "",
+         too_long_value,
+         "[s]\nk=1\n",
+         std::string(300000, 'w')},
+#ifndef _WIN32
+        // Windows' command line holds 32767 characters.
+        {"set of a longer value",
+         "[s]\nk=1\n",
+         {"set", "app.ini", "s", "k", over},
+         2,
+         "",
+         too_long_value,
+         "[s]\nk=1\n"},
+        {"set -c of a longer key",
+         "[s]\nk=1\n",
+         {"set", "-c", "app.ini", "s", over, "v"},
+         2,
+         "",
+         "ini: cannot update app.ini: the key may not be longer than 65536 "
+         "bytes\n",
+         "[s]\nk=1\n"},
+        {"del of a longer section",
+         "[s]\nk=1\n",
+         {"del", "app.ini", over},
+         2,
+         "",
+         "ini: cannot update app.ini: the section name may not be longer than "
+         "65536 bytes\n",
+         "[s]\nk=1\n"},
+        {"set -c of the longest value",
+         "[s]\nk=1\n",
+         {"set", "-c", "app.ini", "s", "k", most},
+         0,
+         "",
+         "",
+         at_most},
+#endif
+    };
+    run_cases(cases);
 }
 
 // "-" reads standard input, a pipe as well as a file, through a private
@@ -550,15 +1362,39 @@ TEST_F(IniCommand, GetFromStandardInput)
          APP,
          {"get", "-", "display", "mode"},
          0,
+         "vga ; default\n"},
+        {"a file, --classic",
+         FILE_INPUT,
+         APP,
+         {"get", "--classic", "-", "display", "mode"},
+         0,
          "VGA\n"},
         {"not found", PIPE_INPUT, APP, {"get", "-", "sound", "mode"}, 1, ""},
         {"nothing", PIPE_INPUT, "", {"get", "-", "sound", "port"}, 1, ""},
+        {"not found, -d",
+         PIPE_INPUT,
+         APP,
+         {"get", "-d", "none", "-", "sound", "mode"},
+         0,
+         "none\n"},
+        {"nothing, -d",
+         FILE_INPUT,
+         "",
+         {"get", "-d", "none", "-", "sound", "port"},
+         0,
+         "none\n"},
+        {"found, -d",
+         PIPE_INPUT,
+         APP,
+         {"get", "--default", "none", "-", "sound", "port"},
+         0,
+         "220\n"},
         {"more than one buffer",
          PIPE_INPUT,
          std::string(70000, ';') + "\n[s]\nk=far\n",
          {"get", "-", "s", "k"},
          0,
-         "FAR\n"},
+         "far\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -601,7 +1437,7 @@ TEST_F(IniCommand, TmpIniBesideTheIniFile)
                 NO_INPUT, cwd);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(read_file("cfg/app.ini"), SET_MODE);
+    EXPECT_EQ(read_file("cfg/app.ini"), SET_MODE_COMMON);
     EXPECT_EQ(names_in("cfg"), std::vector<std::string>{"app.ini"});
 #ifdef _WIN32
     EXPECT_EQ(names_in("elsewhere"), std::vector<std::string>{});
@@ -615,11 +1451,168 @@ TEST_F(IniCommand, TmpIniBesideTheIniFile)
     EXPECT_TRUE(same_output(
         run.err, "ini: cfg/tmp.ini is in the way: ini did not write it\n"));
     EXPECT_EQ(read_file("cfg/tmp.ini"), mine);
-    EXPECT_EQ(read_file("cfg/app.ini"), SET_MODE);
+    EXPECT_EQ(read_file("cfg/app.ini"), SET_MODE_COMMON);
     EXPECT_FALSE(file_exists("tmp.ini"));
 }
 
 #ifndef _WIN32
+// An INI file that is the tmp.ini beside it, by that name or because that
+// tmp.ini is a link to it, is refused as tmp.ini itself: the names and the
+// value are not at fault. Nothing is changed.
+TEST_F(IniCommand, AnIniFileThatIsTmpIniIsSaidSo)
+{
+    write_file("app.ini", APP);
+    ASSERT_EQ(symlink("app.ini", "tmp.ini"), 0);
+    CmdRun run = run_ini({"set", "app.ini", "display", "mode", "ega"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "ini: cannot update app.ini: it is tmp.ini itself\n");
+    EXPECT_EQ(read_file("app.ini"), APP);
+    ASSERT_EQ(unlink("tmp.ini"), 0);
+
+    write_file("tmp.ini", APP);
+    run = run_ini({"set", "tmp.ini", "display", "mode", "ega"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "ini: cannot update tmp.ini: it is tmp.ini itself\n");
+    EXPECT_EQ(read_file("tmp.ini"), APP);
+}
+#endif
+
+#ifndef _WIN32
+// Starts a process that holds app.ini's flock `op` (LOCK_SH, LOCK_EX) for
+// three seconds, and returns once it holds it: its id, or -1.
+pid_t hold_app_ini(int op)
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        return -1;
+    const pid_t holder = fork();
+    if (holder == 0) {
+        int fd = open("app.ini", O_RDONLY);
+        char c = fd >= 0 && flock(fd, op) == 0 ? 'h' : 'x';
+        if (write(ready[1], &c, 1) != 1 || c != 'h')
+            _exit(1);
+        sleep(3); // then the lock goes with the process
+        _exit(0);
+    }
+    char c = 0;
+    const bool held = holder > 0 && read(ready[0], &c, 1) == 1 && c == 'h';
+    close(ready[0]);
+    close(ready[1]);
+    return held ? holder : -1;
+}
+
+// Another process that holds the INI file's lock (a script's flock, a
+// lookup stopped in a debugger) keeps an update waiting no longer than
+// --wait says: exit 2 after about that long, the file and its directory as
+// they were. Without --wait it waits 30 seconds: a wait of a few seconds
+// goes on and is then given the lock.
+TEST_F(IniCommand, AHeldLockIsWaitedForNoLongerThanAsked)
+{
+    write_file("app.ini", APP);
+    const pid_t holder = hold_app_ini(LOCK_SH);
+    ASSERT_GT(holder, 0);
+    struct timespec t0, t1;
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    CmdRun run =
+        run_ini({"set", "--wait", "1", "app.ini", "display", "mode", "ega"});
+    clock_gettime(CLOCK_MONOTONIC, &t1);
+    const double waited =
+        (double)(t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) / 1e9;
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err, "");
+    EXPECT_GE(waited, 0.9);
+    EXPECT_LT(waited, 2.9); // well before the holder lets go
+    EXPECT_EQ(read_file("app.ini"), APP);
+    EXPECT_EQ(names_in("."), std::vector<std::string>{"app.ini"});
+
+    // The default waits on until the holder is gone, and the update is made.
+    run = run_ini({"set", "app.ini", "display", "mode", "ega"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_file("app.ini"), SET_MODE_COMMON);
+    int status = -1;
+    EXPECT_EQ(waitpid(holder, &status, 0), holder);
+    EXPECT_EQ(status, 0);
+}
+
+// get -d gives its default only where the section, the key or the file is
+// not there: a lock held past --wait, or a file the user may not read, is
+// a file error as without it. Root reads every file: there the command
+// runs as the user nobody.
+TEST_F(IniCommand, ADefaultHidesNoFileError)
+{
+    write_file("app.ini", APP);
+    const pid_t holder = hold_app_ini(LOCK_EX);
+    ASSERT_GT(holder, 0);
+    CmdRun run =
+        run_ini({"get", "-d", "x", "--wait", "1", "app.ini", "net", "k"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "ini: app.ini is locked by another process\n");
+    int status = -1;
+    EXPECT_EQ(waitpid(holder, &status, 0), holder);
+    EXPECT_EQ(status, 0);
+
+    ASSERT_EQ(chmod("app.ini", 0), 0);
+    ASSERT_EQ(chmod(".", 0777), 0); // for the command's outputs
+    const uid_t nobody = 65534;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 ||
+                               setgid(nobody) != 0 || setuid(nobody) != 0))
+            _exit(90);
+        run = run_ini({"get", "-d", "x", "app.ini", "display", "mode"});
+        write_file("got.out", run.out);
+        write_file("got.err", run.err);
+        _exit(run.status);
+    }
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(read_file("got.out"), "");
+    EXPECT_EQ(read_file("got.err"),
+              "ini: cannot open app.ini: Permission denied\n");
+    ASSERT_EQ(chmod("app.ini", 0600), 0);
+    EXPECT_EQ(read_file("app.ini"), APP);
+}
+
+// A FIFO is no regular file: for the INI file of every verb, and for a
+// tmp.ini in the way of an update; nothing waits for a writer.
+TEST_F(IniCommand, AFifoIsNoRegularFile)
+{
+    ASSERT_EQ(mkfifo("fifo.ini", 0600), 0);
+    const std::string said = "ini: fifo.ini is not a regular file\n";
+    const FileCase cases[] = {
+        {"get", APP, {"get", "fifo.ini", "display", "mode"}, 2, "", said, APP},
+        {"get -d",
+         APP,
+         {"get", "-d", "x", "fifo.ini", "display", "mode"},
+         2,
+         "",
+         said,
+         APP},
+        {"set -c",
+         APP,
+         {"set", "-c", "fifo.ini", "s", "k", "v"},
+         2,
+         "",
+         said,
+         APP},
+        {"del", APP, {"del", "fifo.ini", "display"}, 2, "", said, APP},
+        {"list", APP, {"list", "fifo.ini"}, 2, "", said, APP},
+    };
+    run_cases(cases);
+
+    write_file("app.ini", APP);
+    ASSERT_EQ(mkfifo("tmp.ini", 0600), 0);
+    CmdRun run = run_ini({"set", "app.ini", "display", "mode", "ega"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "ini: ./tmp.ini is in the way: it is not a regular "
+                       "file\n");
+    EXPECT_EQ(read_file("app.ini"), APP);
+    unlink("tmp.ini");
+}
+
 // A full disk behind standard output: the value did not reach the script.
 TEST_F(IniCommand, FailedOutputIsAFileError)
 {
@@ -636,95 +1629,48 @@ TEST_F(IniCommand, FailedOutputIsAFileError)
               "device\n");
 }
 
-// Every message the command builds from a reason, with the names the
-// user gave: the command's sources, run here on reasons made up.
-TEST(IniCommandMessages, OneLineForEachReason)
+#ifndef _WIN32
+// A file size limit (RLIMIT_FSIZE, as a quota or a shell's ulimit -f sets
+// it) that tmp.ini would pass is a write that fails, like a full disk:
+// exit 2 with a message, the INI file as it was and no tmp.ini, not a
+// process ended by SIGXFSZ.
+TEST_F(IniCommand, AFileSizeLimitIsAFileError)
 {
-    struct {
-        int16_t result, step, file;
-        long error;
-        int writes;
-        const char *file_name, *key, *value;
-        int status;
-        std::string err;
-    } cases[] = {
-        {INI_NOT_FOUND, INI_STEP_NO_KEY, INI_FILE_INI, 0, 0, "a.ini", "k", 0, 1,
-         ""},
-        {INI_NOT_FOUND, INI_STEP_NO_KEY, INI_FILE_INI, 0, 1, "a.ini", "k", "v",
-         1, "ini: no key k in section [s] of a.ini\n"},
-        {INI_NOT_FOUND, INI_STEP_NO_SECTION, INI_FILE_INI, 0, 1, "a.ini", "k",
-         "v", 1, "ini: no section [s] in a.ini\n"},
-        {INI_FILE_ERROR, INI_STEP_OPEN, INI_FILE_INI, ENOENT, 0, "cfg/a.ini",
-         "k", 0, 2, "ini: cannot open cfg/a.ini: No such file or directory\n"},
-        {INI_FILE_ERROR, INI_STEP_READ, INI_FILE_INI, EIO, 0, "a.ini", "k", 0,
-         2, "ini: cannot read a.ini: Input/output error\n"},
-        {INI_FILE_ERROR, INI_STEP_LOCK, INI_FILE_DIRECTORY, EACCES, 1,
-         "/etc/a.ini", "k", "v", 2,
-         "ini: cannot lock the directory /etc: Permission denied\n"},
-        {INI_FILE_ERROR, INI_STEP_CREATE, INI_FILE_TMP, EACCES, 1, "/etc/a.ini",
-         "k", "v", 2, "ini: cannot create /etc/tmp.ini: Permission denied\n"},
-        {INI_FILE_ERROR, INI_STEP_CREATE, INI_FILE_TMP, EROFS, 1, "/a.ini", "k",
-         "v", 2, "ini: cannot create /tmp.ini: Read-only file system\n"},
-        {INI_FILE_ERROR, INI_STEP_WRITE, INI_FILE_TMP, ENOSPC, 1, "a.ini", "k",
-         "v", 2, "ini: cannot write ./tmp.ini: No space left on device\n"},
-        {INI_FILE_ERROR, INI_STEP_NOT_OURS, INI_FILE_TMP, 0, 1, "cfg/a.ini",
-         "k", "v", 2, "ini: cfg/tmp.ini is in the way: ini did not write it\n"},
-        {INI_FILE_ERROR, INI_STEP_RECOVER, INI_FILE_TMP, ENOENT, 1, "a.ini",
-         "k", "v", 2,
-         "ini: cannot finish the cut-off update in ./tmp.ini: No such file or "
-         "directory\n"},
-        {INI_FILE_ERROR, INI_STEP_REOPEN, INI_FILE_INI, EACCES, 1, "a.ini", "k",
-         "v", 2, "ini: cannot open a.ini for writing: Permission denied\n"},
-        {INI_FILE_ERROR, INI_STEP_NO_ROOM, INI_FILE_INI, ENOSPC, 1, "a.ini",
-         "k", "v", 2,
-         "ini: no room on the disk for the new text of a.ini: No space left on "
-         "device\n"},
-        {INI_FILE_ERROR, INI_STEP_COPY_BACK, INI_FILE_INI, EIO, 1, "d/a.ini",
-         "k", "v", 2,
-         "ini: cannot copy the new text back into d/a.ini: Input/output error "
-         "(the new text is in d/tmp.ini)\n"},
-        {INI_FILE_ERROR, INI_STEP_REMOVE, INI_FILE_TMP, EBUSY, 1, "a.ini", "k",
-         "v", 2, "ini: cannot remove ./tmp.ini: Device or resource busy\n"},
-        {INI_FILE_ERROR, INI_STEP_CHANGED, INI_FILE_INI, 0, 1, "a.ini", "k",
-         "v", 2, "ini: a.ini was replaced during the call\n"},
-        {INI_FILE_ERROR, INI_STEP_ARGUMENTS, INI_FILE_NONE, 0, 1, "a.ini", "k",
-         "v\r", 2,
-         "ini: cannot update a.ini: a name or the value cannot be written as "
-         "given\n"},
-        {INI_FILE_ERROR, INI_STEP_NONE, INI_FILE_NONE, 0, 1, "a.ini", "k", "v",
-         2, "ini: cannot update a.ini\n"},
-        {INI_FILE_ERROR, INI_STEP_NONE, INI_FILE_NONE, 0, 0, "a.ini", "k", 0, 2,
-         "ini: cannot read a.ini\n"},
-        {INI_FILE_ERROR, 99, INI_FILE_INI, 0, 0, "a.ini", "k", 0, 2,
-         "ini: cannot read a.ini\n"},
-        {INI_FILE_ERROR, INI_STEP_OPEN, INI_FILE_INI, 99999, 0, "a\r\x01.ini",
-         "k", 0, 2, "ini: cannot open a\\r\\x01.ini: Unknown error 99999\n"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.err);
-        struct cmd_call call;
-        ASSERT_EQ(cmd_begin(&call, c.file_name, "s", c.key, c.writes), 0);
-        call.value = c.value;
-        call.reason.step = c.step;
-        call.reason.file = c.file;
-        call.reason.error = c.error;
-        testing::internal::CaptureStderr();
-        int status = cmd_failed(&call, c.result);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
-        EXPECT_EQ(status, c.status);
-        cmd_end(&call);
+    const std::string text = "[s]\na=1\n" + std::string(3000, 'x') + "\n";
+    write_file("app.ini", text);
+    const std::string value(2000, 'v');
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const struct rlimit limit = {4096, 4096};
+        const int e = open("cmd.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (e < 0 || dup2(e, 2) < 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(127);
+        execl(INI_CMD_PATH, INI_CMD_PATH, "set", "app.ini", "s", "a",
+              value.c_str(), (char *)nullptr);
+        _exit(127);
     }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_FALSE(WIFSIGNALED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
+    EXPECT_EQ(read_file("cmd.err"),
+              "ini: cannot write ./tmp.ini: File too large\n");
+    EXPECT_EQ(read_file("app.ini"), text);
+    EXPECT_FALSE(file_exists("tmp.ini"));
+}
+#endif
 
-    // The copy of standard input is named as such.
+// Every verb that writes asks the module to hold off the signals that end
+// it while the INI file is rewritten, so that Ctrl-C never leaves a marked
+// file (the module's own tests show what the hold does).
+TEST(IniCommandCall, HoldsSignalsWhileTheFileIsRewritten)
+{
     struct cmd_call call;
-    ASSERT_EQ(cmd_begin(&call, "a.ini", "s", "k", 0), 0);
-    call.path = "/proc/self/fd/3";
-    call.reason.step = INI_STEP_READ;
-    call.reason.error = EIO;
-    testing::internal::CaptureStderr();
-    cmd_failed(&call, INI_FILE_ERROR);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "ini: cannot read standard input: Input/output error\n");
+    ASSERT_EQ(cmd_begin(&call, "a.ini", "s", "k", 1, INI_RULES_COMMON), 0);
+    EXPECT_NE(call.options.hold_signals, 0);
+    EXPECT_EQ(call.options.reason, &call.reason);
+    cmd_end(&call);
 }
 
 // A standard input that cannot be read (here a directory) is a file error
@@ -744,7 +1690,7 @@ TEST_F(IniCommand, UnreadableStandardInputLeavesNoCopy)
 
     struct cmd_call call;
     testing::internal::CaptureStderr();
-    int status = cmd_begin(&call, "-", "s", "k", 0);
+    int status = cmd_begin(&call, "-", "s", "k", 0, INI_RULES_COMMON);
     std::string err = testing::internal::GetCapturedStderr();
 
     dup2(saved, 0);
@@ -759,5 +1705,54 @@ TEST_F(IniCommand, UnreadableStandardInputLeavesNoCopy)
 }
 
 #endif
+
+// The line that the command says for each reason of the message table,
+// exactly: the command's sources, run here on reasons made up, with the
+// system's words for the row's error code in place of its '%'.
+TEST(IniCommandMessages, TheMessageTable)
+{
+    const auto said = [](const char *line, long error) {
+        std::string text = line;
+        const size_t at = text.find('%');
+        if (at != std::string::npos) {
+            const char *words = plat_error_text(error);
+            text.replace(
+                at, 1,
+                std::string(": ") +
+                    (words ? words : "error " + std::to_string(error)));
+        }
+        return text;
+    };
+    // What cmd_failed says, each CR LF (the console's line end on Windows,
+    // which the runs of the command check) read as LF.
+    const auto failed = [](struct cmd_call *call, int16_t result) {
+        testing::internal::CaptureStderr();
+        int status = cmd_failed(call, result);
+        std::string text = testing::internal::GetCapturedStderr();
+        for (size_t at; (at = text.find("\r\n")) != std::string::npos;)
+            text.erase(at, 1);
+        return std::make_pair(status, text);
+    };
+    for (const message_case &row : message_cases) {
+        const std::string line = said(row.said, row.error);
+        SCOPED_TRACE(line);
+        struct cmd_call call;
+        ASSERT_EQ(message_call(&call, &row), 0);
+        const auto got = failed(&call, row.result);
+        EXPECT_EQ(got.second, line);
+        EXPECT_EQ(got.first, message_status(&row));
+        cmd_end(&call);
+    }
+
+    // The copy of standard input is named as such.
+    struct cmd_call call;
+    ASSERT_EQ(cmd_begin(&call, "-", "s", "k", 0, INI_RULES_COMMON), 0);
+    call.path = "copy";
+    call.reason.step = INI_STEP_READ;
+    call.reason.file = INI_FILE_INI;
+    call.reason.error = MT_IO;
+    EXPECT_EQ(failed(&call, INI_FILE_ERROR).second,
+              said("ini: cannot read standard input%\n", MT_IO));
+}
 
 } // namespace

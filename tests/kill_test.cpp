@@ -1,11 +1,12 @@
-// An update (a set, a put, a remove) killed (SIGKILL, or on Windows as
-// abruptly) right before each of its platform calls in turn. Afterwards the INI
-// file holds its old or its new text, or tmp.ini holds the new text with the
-// record that names the file; then the next update, of the same file or of
-// another one in the directory, leaves every file with a complete text of its
-// own and never another's. An update that makes its file longer runs twice:
-// with room reserved as the system does it, and by writing, as where the file
-// system cannot reserve it (the seam's no_fallocate).
+// An update (a set, a put, a remove; under the common rules also the removal
+// of a section) killed (SIGKILL, or on Windows as abruptly) right before each
+// of its platform calls in turn. Afterwards the INI file holds its old or its
+// new text, or tmp.ini holds the new text with the record that names the
+// file; then the next update, of the same file or of another one in the
+// directory, leaves every file with a complete text of its own and never
+// another's. An update that makes its file longer runs twice: with room
+// reserved as the system does it, and by writing, as where the file system
+// cannot reserve it (the seam's no_fallocate).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -68,7 +69,7 @@ const Step STEPS[] = {
     {"3 open and create", OLD},
     {"4 scan", OLD},
     {"5 record and name", OLD},
-    {"6 reopen", OLD},
+    {"6 name checked", OLD},
     {"7a reserve", OLD},
     {"7b mark", OLD | JOURNAL}, // the mark's write may be in the cache
     {"7c text and cut", JOURNAL},
@@ -93,8 +94,8 @@ std::vector<int> steps_of(const plat_seam_state &s)
             at = 2; // the scan's first write
         else if (at == 2 && op == PLAT_OP_SEEK && tmp)
             at = 3; // the record begins
-        else if (at == 3 && op == PLAT_OP_OPEN && ini)
-            at = 4;
+        else if (at == 3 && op == PLAT_OP_IDENTIFY && ini)
+            at = 4; // the name checked: the file is not opened again
         else if (at == 4 && op == PLAT_OP_RESERVE)
             at = 5;
         else if (at == 5 && op == PLAT_OP_SEEK && ini)

@@ -163,7 +163,7 @@ bytes program_like(size_t n, unsigned seed)
                 b.push_back((unsigned char)(g() >> 24));
             continue;
         }
-        size_t reach = g() % 2 ? 256 : 5000;
+        size_t reach = g() % 2 ? 256 : g() % 2 ? 5000 : 30000;
         size_t from = b.size() - 1 - g() % std::min(reach, b.size());
         for (size_t k = g() % (g() % 8 ? 20 : 1500) + 1; k > 0; k--)
             b.push_back(b[from++]);
@@ -180,7 +180,7 @@ struct shape {
 
 std::vector<shape> shapes()
 {
-    const bytes r = noise(5000, 1);
+    const bytes r = noise(20000, 1);
     // `distance` bytes, then the first `length` of them again: a match of
     // `length` bytes from `distance` back, ending the image.
     auto again = [&r](std::string name, size_t distance, size_t length) {
@@ -203,15 +203,20 @@ std::vector<shape> shapes()
         {"one byte more than the longest match",
          head(r, 1100) + head(r, 1025),
          {0, 0, 0}},
-        again("the farthest distance, back to the first byte", 4096, 16),
-        // Beyond what a distance can say: not a match, and still the
-        // same bytes.
-        {"one byte past the farthest distance",
-         head(r, 4097) + head(r, 16),
-         {0, 0, 0}},
-        again("the farthest distance that a byte holds", 256, 16),
-        again("the nearest distance that takes 4 bits and a byte", 257, 16),
+        again("a far distance, back to the first byte", 20000, 16),
+        // A literal that breaks a match, then the match's distance again:
+        // the token that repeats the last distance.
+        {"a repeat of the last distance, right after a literal",
+         head(r, 300) + head(r, 16) + bytes{(unsigned char)~r[16]} +
+             bytes(r.begin() + 17, r.begin() + 33),
+         {317, 16, 300}},
     };
+    // Each width of a distance's high byte, at its ends.
+    for (size_t distance :
+         {256, 257, 512, 513, 1024, 1025, 4096, 4097, 16384, 16385})
+        s.push_back(
+            again("a match from " + std::to_string(distance) + " bytes back",
+                  distance, 16));
     // Each width of a length's number, at its ends.
     for (size_t length : {3, 4, 7, 8, 255, 256, 257, 512, 513, 1023})
         s.push_back(again("a match of " + std::to_string(length) + " bytes",

@@ -2,6 +2,7 @@
 // refusals, and what is left behind.
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -210,7 +211,9 @@ TEST_F(SetValue, FinishesOnlyTheCopyBackItsRecordMarked)
         {"record's text length wrong", m, wrong_length, INI_FILE_ERROR, m,
          true},
         {"record without its first line", m, no_magic, INI_FILE_ERROR, m, true},
-        {"record of no text", m, no_text, INI_FILE_ERROR, m, true},
+        // An empty text's copy back is a cut alone and sets no mark: its
+        // record is stale, whatever mark the file bears.
+        {"record of no text", m, no_text, INI_UPDATED, m, false},
         // Marked so, but another file: a copy of the cut-off one, perhaps,
         // with the text in tmp.ini the only whole one. Nothing is touched.
         {"another file with the record's mark", m, other_file, INI_FILE_ERROR,
@@ -415,33 +418,78 @@ TEST_F(SetValue, TmpCannotBeCreated)
     EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
-// The INI file opens for reading but not again for writing: the new text
-// stays in "tmp.ini". Root may write a read-only file, so the seam makes
-// the reopen, the last open of a clean run, fail there.
-TEST_F(SetValue, IniCannotBeReopenedForWriting)
+// An INI file that may not be written is refused before tmp.ini is made,
+// so that nothing is left in the way of the next update: "reopen", with
+// the system's reason. Root may write a read-only file, so the seam fails
+// the open for writing there (the second open, after the one that reads);
+// Windows has the read-only attribute, which Wine run by root ignores.
+TEST_F(SetValue, AFileThatMayNotBeWrittenLeavesNoTmp)
 {
     write_file("test.ini", "[s]\na=1\n");
     plat_seam_reset();
+    long refused = 0;
+#ifdef _WIN32
+    // Wine, run by root, writes such a file all the same.
+    ASSERT_TRUE(SetFileAttributesW(L"test.ini", FILE_ATTRIBUTE_READONLY));
+    HANDLE h = CreateFileW(L"test.ini", GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        refused = ERROR_ACCESS_DENIED;
+    } else {
+        CloseHandle(h);
+        plat_seam.fail_at[PLAT_OP_OPEN] = 2;
+    }
+#else
     if (geteuid() == 0) {
-        ASSERT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_UPDATED);
-        long opens = plat_seam.calls[PLAT_OP_OPEN];
-        write_file("test.ini", "[s]\na=1\n");
-        plat_seam_reset();
-        plat_seam.fail_at[PLAT_OP_OPEN] = opens;
+        plat_seam.fail_at[PLAT_OP_OPEN] = 2;
     } else {
         ASSERT_EQ(chmod("test.ini", 0444), 0);
+        refused = EACCES;
     }
+#endif
+    struct ini_reason why = {0, 0, 0, 0, 0, 0};
+    struct ini_options o = {nullptr, 0, &why, 0, 0, 0};
+    EXPECT_EQ(ini_set_value_ex("test.ini", "s", "a", "9", &o), INI_FILE_ERROR);
+    const long opens = plat_seam.calls[PLAT_OP_OPEN];
+    plat_seam_reset();
+    EXPECT_EQ(why.step, INI_STEP_REOPEN);
+    EXPECT_EQ(why.file, INI_FILE_INI);
+    if (refused) {
+        EXPECT_EQ(why.error, refused);
+    }
+    EXPECT_EQ(opens, 2) << "tmp.ini was created";
+    EXPECT_EQ(read_file("test.ini"), "[s]\na=1\n");
+    EXPECT_FALSE(file_exists("tmp.ini"));
+#ifdef _WIN32
+    ASSERT_TRUE(SetFileAttributesW(L"test.ini", FILE_ATTRIBUTE_NORMAL));
+#else
+    ASSERT_EQ(chmod("test.ini", 0644), 0);
+#endif
+    EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_UPDATED);
+    EXPECT_EQ(read_file("test.ini"), "[s]\r\na=9\r\n");
+}
+
+// A failure once tmp.ini holds the whole new text (here: no room for it in
+// the INI file) leaves tmp.ini, for the user, readable by no other, with a
+// record that names a file that does not bear its mark: the next update
+// removes it.
+TEST_F(SetValue, TmpStaysOnceItHoldsTheNewText)
+{
+    write_file("test.ini", "[s]\na=1\n");
+    plat_seam_reset();
+    plat_seam.fail_at[PLAT_OP_RESERVE] = 1;
     EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_FILE_ERROR);
     plat_seam_reset();
     EXPECT_EQ(read_file("test.ini"), "[s]\na=1\n");
-    // The new text for the user, readable by no other, and a record that
-    // names a file that does not bear its mark: the next update removes it.
     EXPECT_TRUE(is_journal_of(read_file("tmp.ini"), "[s]\r\na=9\r\n"));
 #ifndef _WIN32 // where a mode tells nothing
     struct stat st;
     ASSERT_EQ(stat("tmp.ini", &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 #endif
+    EXPECT_EQ(ini_set_value("test.ini", "s", "b", "2"), INI_NOT_FOUND);
+    EXPECT_FALSE(file_exists("tmp.ini"));
+    EXPECT_EQ(read_file("test.ini"), "[s]\na=1\n");
 }
 
 TEST_F(SetValue, DirectoryAsIniFile)

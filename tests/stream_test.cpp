@@ -4,6 +4,16 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <stddef.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <random>
@@ -11,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "ini/ini.h"
 #include "ini_model.h"
 #include "plat.h"
 #include "plat_os.h"
@@ -552,7 +563,10 @@ TEST_F(Stream, OpensOnlyRegularFiles)
     EXPECT_EQ(read_file("a.ini"), "x\n");
 }
 
-TEST_F(Stream, CreatesOnlyANewFileForItsOwner)
+// "w+tx": a new file only, never through a link, for its owner alone,
+// with no name until it is published (`named`: with its name at once, as
+// where the system keeps no file unnamed).
+void expect_new_own_file(bool named)
 {
     write_file("a.ini", "keep\n");
     write_file("target.ini", "keep\n");
@@ -567,12 +581,14 @@ TEST_F(Stream, CreatesOnlyANewFileForItsOwner)
 
 #ifdef _WIN32
     ASSERT_EQ(plat_open(&f, "new.ini", "w+tx"), 0);
+    EXPECT_EQ(file_exists("new.ini"), named);
     ASSERT_EQ(plat_publish(&f, "new.ini"), 0);
     EXPECT_EQ(plat_is_own(&f), 1);
     EXPECT_EQ(plat_close(&f), 0);
 #else
     umask(0);
     ASSERT_EQ(plat_open(&f, "new.ini", "w+tx"), 0);
+    EXPECT_EQ(file_exists("new.ini"), named);
     ASSERT_EQ(plat_publish(&f, "new.ini"), 0);
     EXPECT_EQ(plat_is_own(&f), 1);
     EXPECT_EQ(plat_close(&f), 0);
@@ -586,6 +602,84 @@ TEST_F(Stream, CreatesOnlyANewFileForItsOwner)
     EXPECT_EQ(plat_is_own(&f), 0) << "a file with two names";
     EXPECT_EQ(plat_close(&f), 0);
     EXPECT_EQ(plat_open(&f, "link.ini", "rb"), -1) << "rb never follows a link";
+}
+
+#ifndef _WIN32
+// Makes every open with O_TMPFILE in this process fail as it fails on a
+// file system without it (EOPNOTSUPP). Returns false where the system
+// takes no such filter.
+bool refuse_tmpfile()
+{
+#if defined(__x86_64__)
+    const unsigned arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    const unsigned arch = AUDIT_ARCH_AARCH64;
+#else
+    return false;
+#endif
+    const unsigned tmpfile_bit = O_TMPFILE & ~O_DIRECTORY;
+    // openat(dir, name, flags), and open(name, flags) where there is one;
+    // the last two statements refuse and allow.
+    struct sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
+                 offsetof(struct seccomp_data, args[2])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, tmpfile_bit, 4, 5),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+#ifdef __NR_open
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_open, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
+                 offsetof(struct seccomp_data, args[1])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, tmpfile_bit, 0, 1),
+#else
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+#endif
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {(unsigned short)(sizeof code / sizeof *code),
+                                 code};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+#endif
+
+TEST_F(Stream, CreatesOnlyANewFileForItsOwner)
+{
+#ifdef _WIN32
+    expect_new_own_file(true); // hidden, not unnamed
+#else
+    expect_new_own_file(false);
+    // Where the file system has no O_TMPFILE, the file gets its name at
+    // once, exclusively: the same checks, and a whole update, in a process
+    // whose opens with O_TMPFILE fail so.
+    ASSERT_EQ(mkdir("fallback", 0755), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (chdir("fallback") != 0 || !refuse_tmpfile())
+            _exit(90);
+        expect_new_own_file(true);
+        write_file("test.ini", "[s]\r\na=1\r\n");
+        EXPECT_EQ(ini_set_value("test.ini", "s", "a", "9"), INI_UPDATED);
+        EXPECT_EQ(read_file("test.ini"), "[s]\r\na=9\r\n");
+        EXPECT_FALSE(file_exists("tmp.ini"));
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == 90)
+        GTEST_SKIP() << "this system takes no seccomp filter, so the path "
+                        "without O_TMPFILE cannot be run";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "without O_TMPFILE: see above";
+#endif
 }
 
 // "wtx" makes the INI file that a put creates: a new file only, never
@@ -702,6 +796,35 @@ TEST_F(Stream, MovesBytesAsTheyStand)
     EXPECT_EQ(size, 5u);
     EXPECT_EQ(plat_close(&out), 0);
     EXPECT_EQ(read_file("b.ini"), "hex\r\n");
+}
+
+// A reread goes back to bytes read before a refill, which may lie in the
+// buffer before the bytes the refill moved, or only in the file: either
+// way it reads them as the file holds them.
+TEST_F(Stream, RereadsBytesReadBeforeARefill)
+{
+    std::string text;
+    for (int i = 0; text.size() < 2 * PLAT_BUF_SIZE + 5000; i++)
+        text += (char)('a' + i % 23);
+    write_file("a.ini", text);
+    const size_t past = PLAT_BUF_SIZE + 500; // read up to here
+    for (size_t back : {1, 499, 500, 501, 2047, 2048, 2049, 4095, 5000}) {
+        if (back > past)
+            continue;
+        test_stream f;
+        ASSERT_EQ(plat_open(&f, "a.ini", "rb"), 0);
+        char buf[700];
+        for (size_t at = 0; at < past;) {
+            const long n = plat_read_bytes(
+                &f, buf, (unsigned)std::min(sizeof buf, past - at));
+            ASSERT_GT(n, 0);
+            at += (size_t)n;
+        }
+        ASSERT_EQ(plat_reread(&f, past - back), 0);
+        ASSERT_EQ(plat_read_bytes(&f, buf, 1), 1);
+        EXPECT_EQ(buf[0], text[past - back]) << back;
+        EXPECT_EQ(plat_close(&f), 0);
+    }
 }
 
 TEST_F(Stream, ScratchFileIsNeverOpenedThroughALink)

@@ -23,6 +23,31 @@ int16_t remove_a()
     return ini_remove_key("test.ini", "header1", "a");
 }
 
+const struct ini_options COMMON = {nullptr, 0, nullptr, INI_RULES_COMMON, 0, 0};
+
+int16_t common_put_k()
+{
+    return ini_put_value_ex("test.ini", "header1", "k", "v", &COMMON);
+}
+
+int16_t common_remove_a()
+{
+    return ini_remove_key_ex("test.ini", "header1", "a", &COMMON);
+}
+
+int16_t common_remove_header1()
+{
+    return ini_remove_section_ex("test.ini", "header1", &COMMON);
+}
+
+// A text with LF line ends for CR LF ones: the common rules keep them.
+std::string lf(std::string text)
+{
+    for (size_t at; (at = text.find("\r\n")) != std::string::npos;)
+        text.erase(at, 1);
+    return text;
+}
+
 } // namespace
 
 std::vector<UpdateOp> make_update_ops(std::string (*tail)(int lines))
@@ -40,6 +65,20 @@ std::vector<UpdateOp> make_update_ops(std::string (*tail)(int lines))
     std::string put_new =
         short_old.substr(0, a) + "k=v\r\n\r\n; more\r\n" + short_old.substr(a);
     std::string removed = short_old.substr(0, a - 7) + short_old.substr(a);
+    // Under the common rules, on LF texts: the key goes in behind the
+    // occurrence's last key line in its layout, the blank line and the
+    // comment stay behind it; a remove takes the key from both occurrences
+    // of the section, and the removal of the section both of them whole.
+    const std::string rest = "[next]\r\n" + short_tail;
+    const std::string common_put_old =
+                          lf(short_old.substr(0, a) + "\r\n; more\r\n" + rest),
+                      common_put_new = lf(short_old.substr(0, a) +
+                                          "k = v\r\n\r\n; more\r\n" + rest);
+    const std::string common_old =
+        lf(short_old.substr(0, a) + rest + "[Header1] ; again\r\na=2\r\n");
+    const std::string common_removed =
+        lf(short_old.substr(0, a - 7) + rest + "[Header1] ; again\r\n");
+    const std::string common_section_removed = lf("; settings\r\n" + rest);
     return {
         {"set", set_a, false, old_text, new_text, new_text, INI_UPDATED},
         {"put", put_k, false, put_old, put_new, put_new, INI_UPDATED},
@@ -47,6 +86,12 @@ std::vector<UpdateOp> make_update_ops(std::string (*tail)(int lines))
          INI_NOT_FOUND},
         {"put creating the file", put_k, true, "", "[header1]\r\nk=v\r\n", "",
          INI_UPDATED},
+        {"common put", common_put_k, false, common_put_old, common_put_new,
+         common_put_new, INI_UPDATED},
+        {"common remove", common_remove_a, false, common_old, common_removed,
+         common_old, INI_NOT_FOUND},
+        {"common remove of a section", common_remove_header1, false, common_old,
+         common_section_removed, common_old, INI_NOT_FOUND},
     };
 }
 

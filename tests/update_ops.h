@@ -1,6 +1,7 @@
 // The updates that the fault and the kill tables run over each of their
 // platform calls: a set, a put that adds a key inside an occurrence, a
-// remove, and a put that creates a missing file; and the directory each
+// remove, and a put that creates a missing file; under the common rules a
+// put, a remove of a key and a remove of a section; and the directory each
 // of them starts in.
 #ifndef UPDATE_OPS_H
 #define UPDATE_OPS_H

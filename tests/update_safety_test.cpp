@@ -30,9 +30,9 @@ class UpdateSafety : public ScratchDir
 const std::string A_TEXT = "[db]\r\npassword=hunter2\r\nuser=alice\r\n";
 
 // Leaves behind what a failed update of A.ini leaves: the new text in
-// tmp.ini, either because A.ini could not be reopened for writing (root
-// may write a read-only file, so the seam fails that open there) or
-// because a later [db] ended before the key (a partial copy).
+// tmp.ini, either because the disk had no room for it in A.ini (the seam
+// fails the reserve) or because a later [db] ended before the key (a
+// partial copy).
 void fail_an_update_of_a(bool partial)
 {
     if (partial) {
@@ -41,13 +41,9 @@ void fail_an_update_of_a(bool partial)
     } else {
         write_file("A.ini", A_TEXT);
         plat_seam_reset();
-        if (geteuid() == 0)
-            plat_seam.fail_at[PLAT_OP_OPEN] = 3; // A.ini, tmp.ini, A.ini
-        else
-            ASSERT_EQ(chmod("A.ini", 0444), 0);
+        plat_seam.fail_at[PLAT_OP_RESERVE] = 1;
         ASSERT_EQ(ini_set_value("A.ini", "db", "user", "bob"), INI_FILE_ERROR);
         plat_seam_reset();
-        ASSERT_EQ(chmod("A.ini", 0644), 0);
     }
     ASSERT_TRUE(file_exists("tmp.ini"));
 }
@@ -100,8 +96,9 @@ std::string log_of(const plat_seam_state &s, int from)
 
 // The order in which the data reaches the disk: tmp.ini's text, record
 // and directory entry before the INI file is truncated; the INI file
-// before tmp.ini is removed. Both for an update and for the finishing of
-// a copy back that was cut off.
+// before tmp.ini is removed; a new INI file's directory entry before the
+// put goes on. Both for an update and for the finishing of a copy back
+// that was cut off.
 TEST_F(UpdateSafety, PutsEachStepOnDiskInOrder)
 {
     write_file("test.ini", "[s]\r\na=1\r\n");
@@ -114,7 +111,8 @@ TEST_F(UpdateSafety, PutsEachStepOnDiskInOrder)
                                   // its name only once it is whole
                                   "publish tmp.ini\n"
                                   "sync-dir tmp.ini\n"
-                                  "open test.ini\n"
+                                  // the name still the file scanned,
+                                  // which is written through its handle
                                   "identify test.ini\n"
                                   "reserve test.ini\n"
                                   // the mark, on disk first
@@ -140,6 +138,18 @@ TEST_F(UpdateSafety, PutsEachStepOnDiskInOrder)
                                   "remove tmp.ini\n"
                                   "close tmp.ini\n");
     EXPECT_EQ(log.find("write tmp.ini", synced), std::string::npos);
+
+    // A put that creates its file puts the file's directory entry on disk
+    // before it goes on.
+    plat_seam_reset();
+    ASSERT_EQ(ini_put_value("new.ini", "s", "a", "1"), INI_UPDATED);
+    log = log_of(plat_seam, 0);
+    EXPECT_NE(log.find("open new.ini\n"
+                       "close new.ini\n"
+                       "sync-dir new.ini\n"
+                       "lock new.ini\n"),
+              std::string::npos)
+        << log;
 
     write_file("test.ini", JOURNAL_MARK);
     write_file("tmp.ini", journal_of("[s]\r\na=9\r\n", "test.ini"));
@@ -302,8 +312,8 @@ TEST_F(UpdateSafety, RemovesThePartialTmpWhenTheDiskFills)
         signal(SIGXFSZ, SIG_IGN);
         struct rlimit limit = {100000, 100000};
         setrlimit(RLIMIT_FSIZE, &limit);
-        struct ini_reason why = {0, 0, 0};
-        struct ini_options options = {nullptr, 0, &why};
+        struct ini_reason why = {0, 0, 0, 0, 0, 0};
+        struct ini_options options = {nullptr, 0, &why, 0, 0, 0};
         int16_t r = ini_set_value_ex("test.ini", "s", "k", "2", &options);
         // The reason names the write of tmp.ini, not a read of test.ini.
         _exit(r != INI_FILE_ERROR          ? 1

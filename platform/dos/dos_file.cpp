@@ -27,7 +27,6 @@ enum {
     DOS_ERROR_INVALID_FUNCTION = 1,
     DOS_ERROR_FILE_NOT_FOUND = 2,
     DOS_ERROR_PATH_NOT_FOUND = 3,
-    DOS_ERROR_ACCESS_DENIED = 5,
     DOS_ERROR_INVALID_DRIVE = 15
 };
 
@@ -84,7 +83,7 @@ int plat_raw_open(plat_handle *h, const char *name, enum plat_open_mode mode)
     int refused = dos_handle_info(handle, &info) != 0;
     if (!refused && (info & DOS_DEVICE)) {
         refused = 1;
-        dos_last_error = DOS_ERROR_ACCESS_DENIED; // not a file
+        dos_last_error = PLAT_ERROR_NOT_FILE;
     }
     if (refused) {
         plat_raw_close(handle);
@@ -231,21 +230,15 @@ int plat_raw_exists(const char *name)
                : -1;
 }
 
-// DOS runs one program at a time (PLAT_LOCKS is 0); where SHARE is
-// loaded, the sharing modes of the opens keep writers out instead.
-void plat_unlock(struct plat_lock *)
-{
-}
-
-int plat_raw_lock_holds(const struct plat_lock *, plat_handle)
-{
-    return 1;
-}
-
 // DOS has neither links nor owners.
 int plat_raw_is_own(plat_handle)
 {
     return 1;
+}
+
+int plat_owner_of(const char *, long *)
+{
+    return 0;
 }
 
 // Stores the canonical full name of `name` (drive, path, upper case) in
@@ -265,10 +258,15 @@ int plat_raw_identify(plat_handle, const char *name, struct plat_file_id *id)
 }
 
 // Names are all there is: the full name of `name` now, and the one kept.
+int plat_raw_names_file(const char *name, const struct plat_file_id *id)
+{
+    return plat_same_file(name, id->name);
+}
+
 int plat_raw_is_file(plat_handle, const char *name,
                      const struct plat_file_id *id)
 {
-    return plat_same_file(name, id->name);
+    return plat_raw_names_file(name, id);
 }
 
 int plat_same_file(const char *a, const char *b)

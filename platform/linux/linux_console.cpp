@@ -2,6 +2,7 @@
 // library's streams and the descriptors 0 to 2, errno's words, and a
 // private copy of standard input.
 #include <errno.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -9,6 +10,15 @@
 #include <unistd.h>
 
 #include "plat_console.h"
+
+// A write past the file size limit (RLIMIT_FSIZE: a quota, a shell's
+// ulimit -f) fails with EFBIG, as on a full disk, and the program reports
+// it, where SIGXFSZ would end the program in the middle of an update. Set
+// before main, in every program that has this console.
+__attribute__((constructor)) static void linux_console_start(void)
+{
+    signal(SIGXFSZ, SIG_IGN);
+}
 
 // Why the last plat_out, plat_in or copy failed.
 static long linux_console_errno;

@@ -27,8 +27,8 @@ template <class Call> static auto plat_retry(Call call) -> decltype(call())
 }
 
 // Returns 1 when `fd` is a regular file, or with `dir` a directory. When
-// it is not, errno says what it is: EISDIR, ENOTDIR, or EINVAL for a
-// device, a FIFO or a socket.
+// it is not, errno says what it is: EISDIR, ENOTDIR, or
+// PLAT_ERROR_NOT_FILE for a device, a FIFO or a socket.
 static int plat_is_regular(int fd, int dir = 0)
 {
     struct stat st;
@@ -36,7 +36,7 @@ static int plat_is_regular(int fd, int dir = 0)
         return 0;
     if (dir ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode))
         return 1;
-    errno = dir ? ENOTDIR : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    errno = dir ? ENOTDIR : S_ISDIR(st.st_mode) ? EISDIR : PLAT_ERROR_NOT_FILE;
     return 0;
 }
 
@@ -69,7 +69,10 @@ static int plat_open_regular(const char *name, int flags, int dir = 0)
                            0
                        ? -1
                    : !(dir ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode))
-                       ? (errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL, -1)
+                       ? (errno = dir                   ? ENOTDIR
+                                  : S_ISDIR(st.st_mode) ? EISDIR
+                                                        : PLAT_ERROR_NOT_FILE,
+                          -1)
                        : open(name, flags);
         });
     }
@@ -94,13 +97,15 @@ static int plat_create_new(const char *name, int flags)
 {
     char dir[PLAT_NAME_SIZE];
     if (plat_dir_of(name, dir, sizeof dir) == 0) {
-        // A name that exists already is refused here too, as O_EXCL would.
+        int fd = open(dir, flags | O_TMPFILE, 0600);
+        // A name that exists already is refused here too, as O_EXCL would
+        // (plat_publish could not give it to the file).
         struct stat st;
-        if (lstat(name, &st) == 0) {
+        if (fd >= 0 && lstat(name, &st) == 0) {
+            close(fd);
             errno = EEXIST;
             return -1;
         }
-        int fd = open(dir, flags | O_TMPFILE, 0600);
         if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR &&
                         errno != EINVAL && errno != ENOENT))
             return fd;
@@ -260,15 +265,41 @@ int plat_raw_lock_open(plat_handle *h, const char *name,
     return 0;
 }
 
-int plat_raw_lock_wait(plat_handle h, enum plat_lock_kind kind)
+// Returns 1 when the monotonic clock has passed `until`.
+static int plat_past(const struct timespec *until)
 {
-    int r = plat_retry(
-        [&] { return flock(h, kind == PLAT_LOCK_SHARED ? LOCK_SH : LOCK_EX); });
-    if (r != 0) {
-        close(h); // no locks on this file system
-        return -1;
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec > until->tv_sec ||
+           (now.tv_sec == until->tv_sec && now.tv_nsec >= until->tv_nsec);
+}
+
+// flock(2) takes no time-out: with a limit, the lock is asked for without
+// waiting (LOCK_NB) every 10 ms until it is given or the limit has passed.
+// A signal that ends the program ends it in either wait.
+int plat_raw_lock_wait(plat_handle h, enum plat_lock_kind kind,
+                       unsigned long seconds)
+{
+    const int op = kind == PLAT_LOCK_SHARED ? LOCK_SH : LOCK_EX;
+    struct timespec until;
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_sec += (time_t)(seconds < 1ul << 30 ? seconds : 1ul << 30);
+    for (;;) {
+        int r =
+            plat_retry([&] { return flock(h, seconds ? op | LOCK_NB : op); });
+        if (r == 0)
+            return 0;
+        if (errno != EWOULDBLOCK) {
+            close(h); // no locks on this file system
+            return -1;
+        }
+        if (plat_past(&until)) {
+            close(h);
+            return PLAT_LOCK_TIMED_OUT;
+        }
+        const struct timespec pause = {0, 10 * 1000 * 1000};
+        nanosleep(&pause, NULL);
     }
-    return 0;
 }
 
 int plat_raw_lock_check(plat_handle h, const char *name, enum plat_lock_kind)
@@ -308,16 +339,29 @@ int plat_raw_is_own(plat_handle h)
            st.st_uid == geteuid() && st.st_nlink == 1;
 }
 
+int plat_owner_of(const char *name, long *owner)
+{
+    struct stat st;
+    if (lstat(name, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid == geteuid())
+        return 0;
+    *owner = (long)st.st_uid;
+    return 1;
+}
+
+// Writes the device and inode numbers of `st` into `serial`.
+static int plat_serial_in(const struct stat *st, char serial[PLAT_SERIAL_SIZE])
+{
+    int n = snprintf(serial, PLAT_SERIAL_SIZE, "%llx:%llx",
+                     (unsigned long long)st->st_dev,
+                     (unsigned long long)st->st_ino);
+    return n > 0 && n < PLAT_SERIAL_SIZE ? 0 : -1;
+}
+
 // Writes the device and inode numbers of `fd` into `serial`.
 static int plat_serial_of(int fd, char serial[PLAT_SERIAL_SIZE])
 {
     struct stat st;
-    if (fstat(fd, &st) != 0)
-        return -1;
-    int n =
-        snprintf(serial, PLAT_SERIAL_SIZE, "%llx:%llx",
-                 (unsigned long long)st.st_dev, (unsigned long long)st.st_ino);
-    return n > 0 && n < PLAT_SERIAL_SIZE ? 0 : -1;
+    return fstat(fd, &st) == 0 ? plat_serial_in(&st, serial) : -1;
 }
 
 int plat_raw_identify(plat_handle h, const char *name, struct plat_file_id *id)
@@ -335,6 +379,18 @@ int plat_raw_is_file(plat_handle h, const char *, const struct plat_file_id *id)
 {
     char serial[PLAT_SERIAL_SIZE]; // the serial alone tells
     if (plat_serial_of(h, serial) != 0)
+        return -1;
+    return strcmp(serial, id->serial) == 0;
+}
+
+// What the name opens: links followed, as an open follows them.
+int plat_raw_names_file(const char *name, const struct plat_file_id *id)
+{
+    struct stat st;
+    char serial[PLAT_SERIAL_SIZE];
+    if (stat(name, &st) != 0)
+        return errno == ENOENT ? 0 : -1;
+    if (plat_serial_in(&st, serial) != 0)
         return -1;
     return strcmp(serial, id->serial) == 0;
 }

@@ -16,6 +16,15 @@ typedef struct {
 #define PLAT_RESERVE_BY_WRITING 1
 #define PLAT_ERROR_DISK_FULL 112L
 
+/* The error of an open refused because the name is no regular file on a
+   disk: a device, a pipe, a link where none is followed, a directory that
+   opens. ERROR_UNSUPPORTED_TYPE, which no open of a file gives. */
+#define PLAT_ERROR_NOT_FILE 1630L
+
+/* Whether the error of a refused open says the name is not there:
+   ERROR_FILE_NOT_FOUND, or ERROR_PATH_NOT_FOUND for its directory. */
+#define PLAT_ERROR_MISSING(error) ((error) == 2L || (error) == 3L)
+
 /* Locks are taken, a directory's being a mutex that the backend finds
    from the name of a file in it (win_lock.cpp). */
 #define PLAT_LOCKS 1
@@ -31,10 +40,17 @@ typedef struct {
 /* What joins a directory and a name. */
 #define PLAT_PATH_SEPARATOR '\\'
 
+/* How the system's text files end their lines: CR LF. */
+#define PLAT_LINE_END_CRLF 1
+
 /* For the programs (plat_console.h): options may be written with '/'
    ("/?") too, as the system's programs take them; plat_stdin_copy makes a
    copy of standard input. */
 #define PLAT_SLASH_OPTIONS 1
 #define PLAT_STDIN_COPY 1
+
+/* For the programs: the longest value, key or section name that they
+   take or give, in bytes (their buffers hold it and a zero byte). */
+#define PLAT_TEXT_LIMIT 65536L
 
 #endif

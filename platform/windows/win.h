@@ -24,7 +24,7 @@ struct win_path {
 // names, as the Win32 layer resolves it (the current directory, "." and
 // "..", "/" as "\", trailing dots and blanks). A device (CON, NUL, COM1,
 // NUL.INI, ... as the system names them, "\\.\" names) is refused without
-// being opened: ERROR_NOT_SUPPORTED. So is a name that is not UTF-8
+// being opened: PLAT_ERROR_NOT_FILE. So is a name that is not UTF-8
 // (ERROR_NO_UNICODE_TRANSLATION) or whose path does not fit
 // (ERROR_FILENAME_EXCED_RANGE). Returns 0 or -1.
 int win_path_of(const char *name, struct win_path *out);

@@ -172,7 +172,7 @@ int plat_raw_open(plat_handle *h, const char *name, enum plat_open_mode mode)
         win_id_of(probe, &id, &attributes) != 0 ||
         (attributes & (FILE_ATTRIBUTE_DIRECTORY |
                        (no_follow ? FILE_ATTRIBUTE_REPARSE_POINT : 0)))) {
-        win_fail(ERROR_NOT_SUPPORTED);
+        win_fail(PLAT_ERROR_NOT_FILE);
         return win_close_failing(probe);
     }
     HANDLE lock = win_lock_handle_of(&id), opened;
@@ -366,17 +366,23 @@ int plat_raw_is_own(plat_handle h)
     return EqualSid(owner, &user) || EqualSid(owner, &token_owner);
 }
 
-// Writes the volume serial number and the file index of `h` into `serial`.
-static int win_serial_of(HANDLE h, char serial[PLAT_SERIAL_SIZE])
+// The owner of a tmp.ini that another user's update made, which admits
+// its owner alone, is not for this user to read (READ_CONTROL is the
+// owner's): it cannot be told.
+int plat_owner_of(const char *, long *)
 {
-    struct win_id id;
-    if (win_id_of(h, &id, NULL) != 0)
-        return -1;
+    return 0;
+}
+
+// Writes the volume serial number and the file index of `id` into `serial`.
+static void win_serial_in(const struct win_id *id,
+                          char serial[PLAT_SERIAL_SIZE])
+{
     static const char digits[] = "0123456789abcdef";
     char text[PLAT_SERIAL_SIZE];
     int n = 0;
     for (int pass = 0; pass < 2; pass++) {
-        unsigned long long v = pass ? id.index : id.serial;
+        unsigned long long v = pass ? id->index : id->serial;
         int len = 1;
         while (len < 16 && (v >> (4 * len)) != 0)
             len++;
@@ -387,6 +393,15 @@ static int win_serial_of(HANDLE h, char serial[PLAT_SERIAL_SIZE])
     }
     for (int i = 0; i < PLAT_SERIAL_SIZE; i++)
         serial[i] = i < n ? text[i] : 0;
+}
+
+// Writes the volume serial number and the file index of `h` into `serial`.
+static int win_serial_of(HANDLE h, char serial[PLAT_SERIAL_SIZE])
+{
+    struct win_id id;
+    if (win_id_of(h, &id, NULL) != 0)
+        return -1;
+    win_serial_in(&id, serial);
     return 0;
 }
 
@@ -413,15 +428,21 @@ int plat_raw_identify(plat_handle h, const char *name, struct plat_file_id *id)
     return win_serial_of(h, id->serial);
 }
 
+// Returns 1 when the serials are the same.
+static int win_same_serial(const char *a, const char *b)
+{
+    for (int i = 0; i < PLAT_SERIAL_SIZE; i++)
+        if (a[i] != b[i])
+            return 0;
+    return 1;
+}
+
 int plat_raw_is_file(plat_handle h, const char *, const struct plat_file_id *id)
 {
     char serial[PLAT_SERIAL_SIZE]; // the serial alone tells
     if (win_serial_of(h, serial) != 0)
         return -1;
-    for (int i = 0; i < PLAT_SERIAL_SIZE; i++)
-        if (serial[i] != id->serial[i])
-            return 0;
-    return 1;
+    return win_same_serial(serial, id->serial);
 }
 
 // Stores the identity of what `name` names (a directory too), with no
@@ -438,6 +459,20 @@ static int win_id_of_name(const char *name, struct win_id *id)
     int r = win_id_of(h, id, NULL);
     CloseHandle(h);
     return r;
+}
+
+int plat_raw_names_file(const char *name, const struct plat_file_id *id)
+{
+    struct win_id named;
+    char serial[PLAT_SERIAL_SIZE];
+    if (win_id_of_name(name, &named) != 0) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                   ? 0
+                   : -1;
+    }
+    win_serial_in(&named, serial);
+    return win_same_serial(serial, id->serial);
 }
 
 // Stores the size, times and attributes of what `name` names in *data.

@@ -101,7 +101,7 @@ static HANDLE win_open_for_lock(const struct win_path *path, int exclusive,
     if (GetFileType(probe) != FILE_TYPE_DISK ||
         win_id_of(probe, id, &attributes) != 0 ||
         (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        win_fail(ERROR_NOT_SUPPORTED);
+        win_fail(PLAT_ERROR_NOT_FILE);
         win_close_failing(probe);
         return NULL;
     }
@@ -210,20 +210,42 @@ int plat_raw_lock_open(plat_handle *h, const char *name,
     return win_lock_file_open(h, name, kind == PLAT_LOCK_EXCLUSIVE);
 }
 
-int plat_raw_lock_wait(plat_handle h, enum plat_lock_kind kind)
+// The directory's mutex is waited for with a time-out. LockFileEx takes
+// none: with a limit, the lock is asked for without waiting
+// (LOCKFILE_FAIL_IMMEDIATELY) every 10 ms until it is given or the limit
+// has passed. Ctrl-C ends the program in either wait, as the system's
+// handler does.
+int plat_raw_lock_wait(plat_handle h, enum plat_lock_kind kind,
+                       unsigned long seconds)
 {
+    const ULONGLONG ms =
+        seconds < 0x3FFFFFFFul ? (ULONGLONG)seconds * 1000 : 0x3FFFFFFFull;
     if (kind == PLAT_LOCK_DIRECTORY) {
-        DWORD waited = WaitForSingleObject(h, INFINITE);
+        DWORD waited = WaitForSingleObject(h, seconds ? (DWORD)ms : INFINITE);
+        if (waited == WAIT_TIMEOUT) {
+            CloseHandle(h);
+            return PLAT_LOCK_TIMED_OUT;
+        }
         return waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED
                    ? 0
                    : win_close_failing(h);
     }
-    OVERLAPPED at = {};
-    if (!LockFileEx(h,
-                    kind == PLAT_LOCK_EXCLUSIVE ? LOCKFILE_EXCLUSIVE_LOCK : 0,
-                    0, MAXDWORD, MAXDWORD, &at))
-        return win_close_failing(h); // no locks on this file system
-    return 0;
+    const ULONGLONG until = GetTickCount64() + ms;
+    const DWORD flags =
+        (kind == PLAT_LOCK_EXCLUSIVE ? LOCKFILE_EXCLUSIVE_LOCK : 0) |
+        (seconds ? LOCKFILE_FAIL_IMMEDIATELY : 0);
+    for (;;) {
+        OVERLAPPED at = {};
+        if (LockFileEx(h, flags, 0, MAXDWORD, MAXDWORD, &at))
+            return 0;
+        if (GetLastError() != ERROR_LOCK_VIOLATION)
+            return win_close_failing(h); // no locks on this file system
+        if (GetTickCount64() >= until) {
+            CloseHandle(h);
+            return PLAT_LOCK_TIMED_OUT;
+        }
+        Sleep(10);
+    }
 }
 
 // A directory's mutex is named after the directory itself: it is held

@@ -85,7 +85,7 @@ int win_path_of(const char *name, struct win_path *out)
     if (win_is_prefixed(out->s, 0)) {
         // Taken as it stands, but in a file system only.
         return win_is_file_system(out->s + 4) ? 0
-                                              : win_fail(ERROR_NOT_SUPPORTED);
+                                              : win_fail(PLAT_ERROR_NOT_FILE);
     }
     DWORD len = GetFullPathNameW(out->s, PLAT_NAME_SIZE, full, NULL);
     if (len == 0)
@@ -96,7 +96,7 @@ int win_path_of(const char *name, struct win_path *out)
     if (win_is_prefixed(full, 1))
         return win_is_file_system(full + 4)
                    ? win_join(out, L"\\\\?\\", full + 4)
-                   : win_fail(ERROR_NOT_SUPPORTED);
+                   : win_fail(PLAT_ERROR_NOT_FILE);
     if (full[0] == L'\\' && full[1] == L'\\') // \\server\share\...
         return win_join(out, L"\\\\?\\UNC\\", full + 2);
     return win_join(out, L"\\\\?\\", full);

@@ -75,6 +75,6 @@ file(WRITE "${WORK}/app.ini" "[display]\r\nmode = vga\r\n")
 execute_process(COMMAND "${root}/usr/bin/ini" get app.ini display mode
   WORKING_DIRECTORY "${WORK}"
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0 OR NOT out STREQUAL "VGA\n" OR err)
+if(NOT rc EQUAL 0 OR NOT out STREQUAL "vga\n" OR err)
   message(FATAL_ERROR "the unpacked ini get gave ${rc}: ${out}${err}")
 endif()

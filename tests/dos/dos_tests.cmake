@@ -17,8 +17,17 @@ target_include_directories(platest_com PRIVATE
 ini_add_com(ini_err_com ERR 10240 ${dos_tests}/err.cpp)
 target_include_directories(ini_err_com PRIVATE ${dos_dir})
 
-# The command's cases, and those over the edit operations.
-set(dos_cases "${dos_tests}/cases.txt:${dos_tests}/edit_cases.txt")
+# MSGTEST.COM, beside INI.COM: the command's message table
+# (tests/message_table.h), said by the command's own sources on DOS.
+ini_add_com(msgtest_com MSGTEST 16384 ${dos_tests}/msgtest.cpp
+  ${ini_cmd_dir}/cmd_msg.cpp ${ini_cmd_dir}/cmd_call.cpp)
+target_include_directories(msgtest_com PRIVATE ${ini_cmd_dir}
+  ${PROJECT_SOURCE_DIR}/tests ${dos_dir})
+target_link_libraries(msgtest_com PRIVATE ini_console)
+
+# The command's cases, those over the edit operations, those under the
+# common rules and those of its messages.
+set(dos_cases "${dos_tests}/cases.txt:${dos_tests}/edit_cases.txt:${dos_tests}/common_cases.txt:${dos_tests}/message_cases.txt")
 
 foreach(dos dosbox freedos)
   add_test(NAME ${dos}_programs
@@ -35,7 +44,7 @@ foreach(dos dosbox freedos)
   set_tests_properties(${dos}_drives PROPERTIES
     SKIP_RETURN_CODE 77 TIMEOUT 300)
 endforeach()
-add_dependencies(ini_cmd ini_err_com)
+add_dependencies(ini_cmd ini_err_com msgtest_com)
 
 add_test(NAME dos_package
   COMMAND bash ${dos_tests}/consumer/check.sh ${PROJECT_BINARY_DIR}

@@ -63,5 +63,5 @@ got() {
 [ "$(got GET1.TXT)" = $'1\r' ] || fail "INI.COM GET printed: $(got GET1.TXT)"
 [ "$(got GET2.TXT)" = $'2\r' ] ||
     fail "INI.COM GET after SET printed: $(got GET2.TXT)"
-[ "$(got T.INI)" = $'[s]\r\nk=2\r' ] || fail "T.INI afterwards: $(got T.INI)"
+[ "$(got T.INI)" = $'[s]\r\nk = 2\r' ] || fail "T.INI afterwards: $(got T.INI)"
 echo "PASS INI.ZIP $version: unpacked, INI.COM ran in DOSBox"

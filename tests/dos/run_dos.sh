@@ -8,7 +8,11 @@
 #     status (ERRORLEVEL), standard output, files and their attributes, and
 #     for a case with a stderr.txt beside its in/ and out/ the error output
 #     too, which INI.COM writes there through ERR.COM (from INI.COM's
-#     directory), since no DOS shell redirects it.
+#     directory), since no DOS shell redirects it. ERR.COM also measures
+#     the stack that INI.COM took: the case prints it, fails where it
+#     reached the floor of the runtime's 8 KB, and the run ends with the
+#     deepest. MSGTEST.COM (the command's message table), also from
+#     INI.COM's directory, runs where a case names it.
 #
 #   run_dos.sh dosbox  INITEST.COM INI.COM FIXTURES CASES WORK
 #   run_dos.sh freedos INITEST.COM INI.COM FIXTURES CASES WORK IMAGE
@@ -99,6 +103,7 @@ done
 cp "$initest" "$work/tree/INITEST.COM"
 cp "$ini" "$work/tree/INI.COM"
 cp "$err_com" "$work/tree/ERR.COM"
+cp "$(dirname "$ini")/MSGTEST.COM" "$work/tree/MSGTEST.COM"
 
 # Returns 0 when case $1 runs on this DOS: see above for DOSBox; a case
 # whose DOS is "dosbox" runs in DOSBox alone (FreeDOS's shell refuses a
@@ -283,7 +288,7 @@ got_dir() {
     find "$got" -maxdepth 1 -iname "$1" | head -n 1
 }
 
-passed=0 failed=0 skipped=0
+passed=0 failed=0 skipped=0 deepest=0 deepest_case=""
 report() {
     if [ ${#problems[@]} -eq 0 ]; then
         echo "PASS $1"
@@ -330,11 +335,20 @@ for i in "${!c_name[@]}"; do
     if ! cmp -s "$work/C$i.got" "$work/C$i.expected"; then
         problems+=("output differs: diff $work/C$i.expected $work/C$i.got")
     fi
+    stack=""
     if checks_err "$i"; then
         crlf <"$case_dir/$name/stderr.txt" >"$work/C$i.err.expected"
         result "C$i.E" >"$work/C$i.err.got"
         cmp -s "$work/C$i.err.got" "$work/C$i.err.expected" ||
             problems+=("error output differs: diff $work/C$i.err.expected $work/C$i.err.got")
+        stack=$(result "C$i.S")
+        if ! [[ "$stack" =~ ^[0-9]+$ ]]; then
+            problems+=("ERR.COM gave no stack figure")
+        elif [ "$stack" -ge 8192 ]; then
+            problems+=("the stack reached the floor of its 8192 bytes")
+        elif [ "$stack" -gt "$deepest" ]; then
+            deepest=$stack deepest_case=$name
+        fi
     fi
     level=$(level_of "C$i")
     [ "$level" = "${c_level[$i]}" ] ||
@@ -347,8 +361,9 @@ for i in "${!c_name[@]}"; do
             problems+=("attributes [$(tr '\n' ';' <<<"$got_attr")]," \
                 "expected [$(tr '\n' ';' <<<"$want_attr")]")
     fi
-    report "$name: ${c_cmd[$i]:0:60}"
+    report "$name: ${c_cmd[$i]:0:60}${stack:+ (stack: $stack bytes)}"
 done
 
 echo "$mode: $passed passed, $failed failed, $skipped skipped"
+echo "$mode: the deepest stack of INI.COM: $deepest of 8192 bytes ($deepest_case)"
 [ "$failed" -eq 0 ] && [ ${#finished[@]} -eq 0 ]

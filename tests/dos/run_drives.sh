@@ -15,7 +15,10 @@
 # image nor leave a drive empty, so those cases are skipped there, visibly.
 # The images are made and read with mtools. A case whose results are
 # missing failed, and so does a run that never reached its mark (a prompt
-# that waits for a key is stopped by a timeout).
+# that waits for a key is stopped by a timeout). For a case with a
+# drives/NAME/stderr.txt, the error output of its INI lines (run from A:,
+# through ERR.COM as run_dos.sh runs them) must be that file's lines, in
+# the order of the table.
 #
 # Without the emulator, mtools or the image the test reports itself skipped
 # (exit status 77), unless INI_REQUIRE_DOS=1 is set in the environment.
@@ -23,6 +26,7 @@ set -euo pipefail
 
 mode=$1 ini=$(realpath "$2") platest=$(realpath "$3") cases=$(realpath "$4")
 work=$5 image=${6:-}
+err_com=$(dirname "$ini")/ERR.COM
 source "$(dirname "$0")/../compare_tree.sh"
 source "$(dirname "$0")/dosbox.sh"
 source "$(dirname "$0")/dos_tools.sh"
@@ -71,6 +75,10 @@ drive_of() {
     i=$(first_line "$1")
     echo "${l_drive[$i]}"
 }
+# Returns 0 when case $1 checks the error output of its INI lines.
+checks_err() {
+    [ -f "$case_dir/$1/stderr.txt" ]
+}
 
 # Makes B: of case $1 in $2: a fresh 1.44 MB FAT12 floppy with the files of
 # in/ and, for fullN, FILL.BIN over all its free clusters but N.
@@ -103,7 +111,11 @@ case_lines() {
             printf 'A:\r\nCD \\%s\r\n' "$name"
         fi
         read -r program rest <<<"${l_cmd[$i]}"
-        printf 'A:\\%s.COM %s >A:\\R\\C%s.O\r\n' "$program" "$rest" "$i"
+        if [ "$program" = INI ] && checks_err "$name"; then
+            printf 'A:\\ERR.COM %s %s >A:\\R\\C%s.O\r\n' "$i" "$rest" "$i"
+        else
+            printf 'A:\\%s.COM %s >A:\\R\\C%s.O\r\n' "$program" "$rest" "$i"
+        fi
         for level in 1 2 3 4; do
             printf 'IF ERRORLEVEL %s ECHO X>>A:\\R\\C%s.L\r\n' "$level" "$i"
         done
@@ -116,6 +128,7 @@ for name in "${names[@]}"; do
 done
 cp "$ini" "$tree/INI.COM"
 cp "$platest" "$tree/PLATEST.COM"
+cp "$err_com" "$tree/ERR.COM"
 
 if [ "$mode" = freedos ]; then
     printf '\xb0\x00\xe6\xf4\xcd\x20' >"$tree/QEXIT.COM" # see run_dos.sh
@@ -196,8 +209,10 @@ for name in "${names[@]}"; do
         continue
     fi
     [ -n "$(result "$name.END")" ] || problems+=("the case did not run to its end")
+    : >"$work/$name.err.got"
     for i in "${!l_case[@]}"; do
         [ "${l_case[$i]}" = "$name" ] || continue
+        [[ "${l_cmd[$i]}" == "INI "* ]] && result "C$i.E" >>"$work/$name.err.got"
         want=$work/C$i.expected got=$work/C$i.got
         if [ "${l_out[$i]}" = - ]; then
             : >"$want"
@@ -211,6 +226,11 @@ for name in "${names[@]}"; do
         [ "$level" = "${l_level[$i]}" ] ||
             problems+=("${l_cmd[$i]:0:50}: ERRORLEVEL $level, expected ${l_level[$i]}")
     done
+    if checks_err "$name"; then
+        sed -z 's/\n/\r\n/g' <"$case_dir/$name/stderr.txt" >"$work/$name.err.want"
+        cmp -s "$work/$name.err.got" "$work/$name.err.want" ||
+            problems+=("error output differs: diff $work/$name.err.want $work/$name.err.got")
+    fi
     if [ "$(drive_of "$name")" != none ]; then
         mkdir -p "$work/$name.got" "$work/$name.want"
         mcopy -s -n -i "$work/$name.img" ::/ "$work/$name.got/" 2>/dev/null || true

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "child.h"
 #include "ini/ini.h"
@@ -190,7 +191,7 @@ TEST_F(Windows, RefusesDevicesAndBadNamesWithAReason)
     for (const char *name : {"NUL", "con.ini", "COM1", "x\\..\\PRN.txt",
                              "\\\\.\\NUL", "\\\\?\\NUL", "\\\\.\\pipe\\x"}) {
         EXPECT_EQ(plat_open(&f, name, "rt"), -1) << name;
-        EXPECT_EQ(plat_last_error(), (long)ERROR_NOT_SUPPORTED) << name;
+        EXPECT_EQ(plat_last_error(), PLAT_ERROR_NOT_FILE) << name;
     }
     EXPECT_EQ(plat_open(&f, "\xff.ini", "rt"), -1);
     EXPECT_EQ(plat_last_error(), (long)ERROR_NO_UNICODE_TRANSLATION);
@@ -259,7 +260,7 @@ TEST_F(Windows, AStreamOnALockedFileIsTheLocksOwn)
 {
     write_file("a.ini", "0123456789");
     struct plat_lock lock;
-    ASSERT_EQ(plat_lock(&lock, "a.ini", PLAT_LOCK_EXCLUSIVE), 0);
+    ASSERT_EQ(plat_lock(&lock, "a.ini", PLAT_LOCK_EXCLUSIVE, 0), 0);
     test_stream f;
     ASSERT_EQ(plat_open(&f, ".\\A.INI", "r+b"), 0);
     EXPECT_EQ(plat_lock_holds(&lock, &f), 1);
@@ -302,11 +303,11 @@ TEST_F(Windows, TheDirectorysLockIsOneMutex)
 {
     ASSERT_EQ(mkdir("sub", 0), 0);
     struct plat_lock held;
-    ASSERT_EQ(plat_lock(&held, "tmp.ini", PLAT_LOCK_DIRECTORY), 0);
+    ASSERT_EQ(plat_lock(&held, "tmp.ini", PLAT_LOCK_DIRECTORY, 0), 0);
     std::atomic<bool> done{false};
     std::thread other([&] {
         struct plat_lock l;
-        if (plat_lock(&l, "sub\\..\\TMP.INI", PLAT_LOCK_DIRECTORY) == 0)
+        if (plat_lock(&l, "sub\\..\\TMP.INI", PLAT_LOCK_DIRECTORY, 0) == 0)
             plat_unlock(&l);
         done = true;
     });
@@ -316,11 +317,11 @@ TEST_F(Windows, TheDirectorysLockIsOneMutex)
     other.join();
     EXPECT_TRUE(done);
     // Another directory has a lock of its own.
-    ASSERT_EQ(plat_lock(&held, "tmp.ini", PLAT_LOCK_DIRECTORY), 0);
+    ASSERT_EQ(plat_lock(&held, "tmp.ini", PLAT_LOCK_DIRECTORY, 0), 0);
     done = false;
     std::thread elsewhere([&] {
         struct plat_lock l;
-        if (plat_lock(&l, "sub\\tmp.ini", PLAT_LOCK_DIRECTORY) == 0)
+        if (plat_lock(&l, "sub\\tmp.ini", PLAT_LOCK_DIRECTORY, 0) == 0)
             plat_unlock(&l);
         done = true;
     });
@@ -328,9 +329,9 @@ TEST_F(Windows, TheDirectorysLockIsOneMutex)
     EXPECT_TRUE(done);
     plat_unlock(&held);
     struct plat_lock l;
-    EXPECT_EQ(plat_lock(&l, "missing\\tmp.ini", PLAT_LOCK_DIRECTORY), -1);
-    EXPECT_EQ(plat_lock(&l, "sub", PLAT_LOCK_SHARED), -1) << "a directory";
-    EXPECT_EQ(plat_lock(&l, "NUL", PLAT_LOCK_SHARED), -1) << "a device";
+    EXPECT_EQ(plat_lock(&l, "missing\\tmp.ini", PLAT_LOCK_DIRECTORY, 0), -1);
+    EXPECT_EQ(plat_lock(&l, "sub", PLAT_LOCK_SHARED, 0), -1) << "a directory";
+    EXPECT_EQ(plat_lock(&l, "NUL", PLAT_LOCK_SHARED, 0), -1) << "a device";
 }
 
 // Offsets are 32 bits: nothing is written past 4 GiB - 1, and a larger
@@ -411,6 +412,67 @@ TEST_F(Windows, TheCommandTakesAnyName)
     EXPECT_EQ(err.substr(0, head.size()), head) << shown(err);
     EXPECT_GT(err.size(), head.size() + 2) << shown(err);
     EXPECT_EQ(err.substr(err.size() - 2), "\r\n") << shown(err);
+}
+
+// Under the common rules ini.exe compares and writes a file's bytes as
+// they stand: names and values from the command line are UTF-8, matched
+// against the file's bytes without regard to ASCII letter case alone, so
+// a file in another code page matches only where its bytes are the same.
+TEST_F(Windows, TheCommandTakesTheFilesBytesAsTheyStand)
+{
+    struct {
+        const char *what;
+        std::string before;
+        std::vector<std::string> args;
+        int status;
+        std::string out, after;
+    } cases[] = {
+        {"UTF-8 names and value",
+         "[caf\xc3\xa9]\r\nn\xc3\xa4me = gr\xc3\xbcn\r\n",
+         {"get", "a.ini", "Caf\xc3\xa9", "N\xc3\xa4ME"},
+         0,
+         "gr\xc3\xbcn\r\n",
+         "[caf\xc3\xa9]\r\nn\xc3\xa4me = gr\xc3\xbcn\r\n"},
+        {"no case beyond ASCII",
+         "[caf\xc3\xa9]\r\nk=v\r\n",
+         {"get", "a.ini", "CAF\xc3\x89", "k"},
+         1,
+         "",
+         "[caf\xc3\xa9]\r\nk=v\r\n"},
+        {"a value written as its UTF-8 bytes, the line end kept",
+         "[s]\nk = v\n",
+         {"set", "a.ini", "s", "k", "\xe2\x82\xac 5"},
+         0,
+         "",
+         "[s]\nk = \xe2\x82\xac 5\n"},
+        {"a name in another code page is other bytes",
+         "[caf\xe9]\r\nk=v\r\n",
+         {"get", "a.ini", "caf\xc3\xa9", "k"},
+         1,
+         "",
+         "[caf\xe9]\r\nk=v\r\n"},
+        {"and set -c adds the UTF-8 one",
+         "[caf\xe9]\r\nk=v\r\n",
+         {"set", "-c", "a.ini", "caf\xc3\xa9", "k", "w"},
+         0,
+         "",
+         "[caf\xe9]\r\nk=v\r\n\r\n[caf\xc3\xa9]\r\nk=w\r\n"},
+        {"a new line in a text without line ends ends in CR LF",
+         "k=1",
+         {"set", "-c", "a.ini", "", "j", "2"},
+         0,
+         "",
+         "k=1\r\nj=2\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("a.ini", c.before);
+        EXPECT_EQ(program_run(INI_CMD_PATH, c.args, "out.txt", "err.txt"),
+                  c.status);
+        EXPECT_EQ(read_file("out.txt"), c.out) << shown(read_file("out.txt"));
+        EXPECT_EQ(read_file("err.txt"), "") << shown(read_file("err.txt"));
+        EXPECT_EQ(read_file("a.ini"), c.after) << shown(read_file("a.ini"));
+    }
 }
 
 } // namespace

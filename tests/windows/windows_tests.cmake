@@ -30,8 +30,10 @@ set(windows_test_sources
   set_value_test.cpp
   fault_test.cpp kill_test.cpp update_safety_test.cpp concurrency_test.cpp
   update_ops.cpp
-  reason_test.cpp initest_test.cpp property_test.cpp
-  ini_model.cpp journal_record.cpp windows/windows_test.cpp)
+  reason_test.cpp initest_test.cpp property_test.cpp common_test.cpp
+  common_property_test.cpp
+  ini_model.cpp common_model.cpp common_calls.cpp journal_record.cpp
+  windows/windows_test.cpp)
 
 # Tests that Wine cannot run, left out of the list (a skipped test fails
 # CI): Wine makes no symbolic links (CreateSymbolicLinkW reports success
@@ -63,8 +65,10 @@ function(add_windows_unit_tests name buffer_size)
   add_windows_test_program(${name} ${windows_test_sources} ${ARGN})
   target_link_libraries(${name} PRIVATE ${name}_seam)
   # Each listing's step opens and locks the file: 3,000 files take Wine
-  # some 15 minutes, 300 a minute and a half.
-  target_compile_definitions(${name} PRIVATE PROPERTY_LISTING_FILES=300)
+  # some 15 minutes, 300 a minute and a half; so the common rules'
+  # properties take a third of their files.
+  target_compile_definitions(${name} PRIVATE PROPERTY_LISTING_FILES=300
+    COMMON_PROPERTY_FILES=500)
 endfunction()
 
 # A test program beside the programs it runs (test_program() finds them
@@ -95,10 +99,13 @@ add_windows_unit_tests(ini_tests ${INI_BUF_SIZE})
 add_windows_unit_tests(ini_tests_small_buffer 100
   EXCLUDE ${INI_WINE_EXCLUDED_SMALL})
 
-# The ini command, run as a script runs it.
-add_windows_test_program(ini_inicmd_tests inicmd_test.cpp)
+# The ini command, run as a script runs it, and its messages through its
+# own sources.
+add_windows_test_program(ini_inicmd_tests inicmd_test.cpp
+  ${ini_cmd_dir}/cmd_msg.cpp ${ini_cmd_dir}/cmd_call.cpp)
 target_include_directories(ini_inicmd_tests PRIVATE ${ini_cmd_dir}
   ${PROJECT_SOURCE_DIR}/ini/include)
+target_link_libraries(ini_inicmd_tests PRIVATE ini_console)
 target_compile_definitions(ini_inicmd_tests PRIVATE
   INI_VERSION="${PROJECT_VERSION}")
 

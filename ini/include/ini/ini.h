@@ -101,23 +101,29 @@ INI_API int16_t ini_get_value(const char *file_name, const char *section,
  * when the section or key is absent or an occurrence of the section ends
  * before the key (the file is not rewritten); INI_FILE_ERROR when a file
  * cannot be opened, read or written, when `key` or `value` holds a newline,
- * a CR or a Ctrl-Z byte, or when `file_name` is "tmp.ini" itself. When the
- * result is not INI_UPDATED but a line had been replaced, "tmp.ini" is left
- * behind: it holds the new text that did not reach the INI file.
+ * a CR or a Ctrl-Z byte, or when `file_name` is "tmp.ini" itself. An INI
+ * file that may not be written is refused before "tmp.ini" is made. When
+ * the result is not INI_UPDATED but a line had been replaced, "tmp.ini" is
+ * left behind: it holds the new text that did not reach the INI file.
  */
 INI_API int16_t ini_set_value(const char *file_name, const char *section,
                               const char *key, const char *value);
 
 /*
  * Why a call failed, for a message: the step it was at, the file that
- * step was about and the system's own error code. The *_ex calls fill it
- * in when they return anything but INI_FOUND or INI_UPDATED; nothing is
- * kept between calls.
+ * step was about, the system's own error code and, for a refused argument,
+ * which one and why. The *_ex calls fill it in when they return anything
+ * but INI_FOUND or INI_UPDATED; nothing is kept between calls.
  */
 struct ini_reason {
-    int16_t step; /* INI_STEP_* */
-    int16_t file; /* INI_FILE_* */
-    long error;   /* errno on Linux, the DOS error code on DOS; 0: none */
+    int16_t step;     /* INI_STEP_* */
+    int16_t file;     /* INI_FILE_* */
+    long error;       /* errno on Linux, the DOS error code on DOS; 0: none */
+    long owner;       /* INI_STEP_OTHER_OWNER: the user id of the owner of
+                         "tmp.ini"; -1 for every other step */
+    int16_t argument; /* INI_STEP_ARGUMENTS: which was refused, INI_ARG_* */
+    int16_t why;      /* INI_STEP_ARGUMENTS: why, INI_WHY_*; both 0 for
+                         every other failure */
 };
 
 /* Steps, for ini_reason.step. */
@@ -137,6 +143,54 @@ struct ini_reason {
 #define INI_STEP_NO_SECTION 13 /* INI_NOT_FOUND: the section is absent */
 #define INI_STEP_NO_KEY 14     /* INI_NOT_FOUND: the key is absent */
 #define INI_STEP_CHANGED 15    /* the INI file was replaced during the call */
+#define INI_STEP_TOO_LONG 16   /* a value, key, name too long (common rules) */
+#define INI_STEP_UTF16 17      /* the file is UTF-16 text (INI_RULES_COMMON) */
+
+/* A "tmp.ini" that another user's update left (Linux), whose record only
+   that user may read: only that user, or an administrator, can finish or
+   remove it. ini_reason.owner is that user's id. */
+#define INI_STEP_OTHER_OWNER 18
+
+/* INI_STEP_LOCK with no error code: another process held the lock longer
+   than ini_options.lock_wait. */
+
+/* The arguments, for ini_reason.argument: the one refused, or with
+   INI_ARG_KEY | INI_ARG_VALUE the two together. INI_ARG_NONE where the
+   update refused the line it met (INI_WHY_LATER_PIECE and after). */
+#define INI_ARG_NONE 0
+#define INI_ARG_SECTION 1
+#define INI_ARG_KEY 2
+#define INI_ARG_VALUE 4
+#define INI_ARG_FILE 8 /* the INI file's name */
+
+/* Why, for ini_reason.why: the first rule broken, the arguments looked at
+   in the order section, key, value (0: no reason given). Where the
+   argument holds a byte that it may not hold, `why` is that byte: */
+#define INI_WHY_TAB '\t'
+#define INI_WHY_LF '\n'
+#define INI_WHY_CR '\r'
+#define INI_WHY_CTRL_Z 0x1A
+#define INI_WHY_SPACE ' '
+#define INI_WHY_EQUALS '='
+#define INI_WHY_OPEN_BRACKET '['
+#define INI_WHY_CLOSE_BRACKET ']'
+/* Else it is empty; it begins or ends with a blank (the common rules); its
+   first byte begins a comment or a header; it is longer than 97
+   characters (the classic rules' line): */
+#define INI_WHY_EMPTY 1
+#define INI_WHY_BLANK_END 2
+#define INI_WHY_FIRST 3
+#define INI_WHY_TOO_LONG 4
+/* Or the classic rules' update refused the line it met: the key is found
+   in a later piece of a long line, another key's or the header's; the
+   section's first occurrence ends inside its header's own line, which
+   leaves no place for a new line; or its header, unclosed, ends the text,
+   and a line end behind it would join its name: */
+#define INI_WHY_LATER_PIECE 5
+#define INI_WHY_HEADER_LINE 6
+#define INI_WHY_OPEN_HEADER 7
+/* Or the INI file is "tmp.ini" itself (INI_ARG_FILE): */
+#define INI_WHY_TMP_INI 8
 
 /* Files, for ini_reason.file. */
 #define INI_FILE_NONE 0      /* no file: the arguments, say */
@@ -160,7 +214,66 @@ struct ini_options {
     int hold_signals;
     /* Filled in on a failure; NULL for none. */
     struct ini_reason *reason;
+    /* The line rules: INI_RULES_CLASSIC (0, those above) or
+       INI_RULES_COMMON (below). */
+    int rules;
+    /* The size in bytes of each buffer that a call fills (a value, a key,
+       a section's name); 0: INI_LINE_SIZE. Only the common rules take
+       another: under the classic rules every buffer holds INI_LINE_SIZE
+       bytes. */
+    unsigned long size;
+    /* The longest wait, in seconds, for each lock the call takes: the INI
+       file's (which a lookup and a listing share, and an update takes
+       alone) and an update's of the directory of "tmp.ini"; 0: as long as
+       it takes. A lock that another process holds longer is INI_FILE_ERROR
+       with INI_STEP_LOCK, no error code, and INI_FILE_INI (the INI file,
+       or the file that a journal left behind names, which an update
+       finishes first) or INI_FILE_DIRECTORY for the lock that was waited
+       for; nothing has been changed then. DOS, where one program runs at
+       a time, takes no locks. */
+    unsigned long lock_wait;
 };
+
+/*
+ * The common rules, for INI files as people write them today. Blanks are
+ * space and tab; names match without regard to ASCII letter case.
+ *  - The text is the file's bytes up to its first Ctrl-Z. A UTF-8
+ *    byte-order mark at its start is kept and is not part of the first
+ *    line; a file that begins with a UTF-16 one (FE FF, FF FE) is refused
+ *    by every call (INI_STEP_UTF16). A line ends at LF, a CR right before
+ *    it belongs to the line end, and lines have no length limit. A line's
+ *    content is the line without its line end and its leading and
+ *    trailing blanks.
+ *  - Kinds, by content: blank (empty); comment (';' or '#' first);
+ *    header ('[' first, and a ']' after it with a byte that is not blank
+ *    between: the name is what stands between the '[' and the first ']',
+ *    trimmed, and what follows is ignored); key line (no '[' first, and an
+ *    '=' with a byte that is not blank before it: the key is what stands
+ *    before the first '=', the value what follows it, both trimmed, with
+ *    no quotes, escapes or comments taken from it); any other line is
+ *    passed over.
+ *  - A section is every occurrence of its name; the lines before the
+ *    first header are the section "". Comments, blank and other lines do
+ *    not end one.
+ *  - A lookup gives the first key line of the section, in file order,
+ *    whose key is the key; a value that does not fit the buffer with its
+ *    zero, or that holds a zero byte, is INI_FILE_ERROR (INI_STEP_TOO_LONG)
+ *    with the buffer untouched. A set gives that line the new value in
+ *    place of the old, keeping every other byte of it; a put, where
+ *    there is no such line, adds one to the section's first occurrence,
+ *    right after its last key line (or its header), in the layout of a
+ *    key line of the file and with the file's line end, or adds the
+ *    section at the text's end; a remove takes out every key line of the
+ *    key in every occurrence. An edit takes a key that a lookup finds as
+ *    given (not empty, no blank at either end, no '=', not beginning
+ *    with ';', '#' or '['), a section name that a header gives back (no
+ *    blank at either end, no ']'; "" the lines before the first header)
+ *    and a value without a blank at either end; none holds an LF, a CR,
+ *    a Ctrl-Z or a zero byte. Every byte that the edit was not asked to
+ *    change stays as it was.
+ */
+#define INI_RULES_CLASSIC 0
+#define INI_RULES_COMMON 1
 
 /* ini_get_value and ini_set_value with options; NULL options are the
    plain calls. */
@@ -283,6 +396,36 @@ INI_API int16_t ini_next_section(const char *file_name,
 INI_API int16_t ini_next_key(const char *file_name, const char *section,
                              struct ini_cursor *cursor, char *key_out,
                              char *value_out);
+
+/*
+ * Removes from the INI file `file_name` every occurrence of `section`,
+ * each from its header's line to the line before the next header or the
+ * text's end, through "tmp.ini" as ini_set_value. Under the classic rules
+ * a section ends at its first line that is not a key line, and the call
+ * takes the first occurrence alone; ini_remove_section_ex takes options.
+ *
+ * Returns INI_UPDATED once the section is gone; INI_NOT_FOUND when no
+ * header names it; INI_FILE_ERROR for a section "" or one that no header
+ * could name, and as ini_set_value.
+ */
+INI_API int16_t ini_remove_section(const char *file_name, const char *section);
+INI_API int16_t ini_remove_section_ex(const char *file_name,
+                                      const char *section,
+                                      const struct ini_options *options);
+
+/* ini_next_section and ini_next_key with options (NULL: the plain
+   calls): the rules, the buffers' size and a reason. Under the common
+   rules the keys of `section` are those of every occurrence, the section
+   "" always has one, and a name, key or value that does not fit its
+   buffer or holds a zero byte is INI_FILE_ERROR (INI_STEP_TOO_LONG); the
+   items given before it stand. */
+INI_API int16_t ini_next_section_ex(const char *file_name,
+                                    struct ini_cursor *cursor, char *name_out,
+                                    const struct ini_options *options);
+INI_API int16_t ini_next_key_ex(const char *file_name, const char *section,
+                                struct ini_cursor *cursor, char *key_out,
+                                char *value_out,
+                                const struct ini_options *options);
 
 /*
  * Returns the kind of the line piece `line` (zero-terminated, at most 99

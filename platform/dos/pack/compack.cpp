@@ -1,9 +1,10 @@
 // Packs a .COM for DOS: compack STUB IMAGE OUT writes to OUT the unpacker
 // STUB (unpack.S, linked at 0x100) with its three words filled in and
 // IMAGE, the program as linked, as the tokens the stub reads (see
-// unpack.S). A host program of the build; the tokens are chosen for the
-// fewest bits, and unpacked again here and checked against IMAGE before
-// anything is written.
+// unpack.S). A host program of the build; the tokens are chosen for few
+// bits (the fewest to each place after a literal and after a match), and
+// unpacked again here and checked against IMAGE before anything is
+// written.
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -14,9 +15,8 @@ namespace
 const unsigned LOAD = 0x100;     // where DOS loads a .COM
 const unsigned TOP = 0xFFFE;     // the top of the segment, where SP starts
 const unsigned STACK = 0x100;    // kept free below it while unpacking
-const unsigned NEAR = 256;       // the farthest a match with a byte reaches
-const unsigned FAR = 4096;       // and one with 4 bits and a byte
 const unsigned MAX_MATCH = 1024; // the longest match tried
+const unsigned FAR = 0x10000;    // the farthest distance, a segment's size
 
 // Reads the whole file `name`; false, with errno saying why, if it cannot.
 bool read_file(const char *name, std::vector<unsigned char> &out)
@@ -44,18 +44,29 @@ unsigned number_bits(unsigned v)
     return bits;
 }
 
-// The longest matches at one place, as length and distance: the nearest
-// ones, within NEAR, and any within FAR.
+// A distance, less 1, is its low byte and, as a number of at least 1, its
+// high byte plus 1, which takes 1 bit for 0, 3 for 1, 5 for 2 and 3, and
+// so on to 17 for 255: the distances of one width of that number are a
+// class.
+const unsigned CLASSES = 9;
+
+unsigned class_of(unsigned distance)
+{
+    return (number_bits(((distance - 1) >> 8) + 1) - 1) / 2;
+}
+
+// The longest match at one place in each class, as length and distance.
 struct matches {
-    unsigned near_len, near_dist, far_len, far_dist;
+    unsigned len[CLASSES], dist[CLASSES];
 };
 
-// Finds them through chains of earlier places with the same first 2 bytes.
+// Finds them through chains of earlier places with the same first 2 bytes,
+// nearest first.
 std::vector<matches> find_matches(const std::vector<unsigned char> &in)
 {
     const size_t n = in.size();
     std::vector<long> head(1 << 16, -1), prev(n, -1);
-    std::vector<matches> m(n, matches{0, 0, 0, 0});
+    std::vector<matches> m(n, matches{});
     for (size_t i = 0; i + 2 <= n; i++) {
         unsigned h = (unsigned)in[i] << 8 | in[i + 1];
         for (long j = head[h]; j >= 0 && i - (size_t)j <= FAR; j = prev[j]) {
@@ -63,16 +74,13 @@ std::vector<matches> find_matches(const std::vector<unsigned char> &in)
             while (l < MAX_MATCH && i + l < n && in[(size_t)j + l] == in[i + l])
                 l++;
             unsigned d = (unsigned)(i - (size_t)j);
-            if (d <= NEAR && l > m[i].near_len) {
-                m[i].near_len = l;
-                m[i].near_dist = d;
+            unsigned c = class_of(d);
+            if (l > m[i].len[c]) {
+                m[i].len[c] = l;
+                m[i].dist[c] = d;
             }
-            if (l > m[i].far_len) {
-                m[i].far_len = l;
-                m[i].far_dist = d;
-            }
-            if (m[i].far_len == MAX_MATCH)
-                break;
+            if (l == MAX_MATCH)
+                break; // none farther is taken
         }
         prev[i] = head[h];
         head[h] = (long)i;
@@ -111,41 +119,95 @@ struct stream {
     }
 };
 
+// The cheapest way found to a place, in one of two states: after a
+// literal (0), where a match may repeat the last match's distance, or
+// after a match or at the start (1), where it may not. Its bits, the last
+// match's distance (0: none yet) and the token that ends there, with the
+// state it was taken from.
+struct way {
+    unsigned long bits = ~0ul;
+    unsigned last = 0;
+    unsigned len = 0, dist = 0; // len 1: a literal
+    bool repeat = false;
+    int from = 0;
+};
+
 std::vector<unsigned char> pack(const std::vector<unsigned char> &in)
 {
     const size_t n = in.size();
     std::vector<matches> m = find_matches(in);
-    // The fewest bits from each place to the end, and the token taken
-    // there: its length (1 for a literal) and distance.
-    std::vector<unsigned long> cost(n + 1, 0);
-    std::vector<unsigned> take(n, 1), dist(n, 0);
-    for (size_t i = n; i-- > 0;) {
-        cost[i] = 9 + cost[i + 1];
-        for (unsigned l = 2; l <= m[i].far_len; l++) {
-            bool near = l <= m[i].near_len;
-            unsigned long c =
-                (near ? 10 : 14) + number_bits(l - 1) + cost[i + l];
-            if (c < cost[i]) {
-                cost[i] = c;
-                take[i] = l;
-                dist[i] = near ? m[i].near_dist : m[i].far_dist;
+    // From the start forward: each token from each way to a place gives a
+    // way to the place it ends at, kept where it is cheaper.
+    std::vector<way> ways[2] = {std::vector<way>(n + 1),
+                                std::vector<way>(n + 1)};
+    ways[1][0].bits = 0;
+    auto reach = [&](size_t to, int state, const way &w) {
+        if (w.bits < ways[state][to].bits)
+            ways[state][to] = w;
+    };
+    for (size_t i = 0; i < n; i++)
+        for (int a = 0; a < 2; a++) {
+            const way here = ways[a][i];
+            if (here.bits == ~0ul)
+                continue;
+            way w;
+            w.from = a;
+            w.bits = here.bits + 9;
+            w.last = here.last;
+            w.len = 1;
+            reach(i + 1, 0, w);
+            // After a literal, a bit tells a repeat from a new distance.
+            const unsigned tell = a == 0 ? 1 : 0;
+            for (unsigned k = 0; k < CLASSES; k++)
+                for (unsigned l = 2; l <= m[i].len[k]; l++) {
+                    w.bits = here.bits + 1 + tell + (2 * k + 1) + 8 +
+                             number_bits(l - 1);
+                    w.last = w.dist = m[i].dist[k];
+                    w.len = l;
+                    reach(i + l, 1, w);
+                }
+            if (a != 0 || here.last == 0)
+                continue;
+            const size_t d = here.last;
+            unsigned l = 0;
+            while (l < MAX_MATCH && i + l < n && in[i + l - d] == in[i + l])
+                l++;
+            w.repeat = true;
+            w.last = w.dist = here.last;
+            for (unsigned k = 2; k <= l; k++) {
+                w.bits = here.bits + 2 + number_bits(k - 1);
+                w.len = k;
+                reach(i + k, 1, w);
             }
         }
+    // The tokens of the cheaper way to the end, from the last back.
+    std::vector<way> tokens;
+    int state = ways[0][n].bits < ways[1][n].bits ? 0 : 1;
+    for (size_t i = n; i > 0;) {
+        const way &w = ways[state][i];
+        tokens.push_back(w);
+        i -= w.len;
+        state = w.from;
     }
     stream s;
-    for (size_t i = 0; i < n; i += take[i]) {
-        if (take[i] == 1) {
+    size_t i = 0;
+    for (size_t t = tokens.size(); t-- > 0;) {
+        const way &w = tokens[t];
+        if (w.len == 1) {
             s.put_bit(0);
-            s.out.push_back(in[i]);
+            s.out.push_back(in[i++]);
             continue;
         }
-        unsigned d = dist[i] - 1;
         s.put_bit(1);
-        s.put_bit(d >= NEAR);
-        for (unsigned b = 4; d >= NEAR && b-- > 0;)
-            s.put_bit(d >> (8 + b) & 1);
-        s.out.push_back((unsigned char)(d & 0xFF));
-        s.put_number(take[i] - 1);
+        if (w.from == 0)
+            s.put_bit(w.repeat);
+        if (!w.repeat) {
+            unsigned d = w.dist - 1;
+            s.put_number((d >> 8) + 1);
+            s.out.push_back((unsigned char)(d & 0xFF));
+        }
+        s.put_number(w.len - 1);
+        i += w.len;
     }
     return s.out;
 }
@@ -172,21 +234,27 @@ std::vector<unsigned char> unpack(const std::vector<unsigned char> &tokens,
         left--;
         return bits >> left & 1;
     };
+    bool after_literal = false;
+    unsigned d = 0;
     while (out.size() < size && !over) {
         if (!bit()) {
             out.push_back((unsigned char)byte());
+            after_literal = true;
             continue;
         }
-        unsigned d = 0;
-        if (bit())
-            for (int b = 0; b < 4; b++)
-                d = d << 1 | bit();
-        d = (d << 8 | byte()) + 1;
-        unsigned len = 1;
-        while (!bit() && !over)
-            len = len << 1 | bit();
-        len++;
-        if (d > out.size())
+        auto number = [&]() -> unsigned {
+            unsigned v = 1;
+            while (!bit() && !over)
+                v = v << 1 | bit();
+            return v;
+        };
+        if (!after_literal || !bit()) {
+            d = number() - 1;
+            d = (d << 8 | byte()) + 1;
+        }
+        after_literal = false;
+        unsigned len = number() + 1;
+        if (d == 0 || d > out.size())
             break;
         for (; len > 0; len--)
             out.push_back(out[out.size() - d]);

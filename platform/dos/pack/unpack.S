@@ -6,11 +6,13 @@
 // and, between them, bytes of bits, read from the highest: a new one
 // stands where the next bit is wanted and the last has none left. Each
 // token begins with a bit: 0 for a literal byte, which follows; 1 for a
-// match: its distance back, less 1, as a bit (0: a byte; 1: 4 bits and a
-// byte, high to low), then its length, less 1, as a number of at least
-// 1: bits in pairs, a 0 and the next bit of the number below its
-// highest 1, ended by a 1. The packer (compack.cpp) checks the size at
-// the start and fills in the three words after it.
+// match: right after a literal, a bit that is 1 where the match repeats
+// the last match's distance; unless it does, its distance back, less 1,
+// as its high byte plus 1, a number, and its low byte; then its length,
+// less 1, as a number. A number is at least 1: bits in pairs, a 0 and the
+// next bit of the number below its highest 1, ended by a 1. The packer
+// (compack.cpp) checks the size at the start and fills in the three words
+// after it.
 //
 // Only 8086 instructions, so that on an older processor the program's
 // own start-up is what tells the user it needs a 386. The stub first
@@ -46,32 +48,28 @@ unpack:
     movw $tokens, %si
     addw delta, %si
     movw $0x100, %di
-    movb $0x80, %dl         // the bits left, above a 1 that ends them
+    movw $0x80, %dx         // DL: the bits left, above a 1 that ends
+                            // them; DH: 0x80 right after a literal
 next:
     cmpw %bp, %di
     jae done
     call bit
     jc match
     movsb
+    movb $0x80, %dh
     jmp next
 match:
-    xorw %bx, %bx
+    addb %dh, %dh           // CF: right after a literal; DH 0
+    jnc 1f
     call bit
-    jnc 2f
-    movw $4, %cx
-1:  call bit
-    adcw %bx, %bx
-    loop 1b
-2:  movb %bl, %bh
+    jc 2f                   // BX: the last match's distance, less 1
+1:  call number
+    decw %cx
+    movb %cl, %bh
     lodsb
     movb %al, %bl
-    movw $1, %cx
-3:  call bit
-    jc 4f
-    call bit
-    adcw %cx, %cx
-    jmp 3b
-4:  incw %cx
+2:  call number
+    incw %cx
     pushw %si
     movw %di, %si
     subw %bx, %si
@@ -79,6 +77,15 @@ match:
     rep movsb               // byte by byte: a match may overlap its copy
     popw %si
     jmp next
+// The next number in CX.
+number:
+    movw $1, %cx
+3:  call bit
+    jc 4f
+    call bit
+    adcw %cx, %cx
+    jmp 3b
+4:  ret
 // The next bit in CF.
 bit:
     addb %dl, %dl
