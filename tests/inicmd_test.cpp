@@ -1704,6 +1704,66 @@ TEST_F(IniCommand, UnreadableStandardInputLeavesNoCopy)
     EXPECT_EQ(names_in(tmp), std::vector<std::string>{});
 }
 
+// A standard input or output that a script closed (<&- or >&-) is one that
+// cannot be read or written: the copy of standard input is never made on
+// its descriptor, so get -d prints no default for a text it never read,
+// and a listing never writes into the text it reads.
+TEST_F(IniCommand, AClosedStandardStreamIsNoCopy)
+{
+    write_file("app.ini", APP);
+    const struct {
+        const char *what;
+        int closed; // the descriptor the command starts without
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {"get -d, standard input closed",
+         0,
+         {"get", "-d", "x", "-", "display", "mode"},
+         "ini: cannot read standard input: Bad file descriptor\n"},
+        {"list, standard input closed",
+         0,
+         {"list", "-"},
+         "ini: cannot read standard input: Bad file descriptor\n"},
+        {"list, standard output closed",
+         1,
+         {"list", "-"},
+         "ini: cannot write to standard output: Bad file descriptor\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> copy = c.args;
+        std::vector<char *> argv;
+        std::string name = INI_CMD_PATH;
+        argv.push_back(&name[0]);
+        for (std::string &a : copy)
+            argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int i = open("app.ini", O_RDONLY);
+            const int o = open("cmd.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int e = open("cmd.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (i < 0 || o < 0 || e < 0 || dup2(i, 0) < 0 || dup2(o, 1) < 0 ||
+                dup2(e, 2) < 0 || close(i) != 0 || close(o) != 0 ||
+                close(e) != 0 || close(c.closed) != 0)
+                _exit(127);
+            execv(name.c_str(), argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2)
+            << "status " << status;
+        if (c.closed != 1) {
+            EXPECT_EQ(read_file("cmd.out"), "");
+        }
+        EXPECT_EQ(read_file("cmd.err"), c.err);
+        EXPECT_EQ(read_file("app.ini"), APP);
+    }
+}
+
 #endif
 
 // The line that the command says for each reason of the message table,
