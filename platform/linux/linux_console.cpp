@@ -2,6 +2,7 @@
 // library's streams and the descriptors 0 to 2, errno's words, and a
 // private copy of standard input.
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -99,6 +100,19 @@ enum plat_copy plat_stdin_copy(char *path, unsigned size, const char **dir)
         return PLAT_COPY_FAILED;
     }
     int fd = mkstemp(path);
+    // A script may start the program with descriptor 0, 1 or 2 closed: the
+    // copy then takes a place above them, so that it is never read as
+    // standard input nor written as an output, which stay closed and fail.
+    if (fd >= 0 && fd <= 2) {
+        const int above = fcntl(fd, F_DUPFD, 3);
+        const int error = errno;
+        close(fd);
+        fd = above;
+        if (fd < 0) {
+            unlink(path);
+            errno = error;
+        }
+    }
     if (fd < 0) {
         linux_console_errno = errno;
         return PLAT_COPY_FAILED;
