@@ -1576,6 +1576,47 @@ TEST_F(IniCommand, ADefaultHidesNoFileError)
     EXPECT_EQ(read_file("app.ini"), APP);
 }
 
+// A file that begins with a Ctrl-Z may bear the mark of a cut-off update,
+// its text in a tmp.ini where a lookup looks: in the current directory
+// too. Where that directory cannot be searched, whether a tmp.ini there
+// holds the text cannot be told, and get -d prints no default for the
+// empty text before the Ctrl-Z: a file error, as an update refuses it.
+TEST_F(IniCommand, ADefaultHidesNoJournalThatCannotBeTold)
+{
+    const std::string marked = "\x1a[s]\nk=1\n";
+    write_file("app.ini", marked);
+    ASSERT_EQ(chmod("app.ini", 0644), 0);
+    ASSERT_EQ(chmod(".", 0777), 0);
+    const std::string here = dir_ + "/cwd", file = dir_ + "/app.ini",
+                      out = dir_ + "/got.out", err = dir_ + "/got.err";
+    const uid_t nobody = 65534;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 ||
+                               setgid(nobody) != 0 || setuid(nobody) != 0))
+            _exit(90);
+        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
+            mkdir(here.c_str(), 0700) != 0 || chdir(here.c_str()) != 0 ||
+            chmod(here.c_str(), 0) != 0)
+            _exit(91);
+        execl(INI_CMD_PATH, INI_CMD_PATH, "get", "-d", "x", file.c_str(), "s",
+              "k", (char *)nullptr);
+        _exit(92);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    chmod(here.c_str(), 0700);
+    rmdir(here.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(read_file("got.out"), "");
+    EXPECT_NE(read_file("got.err"), "");
+    EXPECT_EQ(read_file("app.ini"), marked);
+}
+
 // A FIFO is no regular file: for the INI file of every verb, and for a
 // tmp.ini in the way of an update; nothing waits for a writer.
 TEST_F(IniCommand, AFifoIsNoRegularFile)
