@@ -692,8 +692,9 @@ int ini_journal_recover(const char *tmp_name, struct plat_file *a,
 int ini_journal_text(struct plat_file *ini, const char *file_name,
                      const char *tmp_name, struct plat_file *tmp)
 {
-    if (plat_exists(tmp_name) != 1)
-        return 0;
+    const int exists = plat_exists(tmp_name);
+    if (exists <= 0)
+        return exists; // -1: a directory not searched may hold one
     if (plat_open(tmp, tmp_name, "rb") != 0)
         return -1;
     if (!plat_is_own(tmp)) {

@@ -111,7 +111,9 @@ int ini_journal_recover(const char *tmp_name, struct plat_file *a,
 // or a torn one, opens it in `tmp`, in text mode at the start of the text
 // the file is becoming, and returns 1; otherwise returns 0 with `tmp`
 // closed, or -1 where a file at `tmp_name` cannot be read or is another
-// user's, so that whether it marks `ini` cannot be told. `ini` stays open.
+// user's, or whether there is one cannot be told (a directory that may
+// not be searched), so that whether it marks `ini` cannot be told. `ini`
+// stays open.
 int ini_journal_text(struct plat_file *ini, const char *file_name,
                      const char *tmp_name, struct plat_file *tmp);
 
